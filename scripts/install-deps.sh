@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, only those that are missing.
+# Usage: scripts/install-deps.sh build|test|bench|fuzz ...
+set -euo pipefail
+
+packages=()
+for need in "$@"; do
+    case "$need" in
+        build) packages+=(g++ make cmake pkg-config qt6-base-dev libgl-dev libcli11-dev nlohmann-json3-dev) ;;
+        test) packages+=(libgtest-dev libgmock-dev util-linux xxd) ;;
+        bench) packages+=(libbenchmark-dev rsync coreutils) ;;
+        fuzz) packages+=(clang libclang-rt-dev) ;;
+        *) echo "install-deps: unknown need '$need'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+else
+    echo "install-deps: missing ${missing[*]}; run as root or install sudo" >&2
+    exit 1
+fi
+echo "Installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,45 @@
+#include "cli/CCliDatabase.h"
+
+#include <cerrno>
+
+#include "cli/ExitCodes.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "store/CDataFileError.h"
+
+CCliDatabase::CCliDatabase(std::ostream& err)
+    : m_messageBoxes(err), m_doc(m_messageBoxes, m_clock, CSystemFolders::FromEnvironment())
+{
+}
+
+int CCliDatabase::Open(const std::optional<std::string>& folder)
+{
+    if (!folder) {
+        m_doc.OnNewDocument();
+        return ProblemsReported();
+    }
+    m_doc.m_strDatabaseFolder = WithTrailingSeparator(*folder);
+    // The trailing separator makes the look-up follow a link to a folder.
+    if (GetEntryType(m_doc.m_strDatabaseFolder) != EEntryType::Folder) {
+        m_doc.ReportDataFileError(CFileError(EFileErrorCause::FileNotFound, *folder, ENOENT));
+        return kExitDataFileError;
+    }
+    if (GetEntryType(m_doc.GetDatabaseFileName()) != EEntryType::Missing)
+        m_doc.LoadCatalogue(m_doc.GetDatabaseFileName());
+    return ProblemsReported();
+}
+
+int CCliDatabase::LoadLog()
+{
+    try {
+        m_log.LoadLog(m_doc);
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+    }
+    return ProblemsReported();
+}
+
+int CCliDatabase::ProblemsReported() const
+{
+    return m_messageBoxes.HasReportedProblem() ? kExitDataFileError : kExitOk;
+}

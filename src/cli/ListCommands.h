@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+class CBackupLog;
+class CZephyrcaskDoc;
+
+// The read-only commands. Each prints aligned columns, or a JSON array when asJson is set, and returns
+// an exit code.
+int PrintProfiles(const CZephyrcaskDoc& doc, bool asJson, std::ostream& out);
+int PrintItems(const CZephyrcaskDoc& doc, const std::string& name, bool asJson, std::ostream& out, std::ostream& err);
+int PrintLog(const CBackupLog& log, bool asJson, std::ostream& out);

@@ -1,0 +1,48 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <optional>
+
+#include "cli/CCliDatabase.h"
+#include "cli/ExitCodes.h"
+#include "cli/ListCommands.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app {"Zephyrcask backup profiles and log, without the window.", "zephyrcask-cli"};
+    app.require_subcommand(1);
+    std::optional<std::string> database;
+    app.add_option("--database", database, "Database folder to use instead of the one the path file names");
+
+    bool asJson = false;
+    std::string profileName;
+    CLI::App* folder = app.add_subcommand("folder", "Print the database folder");
+    CLI::App* profiles = app.add_subcommand("profiles", "List the profiles by creation time");
+    profiles->add_flag("--json", asJson, "Print JSON");
+    CLI::App* items = app.add_subcommand("items", "List the saved items of a profile");
+    items->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
+    items->add_flag("--json", asJson, "Print JSON");
+    CLI::App* log = app.add_subcommand("log", "List the backup log");
+    log->add_flag("--json", asJson, "Print JSON");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    CCliDatabase data(std::cerr);
+    if (const int code = data.Open(database); code != kExitOk)
+        return code;
+    if (*folder) {
+        std::cout << data.Doc().m_strDatabaseFolder << '\n';
+        return kExitOk;
+    }
+    if (*profiles)
+        return PrintProfiles(data.Doc(), asJson, std::cout);
+    if (*items)
+        return PrintItems(data.Doc(), profileName, asJson, std::cout, std::cerr);
+    if (const int code = data.LoadLog(); code != kExitOk)
+        return code;
+    return PrintLog(data.Log(), asJson, std::cout);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Thin, errno-reporting wrappers over the POSIX calls the store needs. They return 0 or an errno value,
+// so each caller decides how a failure reads to the user.
+
+enum class EEntryType { Missing, Folder, Other };
+
+// Looks the path itself up (a symbolic link is not followed).
+EEntryType GetEntryType(const std::string& path);
+
+// Creates the folder and any missing parents with mode 0700 (private data). Returns 0 or errno.
+int CreateFolderPath(const std::string& path);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The one path separator; every rule of the program that speaks of "the separator" means this.
+constexpr char kSeparator = '/';
+
+bool EndsWithSeparator(std::string_view path);
+
+// The path with one separator at its end (the path itself when it already has one).
+std::string WithTrailingSeparator(std::string path);
+
+// The last component of a path that has no trailing separator ("/a/b" gives "b").
+std::string_view LastPathComponent(std::string_view path);

@@ -1,0 +1,103 @@
+#include "store/CAtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+#include "store/CDataFileError.h"
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const auto separator = path.rfind(kSeparator);
+    if (separator == std::string::npos)
+        return ".";
+    return separator == 0 ? std::string(1, kSeparator) : path.substr(0, separator);
+}
+
+// Opens a new file beside the target under a name nobody else uses, readable and writable as a newly
+// created target would be (the process umask applies).
+int CreateTempBeside(const std::string& path, std::string* tempPath)
+{
+    static thread_local std::mt19937_64 random {std::random_device {}()};
+    const std::string folder = FolderOf(path);
+    const std::string stem = WithTrailingSeparator(folder) + "." + std::string(LastPathComponent(path)) + ".tmp-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempPath = stem + std::to_string(random() % 1000000000);
+        const int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
+{
+    m_fd = CreateTempBeside(m_strPath, &m_strTempPath);
+    if (m_fd < 0)
+        throw CFileError::FromErrno(errno, m_strPath);
+    // A replaced file keeps the access rights it had.
+    struct stat old {};
+    if (::stat(m_strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(m_fd, old.st_mode & 07777);
+}
+
+CAtomicFile::~CAtomicFile()
+{
+    Discard();
+}
+
+void CAtomicFile::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void CAtomicFile::Commit()
+{
+    if (::fsync(m_fd) != 0)
+        Fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        Fail(errno);
+    if (::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0)
+        Fail(errno);
+    m_strTempPath.clear();
+    // Make the rename itself durable; a folder that cannot be synced does not undo a finished save.
+    const int folder = ::open(FolderOf(m_strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void CAtomicFile::Discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_strTempPath.empty())
+        ::unlink(m_strTempPath.c_str());
+    m_strTempPath.clear();
+}
+
+void CAtomicFile::Fail(int error)
+{
+    Discard();
+    throw CFileError::FromErrno(error, m_strPath);
+}

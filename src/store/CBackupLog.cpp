@@ -1,0 +1,83 @@
+#include "store/CBackupLog.h"
+
+#include <array>
+#include <cerrno>
+#include <optional>
+
+#include "platform/CClock.h"
+#include "platform/CMessageBoxService.h"
+#include "store/CArchive.h"
+#include "store/CDataFileError.h"
+#include "store/CZephyrcaskDoc.h"
+#include "store/FormatDateTime.h"
+#include "store/SetAsideFile.h"
+
+namespace {
+
+// A record's five texts in file order, for reading into and writing from.
+template <class Record>
+auto TextsOf(Record& record)
+{
+    return std::array {&record.strType, &record.strDateTime, &record.strProfile, &record.strFiles, &record.strFolders};
+}
+
+} // namespace
+
+void CBackupLog::LoadLog(const CZephyrcaskDoc& doc)
+{
+    m_records.clear();
+    const std::string path = doc.GetLogFileName();
+    std::optional<CArchive> archive = CArchive::OpenForLoad(path);
+    if (!archive) {
+        if (errno != ENOENT)
+            m_strUnreadFile = path;
+        doc.AppMessageBox("Cannot open Zephyrcask Log file !! ERROR 6432", MB_OK);
+        return;
+    }
+    try {
+        const std::int32_t count = archive->ReadInt();
+        for (std::int32_t i = 0; i < count; ++i) {
+            CLogRecord record;
+            for (std::string* text : TextsOf(record))
+                *text = archive->ReadString();
+            m_records.push_back(std::move(record));
+        }
+        archive->Close();
+    } catch (const CDataFileError&) {
+        m_strUnreadFile = path;
+        throw;
+    }
+}
+
+void CBackupLog::SaveLog(const CZephyrcaskDoc& doc)
+{
+    const std::string path = doc.GetLogFileName();
+    CArchive archive = CArchive::OpenForStore(path);
+    archive.WriteInt(static_cast<std::int32_t>(m_records.size()));
+    for (const CLogRecord& record : m_records) {
+        for (const std::string* text : TextsOf(record))
+            archive.WriteString(*text);
+    }
+    if (path == m_strUnreadFile)
+        SetAsideUnreadableFile(path, doc.Clock().Now());
+    archive.Close();
+    m_strUnreadFile.clear();
+}
+
+void CBackupLog::AppendLogRecord(CZephyrcaskDoc& doc, ERunKind kind)
+{
+    doc.StampNow();
+    const bool hasOpenedSlot = doc.m_nOpenedProfile >= 0 && doc.m_nOpenedProfile < kProfileSlotCount;
+    m_records.push_back({kind == ERunKind::Backup ? "B" : "R",
+                         FormatDateTime(doc.m_nStampMonth, doc.m_nStampDay, doc.m_nStampYear, doc.m_wStampHour,
+                                        doc.m_wStampMinute, doc.m_wStampSecond),
+                         hasOpenedSlot ? doc.m_strProfileName[doc.m_nOpenedProfile] : std::string(),
+                         doc.m_strLastRunFiles, doc.m_strLastRunFolders});
+}
+
+void CreateEmptyLog(const CZephyrcaskDoc& doc)
+{
+    CArchive archive = CArchive::OpenForStore(doc.GetLogFileName());
+    archive.WriteInt(0);
+    archive.Close();
+}

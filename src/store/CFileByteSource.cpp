@@ -1,0 +1,64 @@
+#include "store/CFileByteSource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/CDataFileError.h"
+
+std::unique_ptr<CFileByteSource> CFileByteSource::Open(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return std::unique_ptr<CFileByteSource>(new CFileByteSource(path, fd, size));
+}
+
+CFileByteSource::CFileByteSource(std::string path, int fd, std::uint64_t size)
+    : m_strPath(std::move(path)), m_fd(fd), m_nRemaining(size), m_buffer(new char[kBufferSize])
+{
+}
+
+CFileByteSource::~CFileByteSource()
+{
+    ::close(m_fd);
+}
+
+bool CFileByteSource::ReadExact(char* dst, std::size_t n)
+{
+    if (n > m_nRemaining)
+        return false;
+    while (n > 0) {
+        if (m_nBufferStart == m_nBufferEnd) {
+            const ssize_t got = ::read(m_fd, m_buffer.get(), kBufferSize);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw CFileError::FromErrno(errno, m_strPath);
+            if (got == 0) {
+                m_nRemaining = 0; // the file shrank while it was read
+                return false;
+            }
+            m_nBufferStart = 0;
+            m_nBufferEnd = static_cast<std::size_t>(got);
+        }
+        const std::size_t take = std::min(n, m_nBufferEnd - m_nBufferStart);
+        std::memcpy(dst, m_buffer.get() + m_nBufferStart, take);
+        m_nBufferStart += take;
+        m_nRemaining -= take;
+        dst += take;
+        n -= take;
+    }
+    return true;
+}

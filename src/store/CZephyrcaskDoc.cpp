@@ -1,0 +1,211 @@
+#include "store/CZephyrcaskDoc.h"
+
+#include <cerrno>
+
+#include "platform/CClock.h"
+#include "platform/CMessageBoxService.h"
+#include "platform/FileSystem.h"
+#include "store/CArchive.h"
+#include "store/CBackupLog.h"
+#include "store/CDataFileError.h"
+#include "store/DataFileNames.h"
+#include "store/SetAsideFile.h"
+
+namespace {
+
+// One slot's record of the database file, in the order the file holds its values.
+struct CCatalogueRecord
+{
+    std::string strName;
+    std::int32_t nMonth, nDay, nYear, nHour, nMinute, nSecond;
+    std::string strComment;
+
+    void Transfer(CArchive& archive)
+    {
+        archive.Transfer(strName);
+        archive.Transfer(nMonth);
+        archive.Transfer(nDay);
+        archive.Transfer(nYear);
+        archive.Transfer(nHour);
+        archive.Transfer(nMinute);
+        archive.Transfer(nSecond);
+        archive.Transfer(strComment);
+    }
+};
+
+} // namespace
+
+CZephyrcaskDoc::CZephyrcaskDoc(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders)
+    : m_messageBoxes(messageBoxes), m_clock(clock), m_systemFolders(std::move(systemFolders))
+{
+}
+
+bool CZephyrcaskDoc::OnNewDocument()
+{
+    m_strTitle = kApplicationTitle;
+    m_bProfileOpened = false;
+    ResolveDatabaseFolder();
+    return true;
+}
+
+void CZephyrcaskDoc::ResolveDatabaseFolder()
+{
+    const std::string pathFile = GetPathFileName();
+    if (GetEntryType(pathFile) == EEntryType::Missing) {
+        SetUpDefaultFolder(true);
+        return;
+    }
+    if (ReadPathFile(pathFile)) {
+        LoadCatalogueIfPresent();
+        return;
+    }
+    // Without a readable path file nobody knows where the data is; working in the default folder keeps
+    // every write away from the unknown folder, and the path file is left for the user to mend.
+    SetUpDefaultFolder(false);
+}
+
+bool CZephyrcaskDoc::ReadPathFile(const std::string& path)
+{
+    std::optional<CArchive> archive = CArchive::OpenForLoad(path);
+    if (!archive) {
+        AppMessageBox("Cannot open PATH file !! ERROR 9564-0020", MB_OK);
+        return false;
+    }
+    try {
+        m_strDatabaseFolder = archive->ReadString();
+        archive->Close();
+        return true;
+    } catch (const CDataFileError& error) {
+        ReportDataFileError(error);
+        return false;
+    }
+}
+
+void CZephyrcaskDoc::SetUpDefaultFolder(bool writePathFile)
+{
+    m_strDatabaseFolder = m_systemFolders.m_strDefaultDatabaseFolder;
+    try {
+        if (const int error = CreateFolderPath(m_strDatabaseFolder); error != 0)
+            throw CFileError::FromErrno(error, m_strDatabaseFolder);
+        if (writePathFile)
+            WritePathFile();
+        // A log left from an earlier set-up is kept: a new path file must not cost the history.
+        if (GetEntryType(GetLogFileName()) == EEntryType::Missing)
+            CreateEmptyLog(*this);
+    } catch (const CDataFileError& error) {
+        ReportDataFileError(error);
+    }
+    LoadCatalogueIfPresent();
+}
+
+void CZephyrcaskDoc::LoadCatalogueIfPresent()
+{
+    const std::string path = GetDatabaseFileName();
+    if (GetEntryType(path) != EEntryType::Missing)
+        LoadCatalogue(path);
+}
+
+void CZephyrcaskDoc::Serialize(CArchive& archive)
+{
+    for (int slot = 0; slot < kProfileSlotCount; ++slot) {
+        CCatalogueRecord record {m_strProfileName[slot], m_nCreatedMonth[slot], m_nCreatedDay[slot],
+                                 m_nCreatedYear[slot],   m_nCreatedHour[slot],  m_nCreatedMinute[slot],
+                                 m_nCreatedSecond[slot], m_strComment[slot]};
+        record.Transfer(archive);
+        if (archive.IsStoring())
+            continue;
+        // A record cut short is dropped whole, so the slot stays as it was.
+        m_strProfileName[slot] = std::move(record.strName);
+        m_nCreatedMonth[slot] = record.nMonth;
+        m_nCreatedDay[slot] = record.nDay;
+        m_nCreatedYear[slot] = record.nYear;
+        m_nCreatedHour[slot] = record.nHour;
+        m_nCreatedMinute[slot] = record.nMinute;
+        m_nCreatedSecond[slot] = record.nSecond;
+        m_strComment[slot] = std::move(record.strComment);
+    }
+}
+
+void CZephyrcaskDoc::LoadCatalogue(const std::string& path)
+{
+    std::optional<CArchive> archive = CArchive::OpenForLoad(path);
+    if (!archive) {
+        m_strUnreadCatalogue = path;
+        AppMessageBox("Cannot open database file !! ERROR 7328", MB_OK);
+        return;
+    }
+    try {
+        Serialize(*archive);
+        archive->Close();
+    } catch (const CDataFileError& error) {
+        m_strUnreadCatalogue = path;
+        ReportDataFileError(error);
+    }
+}
+
+void CZephyrcaskDoc::SaveCatalogue()
+{
+    const std::string path = GetDatabaseFileName();
+    CArchive archive = CArchive::OpenForStore(path);
+    Serialize(archive);
+    if (path == m_strUnreadCatalogue)
+        SetAsideUnreadableFile(path, m_clock.Now());
+    archive.Close();
+    m_strUnreadCatalogue.clear();
+}
+
+void CZephyrcaskDoc::WritePathFile()
+{
+    if (const int error = CreateFolderPath(m_systemFolders.m_strPathFileFolder); error != 0)
+        throw CFileError::FromErrno(error, GetPathFileName());
+    CArchive archive = CArchive::OpenForStore(GetPathFileName());
+    archive.WriteString(m_strDatabaseFolder);
+    archive.Close();
+}
+
+void CZephyrcaskDoc::StampNow()
+{
+    const CLocalTime now = m_clock.Now();
+    m_nStampDay = now.nDay;
+    m_nStampMonth = now.nMonth;
+    m_nStampYear = now.nYear;
+    m_wStampHour = static_cast<std::uint16_t>(now.nHour);
+    m_wStampMinute = static_cast<std::uint16_t>(now.nMinute);
+    m_wStampSecond = static_cast<std::uint16_t>(now.nSecond);
+}
+
+std::string CZephyrcaskDoc::GetPathFileName() const
+{
+    return m_systemFolders.m_strPathFileFolder + kPathFileName;
+}
+
+std::string CZephyrcaskDoc::GetDatabaseFileName() const
+{
+    return m_strDatabaseFolder + kDatabaseFileName;
+}
+
+std::string CZephyrcaskDoc::GetLogFileName() const
+{
+    return m_strDatabaseFolder + kLogFileName;
+}
+
+int CZephyrcaskDoc::FindProfile(std::string_view name) const
+{
+    for (int slot = 0; slot < kProfileSlotCount; ++slot) {
+        if (m_strProfileName[slot] == name)
+            return slot;
+    }
+    return -1;
+}
+
+int CZephyrcaskDoc::AppMessageBox(const std::string& text, unsigned type) const
+{
+    if ((type & MB_ICONMASK) == 0)
+        type |= MB_ICONEXCLAMATION;
+    return m_messageBoxes.Show(kApplicationTitle, text, type);
+}
+
+void CZephyrcaskDoc::ReportDataFileError(const CDataFileError& error) const
+{
+    AppMessageBox(error.what(), MB_OK | MB_ICONSTOP);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/CSystemFolders.h"
+
+class CArchive;
+class CClock;
+class CDataFileError;
+class CMessageBoxService;
+
+constexpr int kProfileSlotCount = 20;
+constexpr const char* kApplicationTitle = "Zephyrcask";
+
+// The program's one shared data object: the profile catalogue of 20 slots, the database folder, the
+// opened profile and the bookkeeping the pages hand each other. The pages read and write its fields
+// directly. The catalogue is kept in the database file, written only when the window closes.
+class CZephyrcaskDoc
+{
+public:
+    // The message boxes are the application's (caption "Zephyrcask").
+    CZephyrcaskDoc(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders);
+
+    // Start-up: finds the database folder through the path file, setting up a first run when there is
+    // none, and loads the catalogue when the database file exists. Problems are shown, not thrown.
+    bool OnNewDocument();
+
+    // Writes the 20 catalogue records in store mode, reads them over the slots in load mode.
+    void Serialize(CArchive& archive);
+    void LoadCatalogue(const std::string& path);
+    void SaveCatalogue();
+
+    void WritePathFile();
+    void StampNow();
+
+    std::string GetPathFileName() const;
+    std::string GetDatabaseFileName() const;
+    std::string GetLogFileName() const;
+
+    // The lowest slot whose name equals name exactly, or -1.
+    int FindProfile(std::string_view name) const;
+
+    // An application message box; one that names no icon gets the exclamation icon.
+    int AppMessageBox(const std::string& text, unsigned type = 0) const;
+    // Shows a file or end-of-file error with the stop icon.
+    void ReportDataFileError(const CDataFileError& error) const;
+
+    const CClock& Clock() const { return m_clock; }
+
+    std::array<std::string, kProfileSlotCount> m_strProfileName;
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedDay {};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedMonth {};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedYear {};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedHour {};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedMinute {};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedSecond {};
+    std::array<std::string, kProfileSlotCount> m_strComment;
+    std::string m_strDatabaseFolder;
+    std::int32_t m_nOpenedProfile = -1;
+    std::int32_t m_nStampDay = 0;
+    std::int32_t m_nStampMonth = 0;
+    std::int32_t m_nStampYear = 0;
+    std::uint16_t m_wStampHour = 0;
+    std::uint16_t m_wStampMinute = 0;
+    std::uint16_t m_wStampSecond = 0;
+    bool m_bProfileOpened = false;
+    bool m_bProfileModified = false;
+    std::string m_strLastRunFiles;
+    std::string m_strLastRunFolders;
+    std::string m_strTitle;
+
+private:
+    void ResolveDatabaseFolder();
+    bool ReadPathFile(const std::string& path);
+    void SetUpDefaultFolder(bool writePathFile);
+    void LoadCatalogueIfPresent();
+
+    CMessageBoxService& m_messageBoxes;
+    const CClock& m_clock;
+    CSystemFolders m_systemFolders;
+    // A catalogue file that exists but was not read whole; it is set aside before it is replaced.
+    std::string m_strUnreadCatalogue;
+};

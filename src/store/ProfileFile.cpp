@@ -1,0 +1,71 @@
+#include "store/ProfileFile.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "platform/CMessageBoxService.h"
+#include "platform/FileSystem.h"
+#include "store/CArchive.h"
+#include "store/CZephyrcaskDoc.h"
+
+namespace {
+
+// Only a real slot has a file; writing one for anything else would invent a profile nobody can open.
+void RequireSlot(int slot)
+{
+    if (slot < 0 || slot >= kProfileSlotCount)
+        throw std::out_of_range("profile slot " + std::to_string(slot) + " does not exist");
+}
+
+} // namespace
+
+std::string GetProfileFileName(const CZephyrcaskDoc& doc, int slot)
+{
+    return doc.m_strDatabaseFolder + "ZCprofile" + std::to_string(slot) + ".dat";
+}
+
+bool IsFolderPath(const std::string& path)
+{
+    return GetEntryType(path) == EEntryType::Folder;
+}
+
+void CreateEmptyProfileFile(const CZephyrcaskDoc& doc, int slot)
+{
+    RequireSlot(slot);
+    CArchive archive = CArchive::OpenForStore(GetProfileFileName(doc, slot));
+    archive.WriteInt(0);
+    archive.Close();
+}
+
+void SaveProfileFile(CZephyrcaskDoc& doc, int slot, const std::vector<CProfileItem>& items)
+{
+    RequireSlot(slot);
+    CArchive archive = CArchive::OpenForStore(GetProfileFileName(doc, slot));
+    archive.WriteInt(static_cast<std::int32_t>(items.size()));
+    for (const CProfileItem& item : items) {
+        archive.WriteString(item.strFrom);
+        archive.WriteString(item.strTo);
+    }
+    archive.Close();
+    doc.m_bProfileModified = false;
+}
+
+bool LoadProfileFile(const CZephyrcaskDoc& doc, int slot, std::vector<CProfileItem>& items)
+{
+    std::optional<CArchive> archive = CArchive::OpenForLoad(GetProfileFileName(doc, slot));
+    if (!archive) {
+        doc.AppMessageBox("Cannot open profile file !! ERROR 1644", MB_OK);
+        return false;
+    }
+    items.clear();
+    const std::int32_t count = archive->ReadInt();
+    for (std::int32_t i = 0; i < count; ++i) {
+        CProfileItem item;
+        item.strFrom = archive->ReadString();
+        item.strTo = archive->ReadString();
+        item.kind = IsFolderPath(item.strFrom) ? EItemKind::Folder : EItemKind::File;
+        items.push_back(std::move(item));
+    }
+    archive->Close();
+    return true;
+}
