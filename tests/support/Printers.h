@@ -1,0 +1,10 @@
+#pragma once
+
+#include <iosfwd>
+
+struct CLogRecord;
+struct CProfileItem;
+
+// Readable values in test failures.
+void PrintTo(const CLogRecord& record, std::ostream* out);
+void PrintTo(const CProfileItem& item, std::ostream* out);

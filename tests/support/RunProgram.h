@@ -1,0 +1,17 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct CProgramResult
+{
+    int nExitCode = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+// Runs a program to its end with these arguments and environment variables set on top of this
+// process's own, and collects what it printed.
+CProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& environment = {});
