@@ -35,17 +35,22 @@ void CBackupLog::LoadLog(const CZephyrcaskDoc& doc)
         return;
     }
     try {
-        const std::int32_t count = archive->ReadInt();
-        for (std::int32_t i = 0; i < count; ++i) {
-            CLogRecord record;
-            for (std::string* text : TextsOf(record))
-                *text = archive->ReadString();
-            m_records.push_back(std::move(record));
-        }
+        ReadRecords(*archive);
         archive->Close();
     } catch (const CDataFileError&) {
         m_strUnreadFile = path;
         throw;
+    }
+}
+
+void CBackupLog::ReadRecords(CArchive& archive)
+{
+    const std::int32_t count = archive.ReadInt();
+    for (std::int32_t i = 0; i < count; ++i) {
+        CLogRecord record;
+        for (std::string* text : TextsOf(record))
+            *text = archive.ReadString();
+        m_records.push_back(std::move(record));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+class CArchive;
 class CZephyrcaskDoc;
 
 // One finished run: five texts, in the order the log file and the Log / Restore page hold them.
@@ -31,6 +32,8 @@ public:
     // reported ("ERROR 6432") and leaves the list empty; one cut short keeps the records read before
     // the cut and throws the end-of-file error.
     void LoadLog(const CZephyrcaskDoc& doc);
+    // Appends the records of a log file's values, read from an archive in load mode.
+    void ReadRecords(CArchive& archive);
     // Replaces the log file of the document's folder with the list; throws CFileError.
     void SaveLog(const CZephyrcaskDoc& doc);
     // Appends the record of a run that just ended, stamped now, with the document's last-run counts.

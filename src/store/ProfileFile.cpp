@@ -58,14 +58,19 @@ bool LoadProfileFile(const CZephyrcaskDoc& doc, int slot, std::vector<CProfileIt
         return false;
     }
     items.clear();
-    const std::int32_t count = archive->ReadInt();
+    ReadProfileItems(*archive, items);
+    archive->Close();
+    return true;
+}
+
+void ReadProfileItems(CArchive& archive, std::vector<CProfileItem>& items)
+{
+    const std::int32_t count = archive.ReadInt();
     for (std::int32_t i = 0; i < count; ++i) {
         CProfileItem item;
-        item.strFrom = archive->ReadString();
-        item.strTo = archive->ReadString();
+        item.strFrom = archive.ReadString();
+        item.strTo = archive.ReadString();
         item.kind = IsFolderPath(item.strFrom) ? EItemKind::Folder : EItemKind::File;
         items.push_back(std::move(item));
     }
-    archive->Close();
-    return true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+class CArchive;
 class CZephyrcaskDoc;
 
 enum class EItemKind { File = 0, Folder = 1 };
@@ -30,6 +31,9 @@ void CreateEmptyProfileFile(const CZephyrcaskDoc& doc, int slot);
 // Replaces the slot's file with the items and clears the unsaved-changes flag. Throws CFileError, in
 // which case the flag stays set.
 void SaveProfileFile(CZephyrcaskDoc& doc, int slot, const std::vector<CProfileItem>& items);
+
+// Reads a definition file's values from an archive in load mode, appending each item as it is read.
+void ReadProfileItems(CArchive& archive, std::vector<CProfileItem>& items);
 
 // Empties items and fills it from the slot's file, each item's kind looked up on disk. A file that
 // cannot be opened is reported ("ERROR 1644") and gives false with items untouched. A file cut short
