@@ -26,7 +26,7 @@ const std::string& Home()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const CSystemFolders folders {Home() + "config/", Home() + "data/"};
+    const CSystemFolders folders{Home() + "config/", Home() + "data/"};
     std::ofstream(folders.m_strPathFileFolder + "ZCPath.dat", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     std::ostringstream quiet;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What zephyrcask-cli tells its caller.
-enum EExitCode : int {
+enum EExitCode : int
+{
     kExitOk = 0,
     kExitUsage = 2,
     kExitNoSuchProfile = 3,

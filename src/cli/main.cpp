@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    CLI::App app {"Zephyrcask backup profiles and log, without the window.", "zephyrcask-cli"};
+    CLI::App app{"Zephyrcask backup profiles and log, without the window.", "zephyrcask-cli"};
     app.require_subcommand(1);
     std::optional<std::string> database;
     app.add_option("--database", database, "Database folder to use instead of the one the path file names");

@@ -7,7 +7,9 @@
 
 EEntryType GetEntryType(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0)
         return EEntryType::Missing;
     return S_ISDIR(st.st_mode) ? EEntryType::Folder : EEntryType::Other;
@@ -22,7 +24,9 @@ int CreateFolderPath(const std::string& path)
         if (::mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST)
             return errno;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;

@@ -5,7 +5,12 @@
 // Thin, errno-reporting wrappers over the POSIX calls the store needs. They return 0 or an errno value,
 // so each caller decides how a failure reads to the user.
 
-enum class EEntryType { Missing, Folder, Other };
+enum class EEntryType
+{
+    Missing,
+    Folder,
+    Other
+};
 
 // Looks the path itself up (a symbolic link is not followed).
 EEntryType GetEntryType(const std::string& path);

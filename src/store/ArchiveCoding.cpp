@@ -28,7 +28,12 @@ bool GetLittleEndian(CByteSource& source, int byteCount, std::uint32_t* value)
     return true;
 }
 
-enum class EPrefix { Length, WideMarker, Short };
+enum class EPrefix
+{
+    Length,
+    WideMarker,
+    Short
+};
 
 // Reads one length prefix. When wideMarkerAllowed, FF FE FF announces a wide string instead of a length.
 EPrefix GetLengthPrefix(CByteSource& source, bool wideMarkerAllowed, std::uint32_t* length)
@@ -134,7 +139,7 @@ bool GetArchiveString(CByteSource& source, std::string* value)
     }
     std::string utf16;
     if (GetLengthPrefix(source, false, &length) != EPrefix::Length ||
-        !GetBytes(source, std::uint64_t {length} * 2, &utf16))
+        !GetBytes(source, std::uint64_t{length} * 2, &utf16))
         return false;
     *value = Utf16LeToUtf8(utf16);
     return true;

@@ -14,7 +14,11 @@ class CByteSource;
 class CArchive
 {
 public:
-    enum class EMode { Store, Load };
+    enum class EMode
+    {
+        Store,
+        Load
+    };
 
     // Starts a new version of the file; throws CFileError naming it.
     static CArchive OpenForStore(const std::string& path);

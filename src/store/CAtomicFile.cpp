@@ -23,7 +23,7 @@ std::string FolderOf(const std::string& path)
 // created target would be (the process umask applies).
 int CreateTempBeside(const std::string& path, std::string* tempPath)
 {
-    static thread_local std::mt19937_64 random {std::random_device {}()};
+    static thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string folder = FolderOf(path);
     const std::string stem = WithTrailingSeparator(folder) + "." + std::string(LastPathComponent(path)) + ".tmp-";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -44,7 +44,9 @@ CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
     if (m_fd < 0)
         throw CFileError::FromErrno(errno, m_strPath);
     // A replaced file keeps the access rights it had.
-    struct stat old {};
+    struct stat old
+    {
+    };
     if (::stat(m_strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(m_fd, old.st_mode & 07777);
 }

@@ -15,10 +15,9 @@
 namespace {
 
 // A record's five texts in file order, for reading into and writing from.
-template <class Record>
-auto TextsOf(Record& record)
+template <class Record> auto TextsOf(Record& record)
 {
-    return std::array {&record.strType, &record.strDateTime, &record.strProfile, &record.strFiles, &record.strFolders};
+    return std::array{&record.strType, &record.strDateTime, &record.strProfile, &record.strFiles, &record.strFolders};
 }
 
 } // namespace

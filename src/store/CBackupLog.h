@@ -12,8 +12,8 @@ struct CLogRecord
     std::string strType;     // "B" backup, "R" restore
     std::string strDateTime; // FormatDateTime of the moment it was appended
     std::string strProfile;
-    std::string strFiles;    // file items copied, in decimal
-    std::string strFolders;  // folder items copied, in decimal
+    std::string strFiles;   // file items copied, in decimal
+    std::string strFolders; // folder items copied, in decimal
 
     // The picture a row shows: 0 for a backup, 1 for anything else.
     int ImageIndex() const { return strType == "B" ? 0 : 1; }
@@ -21,7 +21,11 @@ struct CLogRecord
     bool operator==(const CLogRecord&) const = default;
 };
 
-enum class ERunKind { Backup = 0, Restore = 1 };
+enum class ERunKind
+{
+    Backup = 0,
+    Restore = 1
+};
 
 // The backup log: the record list in memory, read from the log file at start-up and written back whole
 // when the window closes.

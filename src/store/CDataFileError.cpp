@@ -93,7 +93,4 @@ CFileError CFileError::FromErrno(int error, std::string path)
     return CFileError(FileErrorCauseFromErrno(error), std::move(path), error);
 }
 
-CEndOfFileError::CEndOfFileError()
-    : CDataFileError("An attempt was made to access an unnamed file past its end.")
-{
-}
+CEndOfFileError::CEndOfFileError() : CDataFileError("An attempt was made to access an unnamed file past its end.") {}

@@ -4,7 +4,8 @@
 #include <string>
 
 // The causes a file error can have; each has its own text for the user.
-enum class EFileErrorCause {
+enum class EFileErrorCause
+{
     Generic,
     FileNotFound,
     BadPath,

@@ -108,9 +108,9 @@ void CZephyrcaskDoc::LoadCatalogueIfPresent()
 void CZephyrcaskDoc::Serialize(CArchive& archive)
 {
     for (int slot = 0; slot < kProfileSlotCount; ++slot) {
-        CCatalogueRecord record {m_strProfileName[slot], m_nCreatedMonth[slot], m_nCreatedDay[slot],
-                                 m_nCreatedYear[slot],   m_nCreatedHour[slot],  m_nCreatedMinute[slot],
-                                 m_nCreatedSecond[slot], m_strComment[slot]};
+        CCatalogueRecord record{m_strProfileName[slot], m_nCreatedMonth[slot], m_nCreatedDay[slot],
+                                m_nCreatedYear[slot],   m_nCreatedHour[slot],  m_nCreatedMinute[slot],
+                                m_nCreatedSecond[slot], m_strComment[slot]};
         record.Transfer(archive);
         if (archive.IsStoring())
             continue;

@@ -51,12 +51,12 @@ public:
     const CClock& Clock() const { return m_clock; }
 
     std::array<std::string, kProfileSlotCount> m_strProfileName;
-    std::array<std::int32_t, kProfileSlotCount> m_nCreatedDay {};
-    std::array<std::int32_t, kProfileSlotCount> m_nCreatedMonth {};
-    std::array<std::int32_t, kProfileSlotCount> m_nCreatedYear {};
-    std::array<std::int32_t, kProfileSlotCount> m_nCreatedHour {};
-    std::array<std::int32_t, kProfileSlotCount> m_nCreatedMinute {};
-    std::array<std::int32_t, kProfileSlotCount> m_nCreatedSecond {};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedDay{};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedMonth{};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedYear{};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedHour{};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedMinute{};
+    std::array<std::int32_t, kProfileSlotCount> m_nCreatedSecond{};
     std::array<std::string, kProfileSlotCount> m_strComment;
     std::string m_strDatabaseFolder;
     std::int32_t m_nOpenedProfile = -1;

@@ -6,7 +6,11 @@
 class CArchive;
 class CZephyrcaskDoc;
 
-enum class EItemKind { File = 0, Folder = 1 };
+enum class EItemKind
+{
+    File = 0,
+    Folder = 1
+};
 
 // One thing to back up: where it is and the full path of its copy. The kind is never stored; it is
 // looked up on disk whenever an item is loaded or added.

@@ -24,7 +24,7 @@ std::string Str(const std::string& text)
 
 std::string SixteenBitStr(const std::string& text)
 {
-    return "\xFF" + std::string {static_cast<char>(text.size()), 0} + text;
+    return "\xFF" + std::string{static_cast<char>(text.size()), 0} + text;
 }
 
 std::string ThirtyTwoBitStr(const std::string& text)
@@ -36,8 +36,8 @@ std::string WideStr(const std::string& ascii)
 {
     std::string units;
     for (const char c : ascii)
-        units += std::string {c, 0};
-    return "\xFF\xFE\xFF" + Str(units).substr(0, 1).replace(0, 1, 1, static_cast<char>(ascii.size())) + units;
+        units += std::string{c, 0};
+    return "\xFF\xFE\xFF" + std::string(1, static_cast<char>(ascii.size())) + units;
 }
 
 std::string Record(const std::string& encodedName, int month, int day, int year, int hour, int minute, int second,
@@ -167,7 +167,9 @@ TEST_F(CliTest, ExitCodesAndMessages)
         {{"--database", folder, "items", "Nobody"}, 3, "zephyrcask-cli: no profile is named \"Nobody\"\n"},
         {{"--database", folder, "items", ""}, 3, "zephyrcask-cli: no profile is named \"\"\n"},
         {{"--database", folder, "items", "Photos"}, 4, "Zephyrcask: Cannot open profile file !! ERROR 1644\n"},
-        {{"--database", m_db.Path("absent"), "profiles"}, 4, "Zephyrcask: " + m_db.Path("absent") + " was not found.\n"},
+        {{"--database", m_db.Path("absent"), "profiles"},
+         4,
+         "Zephyrcask: " + m_db.Path("absent") + " was not found.\n"},
         {{"--database", broken.Path(), "profiles"}, 4, "Zephyrcask: Cannot open database file !! ERROR 7328\n"},
         {{"--database", empty.Path(), "log"}, 4, "Zephyrcask: Cannot open Zephyrcask Log file !! ERROR 6432\n"},
         {{"--database", empty.Path(), "profiles"}, 0, ""},
@@ -177,8 +179,8 @@ TEST_F(CliTest, ExitCodesAndMessages)
         EXPECT_EQ(result.nExitCode, c.exitCode) << c.args.back();
         EXPECT_EQ(result.strErr, c.err) << c.args.back();
     }
-    for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>> {
-             {}, {"unknown"}, {"profiles", "--bogus"}, {"items"}, {"--database"}}) {
+    for (const std::vector<std::string>& usage :
+         std::vector<std::vector<std::string>>{{}, {"unknown"}, {"profiles", "--bogus"}, {"items"}, {"--database"}}) {
         EXPECT_EQ(Cli(usage).nExitCode, 2) << ::testing::PrintToString(usage);
     }
     EXPECT_EQ(Cli({"--help"}).nExitCode, 0);

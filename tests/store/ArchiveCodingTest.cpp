@@ -34,8 +34,8 @@ TEST(ArchiveCoding, IntegersAreFourBytesLeastSignificantFirst)
         std::int32_t value;
         const char* bytes;
     } cases[] = {
-        {1, "01 00 00 00"},          {-1, "FF FF FF FF"},          {0, "00 00 00 00"},
-        {1999, "CF 07 00 00"},       {INT32_MAX, "FF FF FF 7F"},   {INT32_MIN, "00 00 00 80"},
+        {1, "01 00 00 00"},    {-1, "FF FF FF FF"},        {0, "00 00 00 00"},
+        {1999, "CF 07 00 00"}, {INT32_MAX, "FF FF FF 7F"}, {INT32_MIN, "00 00 00 80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Hex(EncodedInt(c.value)), c.bytes) << c.value;
@@ -90,7 +90,8 @@ TEST(ArchiveCoding, ReadsEveryPrefixFormOtherWritersUse)
         {"FF FE FF FF 02 00 61 00 62 00", "ab"},
         {"FF FE FF FF FF FF 01 00 00 00 E9 00", "\xC3\xA9"},
         {"FF FE FF 02 3D D8 00 DE", "\xF0\x9F\x98\x80"}, // a surrogate pair
-        {"FF FE FF 02 00 D8 41 00", "\xEF\xBF\xBD" "A"},  // a lone high surrogate
+        {"FF FE FF 02 00 D8 41 00", "\xEF\xBF\xBD"
+                                    "A"}, // a lone high surrogate
         {"FF FE FF 01 AC 20", "\xE2\x82\xAC"},
     };
     for (const auto& c : cases) {

@@ -13,7 +13,8 @@ namespace {
 
 using CShown = CScriptedMessageBox::CShown;
 
-const char* const kDocsBackup = "01 00 00 00 01 42 0E 33 2F 37 2F 31 39 39 39 20 39 3A 35 3A 39 04 44 6F 63 73 01 31 01 30";
+const char* const kDocsBackup =
+    "01 00 00 00 01 42 0E 33 2F 37 2F 31 39 39 39 20 39 3A 35 3A 39 04 44 6F 63 73 01 31 01 30";
 
 class BackupLogTest : public ::testing::Test
 {
@@ -62,9 +63,9 @@ TEST_F(BackupLogTest, RecordsSurviveASaveAndLoadInOrder)
 
     CBackupLog loaded;
     loaded.LoadLog(m_doc);
-    EXPECT_EQ(loaded.Records(), (std::vector<CLogRecord> {{"B", "12/3/1999 14:5:9", "Photos", "3", "12"},
-                                                          {"R", "1/1/2000 0:0:7", "Photos", "3", "12"},
-                                                          {"B", "1/1/2000 0:0:7", "", "3", "12"}}));
+    EXPECT_EQ(loaded.Records(), (std::vector<CLogRecord>{{"B", "12/3/1999 14:5:9", "Photos", "3", "12"},
+                                                         {"R", "1/1/2000 0:0:7", "Photos", "3", "12"},
+                                                         {"B", "1/1/2000 0:0:7", "", "3", "12"}}));
     EXPECT_TRUE(m_messages.Shown().empty());
 
     loaded.Records().erase(loaded.Records().begin());
@@ -83,7 +84,8 @@ TEST_F(BackupLogTest, LoadsWhatAnotherWriterStored)
         {"zero count", "00 00 00 00", {}},
         {"negative count", "FE FF FF FF 01 42", {}},
         {"the documented example", kDocsBackup, {{"B", "3/7/1999 9:5:9", "Docs", "1", "0"}}},
-        {"wide strings and long prefixes", "01 00 00 00 FF FE FF 01 52 00 FF 01 00 31 FF FF FF 01 00 00 00 50 00 00",
+        {"wide strings and long prefixes",
+         "01 00 00 00 FF FE FF 01 52 00 FF 01 00 31 FF FF FF 01 00 00 00 50 00 00",
          {{"R", "1", "P", "", ""}}},
         {"an unknown type", "01 00 00 00 01 58 00 00 00 00", {{"X", "", "", "", ""}}},
         {"bytes after the last record", "01 00 00 00 01 42 00 00 00 00 FF FF", {{"B", "", "", "", ""}}},
@@ -95,8 +97,8 @@ TEST_F(BackupLogTest, LoadsWhatAnotherWriterStored)
         EXPECT_EQ(log.Records(), c.records) << c.name;
     }
     EXPECT_TRUE(m_messages.Shown().empty());
-    for (const auto& [type, image] : std::vector<std::pair<std::string, int>> {{"B", 0}, {"R", 1}, {"X", 1}, {"b", 1}})
-        EXPECT_EQ((CLogRecord {type, "", "", "", ""}.ImageIndex()), image) << type;
+    for (const auto& [type, image] : std::vector<std::pair<std::string, int>>{{"B", 0}, {"R", 1}, {"X", 1}, {"b", 1}})
+        EXPECT_EQ((CLogRecord{type, "", "", "", ""}.ImageIndex()), image) << type;
 }
 
 TEST_F(BackupLogTest, MissingLogIsReportedAndStartsEmpty)
@@ -104,8 +106,8 @@ TEST_F(BackupLogTest, MissingLogIsReportedAndStartsEmpty)
     CBackupLog log;
     log.LoadLog(m_doc);
     EXPECT_TRUE(log.Records().empty());
-    EXPECT_EQ(m_messages.Shown(), (std::vector<CShown> {{"Zephyrcask", "Cannot open Zephyrcask Log file !! ERROR 6432",
-                                                         MB_ICONEXCLAMATION}}));
+    EXPECT_EQ(m_messages.Shown(), (std::vector<CShown>{{"Zephyrcask", "Cannot open Zephyrcask Log file !! ERROR 6432",
+                                                        MB_ICONEXCLAMATION}}));
     log.SaveLog(m_doc);
     EXPECT_EQ(ListFolder(m_dir.Path()), "ZCLog.dat") << "a missing log has nothing to set aside";
 }
@@ -117,7 +119,7 @@ TEST_F(BackupLogTest, LogCutShortKeepsTheRecordsBeforeTheCutAndTheOldFile)
     m_dir.CreateFile("ZCLog.dat", twoRecords);
     CBackupLog log;
     EXPECT_THROW(log.LoadLog(m_doc), CEndOfFileError);
-    EXPECT_EQ(log.Records(), (std::vector<CLogRecord> {{"B", "", "", "", ""}}));
+    EXPECT_EQ(log.Records(), (std::vector<CLogRecord>{{"B", "", "", "", ""}}));
 
     log.SaveLog(m_doc);
     EXPECT_EQ(ListFolder(m_dir.Path()), "ZCLog.dat ZCLog.dat.unreadable-19991203-140509");

@@ -37,7 +37,8 @@ std::string CatalogueRecord(const std::string& name, std::int32_t month, std::in
 
 std::string CatalogueWithWorkInSlot0()
 {
-    std::string bytes = Bytes("04 57 6F 72 6B 0C 00 00 00 03 00 00 00 CF 07 00 00 0E 00 00 00 05 00 00 00 09 00 00 00 00");
+    std::string bytes =
+        Bytes("04 57 6F 72 6B 0C 00 00 00 03 00 00 00 CF 07 00 00 0E 00 00 00 05 00 00 00 09 00 00 00 00");
     return bytes + std::string(19 * 26, '\0');
 }
 
@@ -163,7 +164,7 @@ TEST_F(DocTest, CatalogueCutShortKeepsWholeRecordsAndIsSetAsideBeforeItIsReplace
         m_dir.CreateFile("data/zephyrcask/Zephyrcask10.dat", damaged);
         CZephyrcaskDoc& doc = Start();
         EXPECT_EQ(m_messages.Shown(),
-                  (std::vector<CShown> {
+                  (std::vector<CShown>{
                       {"Zephyrcask", "An attempt was made to access an unnamed file past its end.", MB_ICONSTOP}}));
         EXPECT_EQ(doc.m_strProfileName[0], "Work");
         EXPECT_EQ(doc.m_strProfileName[1], "") << "a record cut short leaves its slot free";
@@ -183,7 +184,7 @@ TEST_F(DocTest, CatalogueThatCannotBeOpenedIsReportedAndNotOverwritten)
     m_dir.CreateFile("data/zephyrcask/Zephyrcask10.dat/inside", "x");
     CZephyrcaskDoc& doc = Start();
     EXPECT_EQ(m_messages.Shown(),
-              (std::vector<CShown> {{"Zephyrcask", "Cannot open database file !! ERROR 7328", MB_ICONEXCLAMATION}}));
+              (std::vector<CShown>{{"Zephyrcask", "Cannot open database file !! ERROR 7328", MB_ICONEXCLAMATION}}));
     doc.SaveCatalogue();
     EXPECT_EQ(ListFolder(folder), "ZCLog.dat Zephyrcask10.dat Zephyrcask10.dat.unreadable-19991203-140509");
     EXPECT_EQ(ReadWholeFile(folder + "Zephyrcask10.dat.unreadable-19991203-140509/inside"), "x");
@@ -211,7 +212,7 @@ TEST_F(DocTest, UnreadablePathFileFallsBackToTheDefaultFolderAndIsLeftAlone)
         CScriptedMessageBox messages;
         CZephyrcaskDoc doc(messages, m_clock, {dir.Path("config/zephyrcask/"), dir.Path("data/zephyrcask/")});
         doc.OnNewDocument();
-        EXPECT_EQ(messages.Shown(), std::vector<CShown> {c.message});
+        EXPECT_EQ(messages.Shown(), std::vector<CShown>{c.message});
         EXPECT_EQ(doc.m_strDatabaseFolder, dir.Path("data/zephyrcask/"));
         EXPECT_EQ(Hex(ReadWholeFile(dir.Path("data/zephyrcask/ZCLog.dat"))), "00 00 00 00");
         doc.SaveCatalogue();
@@ -234,7 +235,8 @@ TEST_F(DocTest, FirstRunThatCannotWriteReportsTheFileErrorAndStillStarts)
     CZephyrcaskDoc& doc = Start();
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].nType, MB_ICONSTOP);
-    EXPECT_EQ(m_messages.Shown()[0].strText, "Access to " + m_dir.Path("config/zephyrcask/ZCPath.dat") + " was denied.");
+    EXPECT_EQ(m_messages.Shown()[0].strText,
+              "Access to " + m_dir.Path("config/zephyrcask/ZCPath.dat") + " was denied.");
     EXPECT_EQ(doc.m_strDatabaseFolder, m_dir.Path("data/zephyrcask/"));
 }
 
@@ -256,8 +258,8 @@ TEST_F(DocTest, StampAndLookUp)
     m_clock.Set({2000, 1, 1, 0, 0, 7});
     CZephyrcaskDoc& doc = Start();
     doc.StampNow();
-    EXPECT_EQ(FormatDateTime(doc.m_nStampMonth, doc.m_nStampDay, doc.m_nStampYear, doc.m_wStampHour,
-                             doc.m_wStampMinute, doc.m_wStampSecond),
+    EXPECT_EQ(FormatDateTime(doc.m_nStampMonth, doc.m_nStampDay, doc.m_nStampYear, doc.m_wStampHour, doc.m_wStampMinute,
+                             doc.m_wStampSecond),
               "1/1/2000 0:0:7");
 
     doc.m_strProfileName[3] = "Docs";
@@ -294,5 +296,5 @@ TEST(ProfileOrder, ByCreationTimeWithEqualTimesInSlotOrder)
     create(5, "oldest", 1998, 6, 30, 59);
     create(6, "earlier month, later day", 1999, 11, 30, 0);
     doc.m_nCreatedYear[4] = 1900; // a free slot is never listed, whatever its time
-    EXPECT_EQ(ProfilesInCreationOrder(doc), (std::vector<int> {5, 6, 1, 2, 0}));
+    EXPECT_EQ(ProfilesInCreationOrder(doc), (std::vector<int>{5, 6, 1, 2, 0}));
 }

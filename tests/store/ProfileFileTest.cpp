@@ -56,7 +56,7 @@ TEST_F(ProfileFileTest, LoadTakesEachKindFromTheDiskAsItIsNow)
     const std::string file = m_dir.CreateFile("note.txt", "hi");
     const std::string removed = m_dir.CreateDir("Removed");
     ::symlink(folder.c_str(), m_dir.Path("link").c_str());
-    const std::vector<CProfileItem> saved {
+    const std::vector<CProfileItem> saved{
         {folder, "/save/Letters", EItemKind::Folder},
         {file, "/save/note.txt", EItemKind::File},
         {removed, "/save/Removed", EItemKind::Folder},
@@ -65,7 +65,7 @@ TEST_F(ProfileFileTest, LoadTakesEachKindFromTheDiskAsItIsNow)
     SaveProfileFile(m_doc, 0, saved);
     ::rmdir(removed.c_str());
 
-    std::vector<CProfileItem> loaded {{"stale", "row", EItemKind::File}};
+    std::vector<CProfileItem> loaded{{"stale", "row", EItemKind::File}};
     ASSERT_TRUE(LoadProfileFile(m_doc, 0, loaded));
     std::vector<CProfileItem> expected = saved;
     expected[2].kind = EItemKind::File; // a folder removed since it was saved
@@ -77,7 +77,7 @@ TEST_F(ProfileFileTest, ZeroOrNegativeCountLoadsAsAnEmptyProfile)
 {
     for (const char* bytes : {"00 00 00 00", "FF FF FF FF", "00 00 00 80 01 61"}) {
         m_dir.CreateFile("ZCprofile4.dat", Bytes(bytes));
-        std::vector<CProfileItem> items {{"stale", "row", EItemKind::File}};
+        std::vector<CProfileItem> items{{"stale", "row", EItemKind::File}};
         EXPECT_TRUE(LoadProfileFile(m_doc, 4, items)) << bytes;
         EXPECT_TRUE(items.empty()) << bytes;
     }
@@ -94,7 +94,7 @@ TEST_F(ProfileFileTest, FileCutShortKeepsTheItemsReadBeforeTheCut)
     } cases[] = {{2, 0}, {12, 1}, {19, 2}};
     for (const auto& c : cases) {
         m_dir.CreateFile("ZCprofile5.dat", whole.substr(0, c.cut));
-        std::vector<CProfileItem> items {{"stale", "row", EItemKind::File}};
+        std::vector<CProfileItem> items{{"stale", "row", EItemKind::File}};
         EXPECT_THROW(LoadProfileFile(m_doc, 5, items), CEndOfFileError) << c.cut;
         EXPECT_EQ(items.size(), c.itemsKept) << c.cut;
     }
@@ -102,10 +102,10 @@ TEST_F(ProfileFileTest, FileCutShortKeepsTheItemsReadBeforeTheCut)
 
 TEST_F(ProfileFileTest, MissingFileIsReportedAndTheItemsStayAsTheyWere)
 {
-    std::vector<CProfileItem> items {{"/kept", "/row", EItemKind::File}};
+    std::vector<CProfileItem> items{{"/kept", "/row", EItemKind::File}};
     EXPECT_FALSE(LoadProfileFile(m_doc, 7, items));
     EXPECT_EQ(m_messages.Shown(),
-              (std::vector<CShown> {{"Zephyrcask", "Cannot open profile file !! ERROR 1644", MB_ICONEXCLAMATION}}));
+              (std::vector<CShown>{{"Zephyrcask", "Cannot open profile file !! ERROR 1644", MB_ICONEXCLAMATION}}));
     EXPECT_EQ(items.size(), 1u);
 }
 

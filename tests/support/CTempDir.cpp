@@ -39,7 +39,7 @@ std::string CTempDir::CreateFile(const std::string& relative, const std::string&
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
     if (mtime != 0) {
-        const utimbuf times {mtime, mtime};
+        const utimbuf times{mtime, mtime};
         ::utime(path.c_str(), &times);
     }
     return path;
@@ -62,7 +62,9 @@ std::string ReadWholeFile(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
