@@ -16,7 +16,7 @@ const std::string& Home()
     static const std::string home = [] {
         std::string pattern = "/tmp/zephyrcask-fuzz-XXXXXX";
         const std::string home = std::string(::mkdtemp(pattern.data())) + "/";
-        CreateFolderPath(home + "config/");
+        CreateFolderPath(home + "config/", 0700);
         return home;
     }();
     return home;

@@ -23,6 +23,7 @@ public:
 
     CZephyrcaskDoc& Doc() { return m_doc; }
     CBackupLog& Log() { return m_log; }
+    CStderrMessageBox& MessageBoxes() { return m_messageBoxes; }
 
 private:
     int ProblemsReported() const;

@@ -4,7 +4,10 @@
 enum EExitCode : int
 {
     kExitOk = 0,
+    kExitIncomplete = 1, // the run did not start, or some item was missing or not copied
     kExitUsage = 2,
     kExitNoSuchProfile = 3,
     kExitDataFileError = 4,
+    kExitNotConfirmed = 5, // a restore without --yes
+    kExitInUse = 6,        // another instance works on the database folder
 };

@@ -5,6 +5,7 @@
 #include "cli/CCliDatabase.h"
 #include "cli/ExitCodes.h"
 #include "cli/ListCommands.h"
+#include "cli/RunCommands.h"
 
 int main(int argc, char** argv)
 {
@@ -23,6 +24,15 @@ int main(int argc, char** argv)
     items->add_flag("--json", asJson, "Print JSON");
     CLI::App* log = app.add_subcommand("log", "List the backup log");
     log->add_flag("--json", asJson, "Print JSON");
+    CRunOptions run;
+    CLI::App* backup = app.add_subcommand("backup", "Copy every saved item of a profile to its to path");
+    backup->add_option("NAME", run.strProfile, "Profile name (exact; the lowest slot wins)")->required();
+    CLI::App* restore = app.add_subcommand("restore", "Copy every copy of a profile back over its original");
+    restore->add_option("NAME", run.strProfile, "Profile name (exact; the lowest slot wins)")->required();
+    restore->add_flag("--yes", run.bConfirmed, "Answer Yes to the warning that originals will be overwritten");
+    for (CLI::App* command : {backup, restore})
+        command->add_flag("--allow-empty-source", run.bAllowEmptySource,
+                          "Let an empty source folder empty its copy (an unmounted drive looks empty)");
 
     try {
         app.parse(argc, argv);
@@ -42,6 +52,10 @@ int main(int argc, char** argv)
         return PrintProfiles(data.Doc(), asJson, std::cout);
     if (*items)
         return PrintItems(data.Doc(), profileName, asJson, std::cout, std::cerr);
+    if (*backup)
+        return RunBackupCommand(data, run, std::cout, std::cerr);
+    if (*restore)
+        return RunRestoreCommand(data, run, std::cout, std::cerr);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     return PrintLog(data.Log(), asJson, std::cout);

@@ -2,10 +2,7 @@
 
 #include <ostream>
 
-CStderrMessageBox::CStderrMessageBox(std::ostream& stream, int yesNoAnswer)
-    : m_stream(stream), m_nYesNoAnswer(yesNoAnswer)
-{
-}
+CStderrMessageBox::CStderrMessageBox(std::ostream& stream) : m_stream(stream) {}
 
 int CStderrMessageBox::Show(const std::string& caption, const std::string& text, unsigned type)
 {
@@ -13,5 +10,8 @@ int CStderrMessageBox::Show(const std::string& caption, const std::string& text,
     if (icon == MB_ICONEXCLAMATION || icon == MB_ICONSTOP)
         m_bReportedProblem = true;
     m_stream << caption << ": " << text << '\n' << std::flush;
-    return (type & MB_TYPEMASK) == MB_YESNO ? m_nYesNoAnswer : IDOK;
+    if ((type & MB_TYPEMASK) != MB_YESNO)
+        return IDOK;
+    const auto answer = m_answers.find(caption);
+    return answer == m_answers.end() ? IDNO : answer->second;
 }

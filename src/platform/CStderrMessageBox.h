@@ -1,16 +1,18 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 
 #include "platform/CMessageBoxService.h"
 
 // Message boxes for the command-line tool: each is a "caption: text" line on the error stream.
-// Nobody is there to answer a question, so Yes/No gets the answer given at construction.
+// Nobody is there to answer a question: a Yes/No box gets the answer set for its caption, or No.
 class CStderrMessageBox final : public CMessageBoxService
 {
 public:
-    explicit CStderrMessageBox(std::ostream& stream, int yesNoAnswer = IDNO);
+    explicit CStderrMessageBox(std::ostream& stream);
 
+    void SetAnswer(const std::string& caption, int answer) { m_answers[caption] = answer; }
     int Show(const std::string& caption, const std::string& text, unsigned type) override;
 
     // True once a box with the exclamation or the stop icon was shown.
@@ -18,6 +20,6 @@ public:
 
 private:
     std::ostream& m_stream;
-    int m_nYesNoAnswer;
+    std::map<std::string, int> m_answers;
     bool m_bReportedProblem = false;
 };

@@ -15,13 +15,13 @@ EEntryType GetEntryType(const std::string& path)
     return S_ISDIR(st.st_mode) ? EEntryType::Folder : EEntryType::Other;
 }
 
-int CreateFolderPath(const std::string& path)
+int CreateFolderPath(const std::string& path, unsigned mode)
 {
     // Create every component left to right; one that exists already is passed over.
     for (std::string::size_type end = 1; end <= path.size(); ++end) {
         if (end != path.size() && path[end] != kSeparator)
             continue;
-        if (::mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(path.substr(0, end).c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
             return errno;
     }
     struct stat st

@@ -15,5 +15,5 @@ enum class EEntryType
 // Looks the path itself up (a symbolic link is not followed).
 EEntryType GetEntryType(const std::string& path);
 
-// Creates the folder and any missing parents with mode 0700 (private data). Returns 0 or errno.
-int CreateFolderPath(const std::string& path);
+// Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
+int CreateFolderPath(const std::string& path, unsigned mode);

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The program's own folders hold private data.
+constexpr unsigned kPrivateFolderMode = 0700;
+
 // One slot's record of the database file, in the order the file holds its values.
 struct CCatalogueRecord
 {
@@ -85,7 +88,7 @@ void CZephyrcaskDoc::SetUpDefaultFolder(bool writePathFile)
 {
     m_strDatabaseFolder = m_systemFolders.m_strDefaultDatabaseFolder;
     try {
-        if (const int error = CreateFolderPath(m_strDatabaseFolder); error != 0)
+        if (const int error = CreateFolderPath(m_strDatabaseFolder, kPrivateFolderMode); error != 0)
             throw CFileError::FromErrno(error, m_strDatabaseFolder);
         if (writePathFile)
             WritePathFile();
@@ -156,7 +159,7 @@ void CZephyrcaskDoc::SaveCatalogue()
 
 void CZephyrcaskDoc::WritePathFile()
 {
-    if (const int error = CreateFolderPath(m_systemFolders.m_strPathFileFolder); error != 0)
+    if (const int error = CreateFolderPath(m_systemFolders.m_strPathFileFolder, kPrivateFolderMode); error != 0)
         throw CFileError::FromErrno(error, GetPathFileName());
     CArchive archive = CArchive::OpenForStore(GetPathFileName());
     archive.WriteString(m_strDatabaseFolder);

@@ -1,0 +1,99 @@
+#include "cli/CCliRunHost.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <unistd.h>
+
+#include "engine/CopyProgress.h"
+#include "store/CBackupLog.h"
+
+namespace {
+
+// Redraws one line on a terminal, a few times a second at most.
+class CTerminalProgress final : public CCopyMonitor
+{
+public:
+    explicit CTerminalProgress(std::ostream& err) : m_err(err), m_bEnabled(::isatty(STDERR_FILENO) == 1) {}
+    ~CTerminalProgress() override
+    {
+        if (m_bDrawn)
+            m_err << "\r\033[K" << std::flush;
+    }
+
+    void OnProgress(const CCopyProgress& progress) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_bEnabled || now - m_lastDrawn < std::chrono::milliseconds(200))
+            return;
+        m_lastDrawn = now;
+        m_bDrawn = true;
+        char line[128];
+        std::snprintf(
+            line, sizeof line, "%llu/%llu files, %.1f/%.1f MiB  ", static_cast<unsigned long long>(progress.nFilesDone),
+            static_cast<unsigned long long>(progress.nFilesTotal), static_cast<double>(progress.nBytesDone) / 1048576.0,
+            static_cast<double>(progress.nBytesTotal) / 1048576.0);
+        m_err << "\r\033[K" << line << progress.strCurrentPath.substr(0, 60) << std::flush;
+    }
+    bool IsCancelled() const override { return false; }
+
+private:
+    std::ostream& m_err;
+    bool m_bEnabled;
+    bool m_bDrawn = false;
+    std::chrono::steady_clock::time_point m_lastDrawn{};
+};
+
+const char* OutcomeWord(EItemOutcome outcome)
+{
+    switch (outcome) {
+    case EItemOutcome::Copied:
+        return "copied ";
+    case EItemOutcome::NotFound:
+        return "missing";
+    case EItemOutcome::Refused:
+        return "refused";
+    case EItemOutcome::Skipped:
+        return "skipped";
+    case EItemOutcome::Failed:
+        break;
+    }
+    return "failed ";
+}
+
+} // namespace
+
+CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& items, ERunKind kind, CZephyrcaskDoc& doc, CBackupLog& log,
+                         CMessageBoxService& messageBoxes, std::ostream& out, std::ostream& err)
+    : m_items(items), m_kind(kind), m_doc(doc), m_log(log), m_messageBoxes(messageBoxes), m_out(out), m_err(err)
+{
+}
+
+std::string CCliRunHost::GetRowSource(int row) const
+{
+    return m_kind == ERunKind::Backup ? m_items[row].strFrom : m_items[row].strTo;
+}
+
+std::string CCliRunHost::GetRowDestination(int row) const
+{
+    return m_kind == ERunKind::Backup ? m_items[row].strTo : m_items[row].strFrom;
+}
+
+void CCliRunHost::AppendLogRecord(ERunKind kind)
+{
+    m_log.AppendLogRecord(m_doc, kind);
+}
+
+void CCliRunHost::PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation)
+{
+    CTerminalProgress progress(m_err);
+    operation(progress);
+}
+
+void CCliRunHost::OnItemDone(int row, EItemOutcome outcome)
+{
+    if (outcome == EItemOutcome::Copied)
+        ++m_nCopied;
+    m_out << OutcomeWord(outcome) << "  " << GetRowSource(row) << " -> " << GetRowDestination(row) << '\n'
+          << std::flush;
+}

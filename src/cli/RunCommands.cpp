@@ -1,0 +1,72 @@
+#include "cli/RunCommands.h"
+
+#include <ostream>
+#include <vector>
+
+#include "cli/CCliDatabase.h"
+#include "cli/CCliRunHost.h"
+#include "cli/ExitCodes.h"
+#include "engine/CItemRun.h"
+#include "platform/CInstanceLock.h"
+#include "store/CDataFileError.h"
+#include "store/ProfileFile.h"
+
+namespace {
+
+int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
+{
+    CZephyrcaskDoc& doc = data.Doc();
+    const int slot = options.strProfile.empty() ? -1 : doc.FindProfile(options.strProfile);
+    if (slot < 0) {
+        err << "zephyrcask-cli: no profile is named \"" << options.strProfile << "\"\n";
+        return kExitNoSuchProfile;
+    }
+    CStderrMessageBox& messages = data.MessageBoxes();
+    if (kind == ERunKind::Restore && !options.bConfirmed) {
+        messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::kRestoreWarningText, MB_YESNO | MB_ICONQUESTION);
+        err << "zephyrcask-cli: nothing was restored; give --yes to restore\n";
+        return kExitNotConfirmed;
+    }
+    const CInstanceLock lock(doc.m_strDatabaseFolder);
+    if (!lock.IsHeld()) {
+        err << "zephyrcask-cli: " << doc.m_strDatabaseFolder
+            << " is in use by another Zephyrcask; nothing was changed\n";
+        return kExitInUse;
+    }
+    if (const int code = data.LoadLog(); code != kExitOk)
+        return code;
+    std::vector<CProfileItem> items;
+    try {
+        if (!LoadProfileFile(doc, slot, items))
+            return kExitDataFileError;
+    } catch (const CDataFileError& error) {
+        doc.ReportDataFileError(error);
+        return kExitDataFileError;
+    }
+
+    messages.SetAnswer(CItemRun::kRestoreWarningCaption, IDYES);
+    messages.SetAnswer("Empty folder", options.bAllowEmptySource ? IDYES : IDNO);
+    doc.m_nOpenedProfile = slot;
+    CCliRunHost host(items, kind, doc, data.Log(), messages, out, err);
+    CItemRun run(host, doc);
+    kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
+    try {
+        data.Log().SaveLog(doc);
+    } catch (const CDataFileError& error) {
+        doc.ReportDataFileError(error);
+        return kExitDataFileError;
+    }
+    return host.AllItemsCopied() && !items.empty() ? kExitOk : kExitIncomplete;
+}
+
+} // namespace
+
+int RunBackupCommand(CCliDatabase& data, const CRunOptions& options, std::ostream& out, std::ostream& err)
+{
+    return RunProfile(data, options, ERunKind::Backup, out, err);
+}
+
+int RunRestoreCommand(CCliDatabase& data, const CRunOptions& options, std::ostream& out, std::ostream& err)
+{
+    return RunProfile(data, options, ERunKind::Restore, out, err);
+}

@@ -1,0 +1,213 @@
+#include "engine/CItemRun.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/CTreeMirror.h"
+#include "engine/FileOperationError.h"
+#include "engine/ItemOverlap.h"
+#include "platform/CMessageBoxService.h"
+#include "platform/FileSystem.h"
+#include "store/CZephyrcaskDoc.h"
+
+namespace {
+
+const char* const kEmptyProfileText = "This is currently an empty profile. Click on the\t\t\t\t  \n"
+                                      "DEFINE tab to select files or folders to add to\t\t\t\t  \n"
+                                      "this profile definition.";
+const char* const kNoBackupProfileText = "A Backup profile has not been selected.\t\t\t\t  \n"
+                                         "Click on the Profiles tab and select an\t\t\t\t  \n"
+                                         "existing profile or create a new profile.";
+const char* const kNoRestoreProfileText = "A profile has not been selected.\t\t\t\t  \n"
+                                          "Click on the Profiles tab and select an\t\t\t\t  \n"
+                                          "existing profile or create a new profile.";
+} // namespace
+
+const char* const CItemRun::kRestoreWarningCaption = "****** WARNING ******";
+const char* const CItemRun::kRestoreWarningText =
+    "Restoring a profile will OVERWRITE any files that\t\t\t\t\t\t  \n"
+    "currently exist in the original locations with the\t\t\t\t\t\t  \n"
+    "backed-up copies that were saved previously. Any new\t\t\t\t\t\t  \n"
+    "data saved to these original file locations since the\t\t\t\t\t\t  \n"
+    "profile backup date will be lost forever! Please check\t\t\t\t\t\t  \n"
+    "the Backup/Restore Log for the profile name currently\t\t\t\t\t\t  \n"
+    "selected to verify its last backup date.\t\t\t\t\t\t  \n"
+    "\n"
+    "Are you sure you want to restore this profile ?";
+
+namespace {
+
+std::string NotSavedText(const std::string& source)
+{
+    return "Cannot copy " + source + " ! File not saved.\n";
+}
+
+const char* OverlapReason(EOverlap overlap)
+{
+    switch (overlap) {
+    case EOverlap::Same:
+        return "Its copy would be the original itself.";
+    case EOverlap::DestinationInsideSource:
+        return "Its copy would lie inside the original.";
+    case EOverlap::SourceInsideDestination:
+    case EOverlap::None:
+        break;
+    }
+    return "The original lies inside the place of its copy.";
+}
+
+bool IsEmptyFolder(const std::string& path)
+{
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+        return false;
+    int entries = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            ++entries;
+    }
+    ::closedir(folder);
+    return entries == 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto separator = path.rfind('/');
+    return separator == std::string::npos || separator == 0 ? "/" : path.substr(0, separator);
+}
+
+} // namespace
+
+CItemRun::CItemRun(CRunHost& host, CZephyrcaskDoc& doc) : m_host(host), m_doc(doc) {}
+
+void CItemRun::RunBackup()
+{
+    if (!Start(kNoBackupProfileText))
+        return;
+    CopyRows();
+    Finish(ERunKind::Backup);
+    // Ready for the next run; the page shows "Finished" until it is next painted.
+    m_host.SetStatusIndex(kStatusReady);
+}
+
+void CItemRun::RunRestore()
+{
+    if (m_host.MessageBoxes().Show(kRestoreWarningCaption, kRestoreWarningText, MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    if (!Start(kNoRestoreProfileText))
+        return;
+    CopyRows();
+    Finish(ERunKind::Restore);
+}
+
+bool CItemRun::Start(const char* noProfileText)
+{
+    m_host.SetProgressPos(0);
+    const int rows = m_host.GetRowCount();
+    if (rows <= 0) {
+        m_host.MessageBoxes().Show("INFO BOX", kEmptyProfileText, MB_ICONINFORMATION);
+        return false;
+    }
+    if (m_host.GetStatusIndex() != kStatusReady) {
+        m_host.MessageBoxes().Show("No profile selected", noProfileText, MB_ICONINFORMATION);
+        return false;
+    }
+    // Two steps for each item fill the bar, however many items there are.
+    m_host.SetProgressRange(0, 2 * rows);
+    m_host.SetProgressStep(1);
+    return true;
+}
+
+void CItemRun::CopyRows()
+{
+    m_nFiles = 0;
+    m_nFolders = 0;
+    for (int row = 0; row < m_host.GetRowCount(); ++row)
+        CopyItem(row, m_host.GetRowSource(row), m_host.GetRowDestination(row));
+}
+
+void CItemRun::CopyItem(int row, const std::string& source, const std::string& destination)
+{
+    const EEntryType sourceType = GetEntryType(source);
+    if (sourceType == EEntryType::Missing) {
+        m_host.MessageBoxes().Show("File not found", "Cannot find " + source + " ! File not saved.",
+                                   MB_ICONEXCLAMATION);
+        m_host.OnItemDone(row, EItemOutcome::NotFound);
+        return;
+    }
+    const bool isFolder = sourceType == EEntryType::Folder;
+    m_host.SetStatusIndex(kStatusCopying);
+    m_host.RefreshStatus();
+    m_host.StepIt();
+    const EItemOutcome outcome = CopyFoundItem(source, destination, isFolder);
+    m_host.SetStatusIndex(kStatusSaving);
+    m_host.RefreshStatus();
+    // Only what was really copied is counted.
+    if (outcome == EItemOutcome::Copied)
+        ++(isFolder ? m_nFolders : m_nFiles);
+    m_host.StepIt();
+    m_host.OnItemDone(row, outcome);
+}
+
+EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const std::string& destination, bool isFolder)
+{
+    CMessageBoxService& messages = m_host.MessageBoxes();
+    if (const EOverlap overlap = FindOverlap(source, destination); overlap != EOverlap::None) {
+        messages.Show("Copy refused", NotSavedText(source) + OverlapReason(overlap), MB_ICONEXCLAMATION);
+        return EItemOutcome::Refused;
+    }
+    // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
+    if (isFolder && IsEmptyFolder(source) && GetEntryType(destination) == EEntryType::Folder &&
+        !IsEmptyFolder(destination) &&
+        messages.Show("Empty folder",
+                      "The folder " + source + " is empty, but its copy " + destination +
+                          " is not.\nIf the folder is on a drive that is not mounted, emptying the copy loses it."
+                          "\n\nEmpty the copy ?",
+                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return EItemOutcome::Skipped;
+
+    CMirrorResult result;
+    m_host.PerformFileOperation(
+        [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(source, destination); });
+    m_destinationFolders.insert(FolderOf(destination));
+    if (result.bSucceeded)
+        return EItemOutcome::Copied;
+    std::string text = NotSavedText(source) + DescribeFileOperationError(result.firstError);
+    if (result.nErrorCount > 1)
+        text += "\n" + std::to_string(result.nErrorCount - 1) + " more problems were found in this item.";
+    messages.Show("Copy failed", text, MB_ICONEXCLAMATION);
+    return EItemOutcome::Failed;
+}
+
+void CItemRun::FlushDestinations()
+{
+    // One syncfs per file system written to, instead of an fsync per file.
+    m_host.PerformFileOperation([this](CCopyMonitor&) {
+        std::set<dev_t> flushed;
+        for (const std::string& folder : m_destinationFolders) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st
+            {
+            };
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && flushed.insert(st.st_dev).second)
+                ::syncfs(fd);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    m_destinationFolders.clear();
+}
+
+void CItemRun::Finish(ERunKind kind)
+{
+    FlushDestinations();
+    m_host.SetStatusIndex(kStatusDone);
+    m_host.RefreshStatus();
+    m_doc.m_strLastRunFiles = std::to_string(m_nFiles);
+    m_doc.m_strLastRunFolders = std::to_string(m_nFolders);
+    m_host.AppendLogRecord(kind);
+}

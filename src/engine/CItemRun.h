@@ -1,0 +1,39 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "engine/CRunHost.h"
+
+class CZephyrcaskDoc;
+
+// A backup or a restore: copies every row of its host, drives the host's status and progress, and
+// records the run in the log.
+class CItemRun
+{
+public:
+    // The question a restore asks before it overwrites anything.
+    static const char* const kRestoreWarningCaption;
+    static const char* const kRestoreWarningText;
+
+    CItemRun(CRunHost& host, CZephyrcaskDoc& doc);
+
+    // Copies each from path to its to path; ends showing "Finished" with the page ready again.
+    void RunBackup();
+    // After the user confirms the warning, copies each copy back over its original; ends "Successful".
+    void RunRestore();
+
+private:
+    bool Start(const char* noProfileText);
+    void CopyRows();
+    void CopyItem(int row, const std::string& source, const std::string& destination);
+    EItemOutcome CopyFoundItem(const std::string& source, const std::string& destination, bool isFolder);
+    void FlushDestinations();
+    void Finish(ERunKind kind);
+
+    CRunHost& m_host;
+    CZephyrcaskDoc& m_doc;
+    int m_nFiles = 0;
+    int m_nFolders = 0;
+    std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How far a long copy has got: what the progress window shows.
+struct CCopyProgress
+{
+    std::uint64_t nFilesDone = 0;
+    std::uint64_t nFilesTotal = 0;
+    std::uint64_t nBytesDone = 0;
+    std::uint64_t nBytesTotal = 0;
+    std::string strCurrentPath;
+};
+
+// Watches a copy from outside: told of its progress, and asked now and then whether to stop.
+// Called on the thread that copies.
+class CCopyMonitor
+{
+public:
+    virtual ~CCopyMonitor() = default;
+    virtual void OnProgress(const CCopyProgress& progress) = 0;
+    virtual bool IsCancelled() const = 0;
+};

@@ -1,0 +1,126 @@
+#include "engine/FileContentCopy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CRange
+{
+    off_t nStart;
+    off_t nEnd;
+};
+
+// The parts of the file that hold data; the whole file when it has no holes or the system cannot say.
+std::vector<CRange> DataRanges(int fd, off_t size, bool sparse)
+{
+    if (!sparse)
+        return {{0, size}};
+    std::vector<CRange> ranges;
+    for (off_t position = 0; position < size;) {
+        const off_t data = ::lseek(fd, position, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // only a hole is left
+        const off_t hole = data < 0 ? -1 : ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0)
+            return {{0, size}};
+        ranges.push_back({data, std::min(hole, size)});
+        position = hole;
+    }
+    return ranges;
+}
+
+class CContentCopier
+{
+public:
+    CContentCopier(int sourceFd, int destinationFd, const std::function<bool(std::uint64_t)>& afterChunk)
+        : m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk)
+    {
+    }
+
+    // Copies [start, end). Returns 0 or errno; *reached is where the copy stopped, before end only
+    // when the source turned out shorter than it was.
+    int CopyRange(off_t start, off_t end, off_t* reached)
+    {
+        off_t position = start;
+        while (position < end) {
+            const ssize_t copied =
+                CopyChunk(position, static_cast<std::size_t>(std::min<off_t>(end - position, kChunk)));
+            if (copied < 0)
+                return static_cast<int>(-copied);
+            if (copied == 0)
+                break;
+            position += copied;
+            if (!m_afterChunk(static_cast<std::uint64_t>(copied)))
+                return ECANCELED;
+        }
+        *reached = position;
+        return 0;
+    }
+
+private:
+    static constexpr off_t kChunk = 8 * 1024 * 1024;
+    static constexpr std::size_t kBuffer = 1024 * 1024;
+
+    // Bytes copied at position (0 at the source's end), or -errno.
+    ssize_t CopyChunk(off_t position, std::size_t want)
+    {
+        while (m_bInKernel) {
+            loff_t in = position;
+            loff_t out = position;
+            const ssize_t copied = ::copy_file_range(m_sourceFd, &in, m_destinationFd, &out, want, 0);
+            if (copied >= 0)
+                return copied;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+                return -errno;
+            m_bInKernel = false; // this pair of file systems cannot; read and write instead
+        }
+        if (!m_buffer)
+            m_buffer.reset(new char[kBuffer]);
+        ssize_t got;
+        do
+            got = ::pread(m_sourceFd, m_buffer.get(), std::min(want, kBuffer), position);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return got < 0 ? -errno : 0;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::pwrite(m_destinationFd, m_buffer.get() + written,
+                                         static_cast<std::size_t>(got - written), position + written);
+            if (put < 0 && errno != EINTR)
+                return -errno;
+            written += std::max<ssize_t>(put, 0);
+        }
+        return got;
+    }
+
+    int m_sourceFd;
+    int m_destinationFd;
+    const std::function<bool(std::uint64_t)>& m_afterChunk;
+    bool m_bInKernel = true;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+} // namespace
+
+int CopyFileContent(int sourceFd, int destinationFd, std::uint64_t size, bool sparse,
+                    const std::function<bool(std::uint64_t)>& afterChunk)
+{
+    CContentCopier copier(sourceFd, destinationFd, afterChunk);
+    auto length = static_cast<off_t>(size);
+    for (const CRange& range : DataRanges(sourceFd, length, sparse)) {
+        off_t reached = range.nEnd;
+        if (const int error = copier.CopyRange(range.nStart, range.nEnd, &reached); error != 0)
+            return error;
+        if (reached < range.nEnd) {
+            length = reached;
+            break;
+        }
+    }
+    // Setting the length also makes a trailing hole.
+    return ::ftruncate(destinationFd, length) == 0 ? 0 : errno;
+}

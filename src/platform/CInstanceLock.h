@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Keeps other Zephyrcask instances (windows or command-line runs) off a database folder while this one
+// works on it: an advisory lock on the folder itself, released when the object goes or the process ends.
+class CInstanceLock
+{
+public:
+    explicit CInstanceLock(const std::string& folder);
+    ~CInstanceLock();
+
+    CInstanceLock(const CInstanceLock&) = delete;
+    CInstanceLock& operator=(const CInstanceLock&) = delete;
+
+    bool IsHeld() const { return m_fd >= 0; }
+    // Why the lock is not held: EWOULDBLOCK when another instance has it.
+    int Error() const { return m_nError; }
+
+private:
+    int m_fd = -1;
+    int m_nError = 0;
+};
