@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "engine/CItemRun.h"
+#include "store/CZephyrcaskDoc.h"
+#include "support/CFixedClock.h"
+#include "support/CRecordingMonitor.h"
+#include "support/CScriptedMessageBox.h"
+#include "support/CTempDir.h"
+#include "support/Faults.h"
+#include "support/TreeListing.h"
+
+namespace {
+
+using CShown = CScriptedMessageBox::CShown;
+
+const char* const kEmptyProfile = "This is currently an empty profile. Click on the\t\t\t\t  \n"
+                                  "DEFINE tab to select files or folders to add to\t\t\t\t  \n"
+                                  "this profile definition.";
+
+// A page as the run sees it: rows, a status index, a progress bar, and a trace of what the run did.
+class CTestRunHost final : public CRunHost
+{
+public:
+    explicit CTestRunHost(CScriptedMessageBox& messages) : m_messages(messages) {}
+
+    int GetRowCount() const override { return static_cast<int>(m_rows.size()); }
+    std::string GetRowSource(int row) const override { return m_rows[row].first; }
+    std::string GetRowDestination(int row) const override { return m_rows[row].second; }
+    int GetStatusIndex() const override { return m_nStatus; }
+    void SetStatusIndex(int index) override
+    {
+        m_nStatus = index;
+        m_trace.push_back("status " + std::to_string(index));
+    }
+    void RefreshStatus() override { m_trace.push_back("refresh"); }
+    void SetProgressRange(int lower, int upper) override
+    {
+        m_nUpper = upper;
+        m_trace.push_back("range " + std::to_string(lower) + " " + std::to_string(upper));
+    }
+    void SetProgressPos(int position) override
+    {
+        m_nPosition = position;
+        m_trace.push_back("pos " + std::to_string(position));
+    }
+    void SetProgressStep(int step) override
+    {
+        m_nStep = step;
+        m_trace.push_back("step " + std::to_string(step));
+    }
+    void StepIt() override
+    {
+        m_nPosition += m_nStep;
+        m_trace.push_back("stepit");
+    }
+    CMessageBoxService& MessageBoxes() override { return m_messages; }
+    void AppendLogRecord(ERunKind kind) override { m_trace.push_back(kind == ERunKind::Backup ? "log B" : "log R"); }
+    void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override
+    {
+        CRecordingMonitor monitor;
+        operation(monitor);
+    }
+    void OnItemDone(int row, EItemOutcome outcome) override { m_outcomes.emplace_back(row, outcome); }
+
+    std::vector<std::pair<std::string, std::string>> m_rows;
+    int m_nStatus = kStatusReady;
+    int m_nPosition = -1;
+    int m_nStep = 0;
+    int m_nUpper = 100;
+    std::vector<std::string> m_trace;
+    std::vector<std::pair<int, EItemOutcome>> m_outcomes;
+
+private:
+    CScriptedMessageBox& m_messages;
+};
+
+class ItemRunTest : public ::testing::Test
+{
+protected:
+    ItemRunTest() : m_doc(m_messages, m_clock, {}), m_host(m_messages) {}
+
+    void AddRow(const std::string& source, const std::string& destination)
+    {
+        m_host.m_rows.emplace_back(source, destination);
+    }
+    void Backup() { CItemRun(m_host, m_doc).RunBackup(); }
+    void Restore() { CItemRun(m_host, m_doc).RunRestore(); }
+    // The last-run counts as "files/folders".
+    std::string Counts() const { return m_doc.m_strLastRunFiles + "/" + m_doc.m_strLastRunFolders; }
+
+    CTempDir m_dir;
+    CScriptedMessageBox m_messages;
+    CFixedClock m_clock;
+    CZephyrcaskDoc m_doc;
+    CTestRunHost m_host;
+};
+
+} // namespace
+
+TEST_F(ItemRunTest, BackupOfOneFileStepsThroughTheStatusWordsAndLogsIt)
+{
+    AddRow(m_dir.CreateFile("a.txt", "a"), m_dir.Path("save/a.txt"));
+    Backup();
+    EXPECT_EQ(m_host.m_trace,
+              (std::vector<std::string>{"pos 0", "range 0 2", "step 1", "status 2", "refresh", "stepit", "status 3",
+                                        "refresh", "stepit", "status 4", "refresh", "log B", "status 1"}));
+    EXPECT_EQ(Counts(), "1/0");
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/a.txt")), "a");
+    EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+TEST_F(ItemRunTest, ProgressBarEndsFullForAnyNumberOfItems)
+{
+    for (const int items : {1, 3, 51, 120}) {
+        CTestRunHost host(m_messages);
+        for (int i = 0; i < items; ++i)
+            host.m_rows.emplace_back(m_dir.CreateFile("in/" + std::to_string(i), "x"),
+                                     m_dir.Path("out/" + std::to_string(i)));
+        CItemRun(host, m_doc).RunBackup();
+        EXPECT_EQ(host.m_nPosition, host.m_nUpper) << items << " items";
+        EXPECT_EQ(m_doc.m_strLastRunFiles, std::to_string(items));
+    }
+}
+
+TEST_F(ItemRunTest, MissingSourceIsReportedSkippedAndNotCounted)
+{
+    AddRow(m_dir.CreateDir("Letters"), m_dir.Path("save/Letters"));
+    AddRow(m_dir.Path("gone.txt"), m_dir.Path("save/gone.txt"));
+    AddRow(m_dir.CreateFile("b.txt", "b"), m_dir.Path("save/b.txt"));
+    Backup();
+    EXPECT_EQ(m_messages.Shown(),
+              (std::vector<CShown>{{"File not found", "Cannot find " + m_dir.Path("gone.txt") + " ! File not saved.",
+                                    MB_ICONEXCLAMATION}}));
+    EXPECT_EQ(Counts(), "1/1");
+    EXPECT_EQ(m_host.m_nPosition, 4) << "the missing item's two steps are missing";
+    EXPECT_EQ(m_host.m_outcomes,
+              (std::vector<std::pair<int, EItemOutcome>>{
+                  {0, EItemOutcome::Copied}, {1, EItemOutcome::NotFound}, {2, EItemOutcome::Copied}}));
+}
+
+TEST_F(ItemRunTest, RunsThatCannotStartSayWhyAndChangeNothing)
+{
+    const struct
+    {
+        const char* name;
+        bool hasRow;
+        int status;
+        CShown message;
+    } cases[] = {
+        {"empty list, no profile", false, kStatusWaiting, {"INFO BOX", kEmptyProfile, MB_ICONINFORMATION}},
+        {"empty list", false, kStatusReady, {"INFO BOX", kEmptyProfile, MB_ICONINFORMATION}},
+        {"no profile opened",
+         true,
+         kStatusWaiting,
+         {"No profile selected",
+          "A Backup profile has not been selected.\t\t\t\t  \nClick on the Profiles tab and select an\t\t\t\t  \n"
+          "existing profile or create a new profile.",
+          MB_ICONINFORMATION}},
+    };
+    for (const auto& c : cases) {
+        CScriptedMessageBox messages;
+        CTestRunHost host(messages);
+        if (c.hasRow)
+            host.m_rows.emplace_back(m_dir.CreateFile("a", "a"), m_dir.Path("never/a"));
+        host.m_nStatus = c.status;
+        CItemRun(host, m_doc).RunBackup();
+        EXPECT_EQ(messages.Shown(), std::vector<CShown>{c.message}) << c.name;
+        EXPECT_EQ(host.m_trace, std::vector<std::string>{"pos 0"}) << c.name;
+        EXPECT_FALSE(FileExists(m_dir.Path("never"))) << c.name;
+    }
+}
+
+TEST_F(ItemRunTest, RestoreAsksFirstAndDoesNothingOnNo)
+{
+    AddRow(m_dir.CreateFile("copy.txt", "backed up"), m_dir.CreateFile("original.txt", "edited since"));
+    m_messages.QueueAnswer(IDNO);
+    Restore();
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "****** WARNING ******");
+    EXPECT_EQ(m_messages.Shown()[0].nType, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(m_host.m_trace.empty());
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("original.txt")), "edited since");
+}
+
+TEST_F(ItemRunTest, RestoreOverwritesOriginalsThenNeedsTheProfileOpenedAgain)
+{
+    m_dir.CreateFile("backup/Letters/a", "a as backed up");
+    m_dir.CreateFile("Letters/a", "a edited");
+    m_dir.CreateFile("Letters/new since", "lost by design");
+    AddRow(m_dir.Path("backup/Letters"), m_dir.Path("Letters"));
+    m_messages.QueueAnswer(IDYES);
+    Restore();
+    EXPECT_EQ(ListTree(m_dir.Path("Letters")), ListTree(m_dir.Path("backup/Letters")));
+    EXPECT_EQ(m_host.m_nStatus, kStatusDone) << "\"Successful\" stays";
+    EXPECT_EQ(m_host.m_trace.back(), "log R");
+    EXPECT_EQ(Counts(), "0/1");
+
+    m_messages.Clear();
+    m_messages.QueueAnswer(IDYES);
+    Restore();
+    ASSERT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Shown()[1].strCaption, "No profile selected");
+    EXPECT_EQ(m_messages.Shown()[1].strText.substr(0, 32), "A profile has not been selected.");
+}
+
+TEST_F(ItemRunTest, RestoreOfAnEmptyListAsksBeforeSayingItIsEmpty)
+{
+    m_host.m_nStatus = kStatusWaiting;
+    m_messages.QueueAnswer(IDYES);
+    Restore();
+    ASSERT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "****** WARNING ******");
+    EXPECT_EQ(m_messages.Shown()[1], (CShown{"INFO BOX", kEmptyProfile, MB_ICONINFORMATION}));
+}
+
+TEST_F(ItemRunTest, LaterItemSharingAToPathWinsAndAFolderReplacesAFile)
+{
+    AddRow(m_dir.CreateFile("one/report", "first"), m_dir.Path("save/report"));
+    AddRow(m_dir.CreateFile("two/report", "second"), m_dir.Path("save/report"));
+    AddRow(m_dir.CreateDir("Photos"), m_dir.Path("save/Photos"));
+    m_dir.CreateFile("Photos/p.jpg", "jpeg");
+    m_dir.CreateFile("save/Photos", "a file in the folder's place");
+    Backup();
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/report")), "second");
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/Photos/p.jpg")), "jpeg");
+    EXPECT_EQ(Counts(), "2/1");
+}
+
+TEST_F(ItemRunTest, OverlappingItemIsRefusedBeforeAnythingIsTouched)
+{
+    m_dir.CreateFile("data/keep", "keep");
+    AddRow(m_dir.Path("data"), m_dir.Path("data/backup/data"));
+    AddRow(m_dir.Path("data/keep"), m_dir.Path("data"));
+    AddRow(m_dir.Path("data/keep"), m_dir.Path("data/keep"));
+    Backup();
+    ASSERT_EQ(m_messages.Shown().size(), 3u);
+    const std::string reasons[] = {"Its copy would lie inside the original.",
+                                   "The original lies inside the place of its copy.",
+                                   "Its copy would be the original itself."};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_messages.Shown()[i].strCaption, "Copy refused");
+        EXPECT_EQ(m_messages.Shown()[i].strText,
+                  "Cannot copy " + m_host.m_rows[i].first + " ! File not saved.\n" + reasons[i]);
+    }
+    EXPECT_EQ(ListFolder(m_dir.Path("data")), "keep");
+    EXPECT_EQ(Counts(), "0/0");
+    EXPECT_EQ(m_host.m_nPosition, m_host.m_nUpper);
+}
+
+TEST_F(ItemRunTest, FailedCopyIsReportedNotCountedAndTheRunGoesOn)
+{
+    const std::string locked = m_dir.CreateDir("locked");
+    m_dir.CreateFile("locked/a", "old a");
+    AddRow(m_dir.CreateFile("a", "new a", 99), locked + "/a");
+    AddRow(m_dir.CreateFile("b", "b"), m_dir.Path("open/b"));
+    CReadOnlyFolder readOnly(locked);
+    if (!readOnly.IsReadOnly())
+        GTEST_SKIP() << readOnly.WhyNot();
+    Backup();
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Copy failed");
+    EXPECT_EQ(m_messages.Shown()[0].strText,
+              "Cannot copy " + m_dir.Path("a") + " ! File not saved.\nAccess to " + locked + "/a was denied.");
+    EXPECT_EQ(ReadWholeFile(locked + "/a"), "old a");
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("open/b")), "b");
+    EXPECT_EQ(Counts(), "1/0");
+}
+
+TEST_F(ItemRunTest, EmptySourceFolderEmptiesItsCopyOnlyWhenTheUserSaysSo)
+{
+    const std::string source = m_dir.CreateDir("mnt/usb");
+    m_dir.CreateFile("save/usb/photo", "only copy left");
+    AddRow(source, m_dir.Path("save/usb"));
+    m_messages.QueueAnswer(IDNO);
+    Backup();
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Empty folder");
+    EXPECT_EQ(m_messages.Shown()[0].nType, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/usb/photo")), "only copy left");
+    EXPECT_EQ(m_host.m_outcomes.back().second, EItemOutcome::Skipped);
+    EXPECT_EQ(Counts(), "0/0");
+
+    m_messages.QueueAnswer(IDYES);
+    Backup();
+    EXPECT_EQ(ListFolder(m_dir.Path("save/usb")), "");
+    EXPECT_EQ(Counts(), "0/1");
+}
