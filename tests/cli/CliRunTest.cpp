@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/CInstanceLock.h"
+#include "store/ArchiveCoding.h"
+#include "support/Bytes.h"
+#include "support/CTempDir.h"
+#include "support/RunProgram.h"
+#include "support/TreeListing.h"
+
+namespace {
+
+class CliRunTest : public ::testing::Test
+{
+protected:
+    CliRunTest()
+    {
+        std::string catalogue;
+        PutArchiveString(&catalogue, "Docs");
+        for (const int value : {12, 3, 1999, 14, 5, 9})
+            PutArchiveInt(&catalogue, value);
+        PutArchiveString(&catalogue, "");
+        m_db.CreateFile("Zephyrcask10.dat", catalogue + std::string(19 * 26, '\0'));
+        m_db.CreateFile("ZCLog.dat", Bytes("00 00 00 00"));
+    }
+
+    void SaveItems(const std::vector<std::pair<std::string, std::string>>& items) const
+    {
+        std::string bytes;
+        PutArchiveInt(&bytes, static_cast<std::int32_t>(items.size()));
+        for (const auto& [from, to] : items) {
+            PutArchiveString(&bytes, from);
+            PutArchiveString(&bytes, to);
+        }
+        m_db.CreateFile("ZCprofile0.dat", bytes);
+    }
+
+    CProgramResult Cli(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"--database", m_db.Path()});
+        return RunProgram(ZC_CLI_PATH, args, {{"XDG_CONFIG_HOME", m_files.Path("config")}});
+    }
+
+    nlohmann::json Log() const { return nlohmann::json::parse(Cli({"log", "--json"}).strOut); }
+
+    CTempDir m_db;
+    CTempDir m_files;
+};
+
+} // namespace
+
+TEST_F(CliRunTest, BackupThenRestoreRoundTripAndBothAreLogged)
+{
+    m_files.CreateFile("Letters/a", "a");
+    m_files.CreateFile("Letters/sub/b", "b");
+    m_files.CreateFile("note.txt", "note");
+    SaveItems({{m_files.Path("Letters"), m_files.Path("save/Letters")},
+               {m_files.Path("note.txt"), m_files.Path("save/note.txt")}});
+
+    const CProgramResult backup = Cli({"backup", "Docs"});
+    EXPECT_EQ(backup.nExitCode, 0) << backup.strErr;
+    EXPECT_EQ(backup.strOut, "copied   " + m_files.Path("Letters") + " -> " + m_files.Path("save/Letters") +
+                                 "\ncopied   " + m_files.Path("note.txt") + " -> " + m_files.Path("save/note.txt") +
+                                 "\n");
+    EXPECT_EQ(ListTree(m_files.Path("save/Letters")), ListTree(m_files.Path("Letters")));
+
+    m_files.CreateFile("note.txt", "edited after the backup");
+    m_files.CreateFile("Letters/new since", "gone after the restore");
+    const CProgramResult restore = Cli({"restore", "Docs", "--yes"});
+    EXPECT_EQ(restore.nExitCode, 0) << restore.strErr;
+    EXPECT_EQ(ReadWholeFile(m_files.Path("note.txt")), "note");
+    EXPECT_EQ(ListTree(m_files.Path("Letters")), ListTree(m_files.Path("save/Letters")));
+
+    const nlohmann::json log = Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["type"], "B");
+    EXPECT_EQ(log[1]["type"], "R");
+    for (const auto& record : log) {
+        EXPECT_EQ(record["profile"], "Docs");
+        EXPECT_EQ(record["files"], "1");
+        EXPECT_EQ(record["folders"], "1");
+    }
+}
+
+TEST_F(CliRunTest, ExitCodesSayHowTheRunEnded)
+{
+    m_files.CreateFile("present", "p");
+    SaveItems({{m_files.Path("present"), m_files.Path("save/present")},
+               {m_files.Path("absent"), m_files.Path("save/absent")}});
+    const CProgramResult partial = Cli({"backup", "Docs"});
+    EXPECT_EQ(partial.nExitCode, 1);
+    EXPECT_EQ(partial.strErr, "File not found: Cannot find " + m_files.Path("absent") + " ! File not saved.\n");
+    EXPECT_EQ(Log().size(), 1u) << "a run that reached its end is logged";
+
+    EXPECT_EQ(Cli({"backup", "Nobody"}).nExitCode, 3);
+
+    SaveItems({});
+    const CProgramResult empty = Cli({"backup", "Docs"});
+    EXPECT_EQ(empty.nExitCode, 1);
+    EXPECT_EQ(empty.strErr.substr(0, 10), "INFO BOX: ");
+    EXPECT_EQ(Log().size(), 1u) << "a run that did not start is not logged";
+}
+
+TEST_F(CliRunTest, RestoreWithoutYesShowsTheWarningAndChangesNothing)
+{
+    m_files.CreateFile("save/file", "backed up");
+    m_files.CreateFile("file", "precious edit");
+    SaveItems({{m_files.Path("file"), m_files.Path("save/file")}});
+    const std::string logBefore = ReadWholeFile(m_db.Path("ZCLog.dat"));
+    const CProgramResult result = Cli({"restore", "Docs"});
+    EXPECT_EQ(result.nExitCode, 5);
+    EXPECT_EQ(result.strErr.substr(0, 23), "****** WARNING ******: ");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("file")), "precious edit");
+    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCLog.dat")), logBefore);
+}
+
+TEST_F(CliRunTest, SecondInstanceOnTheSameFolderIsTurnedAway)
+{
+    m_files.CreateFile("file", "f");
+    SaveItems({{m_files.Path("file"), m_files.Path("save/file")}});
+    const CInstanceLock window(m_db.Path());
+    ASSERT_TRUE(window.IsHeld());
+    const CProgramResult result = Cli({"backup", "Docs"});
+    EXPECT_EQ(result.nExitCode, 6);
+    EXPECT_FALSE(FileExists(m_files.Path("save")));
+    EXPECT_EQ(Log().size(), 0u);
+}
+
+TEST_F(CliRunTest, EmptySourceEmptiesItsCopyOnlyWhenAllowed)
+{
+    m_files.CreateDir("usb");
+    m_files.CreateFile("save/usb/photo", "only copy");
+    SaveItems({{m_files.Path("usb"), m_files.Path("save/usb")}});
+    const CProgramResult refused = Cli({"backup", "Docs"});
+    EXPECT_EQ(refused.nExitCode, 1);
+    EXPECT_EQ(refused.strOut.substr(0, 7), "skipped");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("save/usb/photo")), "only copy");
+
+    const CProgramResult allowed = Cli({"backup", "Docs", "--allow-empty-source"});
+    EXPECT_EQ(allowed.nExitCode, 0) << allowed.strErr;
+    EXPECT_EQ(ListFolder(m_files.Path("save/usb")), "");
+}
+
+TEST_F(CliRunTest, RsyncFindsNoDifferenceAfterBackupsAndARestore)
+{
+    if (!FileExists("/usr/bin/rsync"))
+        GTEST_SKIP() << "rsync is not installed";
+    const auto differences = [](const std::string& source, const std::string& copy) {
+        const CProgramResult rsync = RunProgram(
+            "/usr/bin/rsync", {"-a", "--dry-run", "--itemize-changes", "--delete", source + "/", copy + "/"});
+        return rsync.strOut + rsync.strErr;
+    };
+    m_files.CreateFile("tree/with spaces/file", "1");
+    m_files.CreateFile("tree/new\nline", "2");
+    m_files.CreateFile("tree/x\xFFy", "3");
+    m_files.CreateDir("tree/empty");
+    ::symlink("with spaces", m_files.Path("tree/link").c_str());
+    SaveItems({{m_files.Path("tree"), m_files.Path("save/tree")}});
+
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(differences(m_files.Path("tree"), m_files.Path("save/tree")), "");
+
+    m_files.CreateFile("tree/with spaces/file", "changed", 1700000000);
+    m_files.CreateFile("tree/added/deep", "4");
+    ::unlink(m_files.Path("tree/x\xFFy").c_str());
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(differences(m_files.Path("tree"), m_files.Path("save/tree")), "");
+
+    m_files.CreateFile("tree/after the backup", "5");
+    ASSERT_EQ(Cli({"restore", "Docs", "--yes"}).nExitCode, 0);
+    EXPECT_EQ(differences(m_files.Path("save/tree"), m_files.Path("tree")), "");
+}
