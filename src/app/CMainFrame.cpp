@@ -1,0 +1,115 @@
+#include "app/CMainFrame.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "app/CProgressBar.h"
+#include "app/CZephyrcaskView.h"
+#include "app/StatusBarPanes.h"
+#include "store/CDataFileError.h"
+#include "store/CZephyrcaskDoc.h"
+
+CMainFrame::CMainFrame(CZephyrcaskDoc& doc) : m_doc(doc)
+{
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(QStringLiteral("Zephyrcask"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zephyrcask.png")));
+    // A caption with the system menu, a minimize box and no way to resize or maximize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->addSeparator();
+    m_pSetDatabaseFolderAction = fileMenu->addAction(QStringLiteral("Set Zephyrcask database folder"));
+    m_pExitAction = fileMenu->addAction(QStringLiteral("E&xit"));
+    m_pExitAction->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
+    connect(m_pExitAction, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    m_pStatusBarAction = viewMenu->addAction(QStringLiteral("&Status Bar"));
+    m_pStatusBarAction->setStatusTip(QStringLiteral("Show or hide the status bar"));
+    m_pStatusBarAction->setCheckable(true);
+    m_pStatusBarAction->setChecked(true);
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_pAboutAction = helpMenu->addAction(QStringLiteral("&About Zephyrcask..."));
+    m_pAboutAction->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
+    m_pHelpAction = helpMenu->addAction(QStringLiteral("Help"));
+    m_pHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_pHelpAction->setShortcutContext(Qt::ApplicationShortcut);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    bar->setSizeGripEnabled(false);
+    m_pCapsIndicator = AddIndicator(QStringLiteral("CAP"));
+    m_pNumIndicator = AddIndicator(QStringLiteral("NUM"));
+    m_pScrollIndicator = AddIndicator(QStringLiteral("SCRL"));
+    bar->showMessage(kIdleText);
+    // A menu prompt that goes away leaves the idle text, not an empty pane.
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+        if (message.isEmpty())
+            bar->showMessage(kIdleText);
+    });
+    connect(m_pStatusBarAction, &QAction::toggled, bar, &QWidget::setVisible);
+}
+
+void CMainFrame::SetView(CZephyrcaskView* view)
+{
+    m_pView = view;
+    setCentralWidget(view);
+}
+
+QLabel* CMainFrame::AddIndicator(const QString& text)
+{
+    auto* indicator = new QLabel(statusBar());
+    indicator->setProperty("indicator", true);
+    indicator->setProperty("indicatorText", text);
+    indicator->setObjectName(text);
+    indicator->setFrameShape(QFrame::Panel);
+    indicator->setFrameShadow(QFrame::Sunken);
+    indicator->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+    indicator->setAlignment(Qt::AlignCenter);
+    statusBar()->addPermanentWidget(indicator);
+    return indicator;
+}
+
+void CMainFrame::ShowLockIndicators(bool caps, bool num, bool scroll)
+{
+    for (const auto& [indicator, on] :
+         {std::pair{m_pCapsIndicator, caps}, std::pair{m_pNumIndicator, num}, std::pair{m_pScrollIndicator, scroll}})
+        indicator->setText(on ? indicator->property("indicatorText").toString() : QString());
+}
+
+bool CMainFrame::RunCloseSequence()
+{
+    try {
+        if (m_doc.m_bProfileModified && m_doc.m_nOpenedProfile >= 0 && m_doc.m_nOpenedProfile < kProfileSlotCount)
+            m_pView->SaveOpenedProfile(m_doc.m_nOpenedProfile);
+        m_pView->SaveLogFile();
+        m_doc.SaveCatalogue();
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+        return false;
+    }
+    CProgressBar saving(this, QStringLiteral("Saving.."), 40, 300, true);
+    for (int step = 0; step < 300; ++step) {
+        saving.StepIt();
+        PumpWaitingMessages();
+    }
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // A second close request while the first one is still saving is left to the first.
+    if (m_bClosing) {
+        event->ignore();
+        return;
+    }
+    m_bClosing = true;
+    const bool saved = RunCloseSequence();
+    m_bClosing = false;
+    saved ? event->accept() : event->ignore();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMainWindow>
+
+class CZephyrcaskDoc;
+class CZephyrcaskView;
+class QLabel;
+
+// The one main window: fixed size, menus, status bar, and the close sequence that saves everything.
+class CMainFrame final : public QMainWindow
+{
+public:
+    explicit CMainFrame(CZephyrcaskDoc& doc);
+
+    void SetView(CZephyrcaskView* view);
+    CZephyrcaskView* GetActiveView() const { return m_pView; }
+
+    // Saves the opened profile when it has unsaved changes, the log and the catalogue, then shows
+    // "Saving..". Returns false, the window staying open, when a file cannot be written.
+    bool RunCloseSequence();
+
+    // The lock indicators of the status bar follow the keyboard.
+    void ShowLockIndicators(bool caps, bool num, bool scroll);
+
+    QAction* m_pSetDatabaseFolderAction;
+    QAction* m_pExitAction;
+    QAction* m_pStatusBarAction;
+    QAction* m_pAboutAction;
+    QAction* m_pHelpAction;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* AddIndicator(const QString& text);
+
+    CZephyrcaskDoc& m_doc;
+    CZephyrcaskView* m_pView = nullptr;
+    QLabel* m_pCapsIndicator;
+    QLabel* m_pNumIndicator;
+    QLabel* m_pScrollIndicator;
+    bool m_bClosing = false;
+};

@@ -1,0 +1,42 @@
+#include "app/CQtMessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/QtText.h"
+
+namespace {
+
+QMessageBox::Icon IconOf(unsigned type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONSTOP:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int CQtMessageBox::Show(const std::string& caption, const std::string& text, unsigned type)
+{
+    QWidget* owner = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : m_pFallbackOwner;
+    QMessageBox box(IconOf(type), ToQt(caption), ToQt(text), QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setObjectName(QStringLiteral("messageBox"));
+    if ((type & MB_TYPEMASK) == MB_YESNO) {
+        box.addButton(QMessageBox::Yes);
+        box.addButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}

@@ -1,0 +1,75 @@
+#include "app/CZephyrcaskApp.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QKeyEvent>
+#include <QUrl>
+
+#include "app/CDialogUnits.h"
+#include "app/CMainFrame.h"
+#include "app/CZephyrcaskView.h"
+#include "app/HelpFiles.h"
+#include "app/QtText.h"
+#include "controls/CAboutDlg.h"
+#include "platform/CInstanceLock.h"
+#include "platform/CMessageBoxService.h"
+#include "store/CZephyrcaskDoc.h"
+
+CZephyrcaskApp::CZephyrcaskApp(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders)
+    : m_messageBoxes(messageBoxes), m_pUnits(std::make_unique<CDialogUnits>(CDialogUnits::FromFont(DialogFont()))),
+      m_pDoc(std::make_unique<CZephyrcaskDoc>(messageBoxes, clock, std::move(systemFolders)))
+{
+}
+
+CZephyrcaskApp::~CZephyrcaskApp()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CZephyrcaskApp::InitInstance()
+{
+    QApplication::setFont(DialogFont());
+    m_pMainFrame = std::make_unique<CMainFrame>(*m_pDoc);
+    auto* view = new CZephyrcaskView(*m_pDoc, m_messageBoxes, *m_pUnits, m_pMainFrame.get());
+    m_pMainFrame->SetView(view);
+    connect(m_pMainFrame->m_pAboutAction, &QAction::triggered, this, &CZephyrcaskApp::OnAppAbout);
+    connect(m_pMainFrame->m_pHelpAction, &QAction::triggered, this, &CZephyrcaskApp::OnHelp);
+
+    m_pDoc->OnNewDocument();
+    m_pLock = std::make_unique<CInstanceLock>(m_pDoc->m_strDatabaseFolder);
+    if (!m_pLock->IsHeld()) {
+        m_pDoc->AppMessageBox("Zephyrcask is already working on the database folder\n" + m_pDoc->m_strDatabaseFolder +
+                                  "\nin another window or command-line run. Close that one first.",
+                              MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    qApp->installEventFilter(this);
+    view->OnInitialUpdate(m_pMainFrame.get());
+    m_pMainFrame->show();
+    view->setFocus();
+    return true;
+}
+
+CZephyrcaskView* CZephyrcaskApp::View() const
+{
+    return m_pMainFrame ? m_pMainFrame->GetActiveView() : nullptr;
+}
+
+void CZephyrcaskApp::OnAppAbout()
+{
+    CAboutDlg about(m_pMainFrame.get());
+    about.exec();
+}
+
+void CZephyrcaskApp::OnHelp()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpIndexPath()));
+}
+
+bool CZephyrcaskApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && View() != nullptr && View()->FilterKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,185 @@
+#include "controls/CFlatBitmapButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+CFlatBitmapButton::CFlatBitmapButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_bDisabled = !isEnabled();
+}
+
+bool CFlatBitmapButton::LoadBitmaps(unsigned idNormal, unsigned idHot, unsigned idDisabled)
+{
+    m_bmpNormal = m_bmpHot = m_bmpDisabled = QPixmap();
+    const auto load = [](unsigned id, QPixmap* into) {
+        return id == 0 || into->load(QStringLiteral(":/pictures/%1.png").arg(id));
+    };
+    return idNormal != 0 && load(idNormal, &m_bmpNormal) && load(idHot, &m_bmpHot) && load(idDisabled, &m_bmpDisabled);
+}
+
+CFlatBitmapButton::EPicture CFlatBitmapButton::CurrentPicture() const
+{
+    if (m_bDisabled)
+        return m_bmpDisabled.isNull() ? EPicture::None : EPicture::Disabled;
+    const EPicture hot = m_bmpHot.isNull() ? EPicture::Normal : EPicture::Hot;
+    const EPicture picture = m_bHot || m_bFocused ? hot : EPicture::Normal;
+    return Picture(picture) == nullptr ? EPicture::None : picture;
+}
+
+const QPixmap* CFlatBitmapButton::Picture(EPicture picture) const
+{
+    const QPixmap* pixmap = picture == EPicture::Normal     ? &m_bmpNormal
+                            : picture == EPicture::Hot      ? &m_bmpHot
+                            : picture == EPicture::Disabled ? &m_bmpDisabled
+                                                            : nullptr;
+    return pixmap != nullptr && !pixmap->isNull() ? pixmap : nullptr;
+}
+
+QRect CFlatBitmapButton::ContentRect() const
+{
+    QRect content = rect().adjusted(5, 2, -5, -2);
+    if (!m_bDisabled && m_bPressed)
+        content.translate(1, 1);
+    return content;
+}
+
+QPoint CFlatBitmapButton::PictureOrigin() const
+{
+    const QPixmap* picture = Picture(CurrentPicture());
+    const QRect content = ContentRect();
+    const int left = content.left() + fontMetrics().horizontalAdvance(text()) + 5;
+    const int room = content.height() - (picture != nullptr ? picture->height() : 0);
+    // A picture taller than the room is cut to its middle; the origin is then above the room's top.
+    return {left, content.top() + room / 2};
+}
+
+void CFlatBitmapButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    const QColor edges[3][2] = {{colours.button().color(), colours.button().color()},
+                                {colours.dark().color(), colours.light().color()},
+                                {colours.light().color(), colours.dark().color()}};
+    const QColor& topLeft = edges[m_nFrame][0];
+    const QColor& bottomRight = edges[m_nFrame][1];
+    const QRect outline = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(topLeft);
+    painter.drawLine(outline.topLeft(), outline.topRight());
+    painter.drawLine(outline.topLeft(), outline.bottomLeft());
+    painter.setPen(bottomRight);
+    painter.drawLine(outline.bottomLeft(), outline.bottomRight());
+    painter.drawLine(outline.topRight(), outline.bottomRight());
+
+    const QRect content = ContentRect();
+    painter.setClipRect(content);
+    if (const QPixmap* picture = Picture(CurrentPicture()))
+        painter.drawPixmap(PictureOrigin(), *picture);
+    painter.setClipping(false);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (m_bDisabled) {
+        painter.setPen(colours.light().color());
+        painter.drawText(content.translated(1, 1), flags, text());
+        painter.setPen(colours.dark().color());
+        painter.drawText(content, flags, text());
+    } else {
+        painter.setPen(m_bFocused ? QColor(0, 0, 255) : colours.windowText().color());
+        painter.drawText(content, flags, text());
+    }
+}
+
+void CFlatBitmapButton::Redraw()
+{
+    repaint();
+}
+
+void CFlatBitmapButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        m_bDisabled = !isEnabled();
+    QAbstractButton::changeEvent(event);
+}
+
+void CFlatBitmapButton::focusInEvent(QFocusEvent* event)
+{
+    m_bFocused = true;
+    m_bHot = true;
+    m_nFrame = m_bPressed ? kSunken : kRaised;
+    QAbstractButton::focusInEvent(event);
+    Redraw();
+}
+
+void CFlatBitmapButton::focusOutEvent(QFocusEvent* event)
+{
+    m_nFrame = kFlat;
+    m_bFocused = false;
+    m_bHot = false;
+    QAbstractButton::focusOutEvent(event);
+    Redraw();
+}
+
+void CFlatBitmapButton::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (m_bTracking && mouseGrabber() == this && m_nFrame != kFlat) {
+        if (rect().contains(event->position().toPoint()))
+            return;
+        m_nFrame = kFlat;
+        m_bPressed = false;
+        m_bHot = false;
+        m_bTracking = false;
+        Redraw();
+        releaseMouse();
+        return;
+    }
+    grabMouse();
+    m_bTracking = true;
+    m_bPressed = event->buttons().testFlag(Qt::LeftButton);
+    m_bHot = true;
+    m_nFrame = m_bPressed ? kSunken : kRaised;
+    Redraw();
+}
+
+void CFlatBitmapButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_bPressed = true;
+    m_bHot = false;
+    if (!hasFocus()) {
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    m_nFrame = kSunken;
+    Redraw();
+}
+
+void CFlatBitmapButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    m_bPressed = false;
+    m_bHot = true;
+    if (!hasFocus()) {
+        setFocus(Qt::MouseFocusReason);
+    } else {
+        m_nFrame = kRaised;
+        Redraw();
+    }
+    emit clicked();
+}
+
+void CFlatBitmapButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseDoubleClickEvent(event);
+    m_bPressed = true;
+    if (!hasFocus()) {
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    m_nFrame = kSunken;
+    Redraw();
+    m_nFrame = kFlat;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+// A picture button: flat while the pointer is away, raised while it is over the button or the button
+// has the focus, sunken while the left button is down; it shows its hot picture while hot or focused
+// and its disabled picture while disabled. It follows the pointer itself and reports a click to its
+// parent (clicked()) on each left-button release that reaches it.
+class CFlatBitmapButton final : public QAbstractButton
+{
+public:
+    enum EFrame
+    {
+        kFlat = 0,
+        kSunken = 1,
+        kRaised = 2
+    };
+    enum class EPicture
+    {
+        None,
+        Normal,
+        Hot,
+        Disabled
+    };
+
+    explicit CFlatBitmapButton(QWidget* parent);
+
+    // Loads the pictures by resource name (":/pictures/<id>.png"); 0 for the hot or disabled id means
+    // there is none. Returns false, and stops, at the first that cannot be loaded.
+    bool LoadBitmaps(unsigned idNormal, unsigned idHot, unsigned idDisabled);
+
+    int Frame() const { return m_nFrame; }
+    bool IsHot() const { return m_bHot; }
+    bool IsPressed() const { return m_bPressed; }
+    bool IsFocused() const { return m_bFocused; }
+    bool IsTracking() const { return m_bTracking; }
+    // The picture drawn now, and where its top-left corner goes.
+    EPicture CurrentPicture() const;
+    QPoint PictureOrigin() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    const QPixmap* Picture(EPicture picture) const;
+    QRect ContentRect() const;
+    void Redraw();
+
+    bool m_bHot = false;
+    QPixmap m_bmpNormal;
+    QPixmap m_bmpHot;
+    QPixmap m_bmpDisabled;
+    bool m_bDisabled = false;
+    bool m_bFocused = false;
+    bool m_bPressed = false;
+    int m_nFrame = kFlat;
+    bool m_bTracking = false;
+};

@@ -1,0 +1,17 @@
+#include "pages/CPage.h"
+
+#include "app/CDialogUnits.h"
+
+CPage::CPage(const QString& caption, int widthDlu, int heightDlu, CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes,
+             const CDialogUnits& units, QWidget* parent)
+    : QWidget(parent), m_doc(doc), m_messageBoxes(messageBoxes), m_units(units)
+{
+    setWindowTitle(caption);
+    setFixedSize(units.MapSize(widthDlu, heightDlu));
+    hide();
+}
+
+void CPage::Place(QWidget* control, int x, int y, int width, int height) const
+{
+    control->setGeometry(m_units.MapRect(x, y, width, height));
+}
