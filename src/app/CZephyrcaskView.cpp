@@ -73,6 +73,7 @@ void CZephyrcaskView::OnInitialUpdate(QWidget* mainWindow)
     const QRect screen = mainWindow->screen()->availableGeometry();
     mainWindow->move(screen.left() + screen.width() / 4, screen.top() + screen.height() / 7);
     mainWindow->setFixedSize(2 * list.width(), static_cast<int>(2.4 * list.height()));
+    OnSelChange(m_pTabBar->currentIndex());
 }
 
 void CZephyrcaskView::SaveOpenedProfile(int slot)

@@ -6,7 +6,8 @@
 CFlatBitmapButton::CFlatBitmapButton(QWidget* parent) : QAbstractButton(parent)
 {
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The button takes the focus on a click itself, after it has noted the press.
+    setFocusPolicy(Qt::TabFocus);
     m_bDisabled = !isEnabled();
 }
 

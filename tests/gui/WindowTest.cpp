@@ -1,0 +1,200 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <sys/stat.h>
+
+#include "CAppFixture.h"
+#include "app/CDialogUnits.h"
+#include "app/CMainFrame.h"
+#include "app/CProgressBar.h"
+#include "app/CZephyrcaskView.h"
+#include "pages/CLogRestorePage.h"
+#include "pages/CPage.h"
+#include "pages/CProfilesPage.h"
+#include "platform/CInstanceLock.h"
+#include "store/ArchiveCoding.h"
+#include "store/CZephyrcaskDoc.h"
+#include "support/Bytes.h"
+
+namespace {
+
+using CShown = CScriptedMessageBox::CShown;
+
+class WindowTest : public CAppFixture
+{
+protected:
+    // A database folder that an earlier run left: one profile, one log record.
+    void WriteEarlierData() const
+    {
+        std::string catalogue;
+        PutArchiveString(&catalogue, "Work");
+        for (const int value : {12, 3, 1999, 14, 5, 9})
+            PutArchiveInt(&catalogue, value);
+        PutArchiveString(&catalogue, "");
+        m_home.CreateFile("data/Zephyrcask10.dat", catalogue + std::string(19 * 26, '\0'));
+        m_home.CreateFile("data/ZCLog.dat", Bytes("01 00 00 00 01 42 00 04 57 6F 72 6B 01 31 01 30"));
+        std::string pathFile;
+        PutArchiveString(&pathFile, m_home.Path("data/"));
+        m_home.CreateFile("config/ZCPath.dat", pathFile);
+    }
+
+    CZephyrcaskView& View() const { return *m_app->View(); }
+    CMainFrame& Frame() const { return *m_app->MainFrame(); }
+
+    void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &Frame();
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTest, StartsWithTheDataOfTheDatabaseFolderAndTheProfilesTabShown)
+{
+    WriteEarlierData();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Zephyrcask"));
+    // The pages were filled after the document had found its folder and read its files.
+    QTreeWidget* list = View().ProfilesPage()->ProfileList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("12/3/1999 14:5:9"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Work"));
+    EXPECT_EQ(View().LogRestorePage()->Log().Records().size(), 1u);
+    EXPECT_TRUE(m_messages.Shown().empty());
+
+    QTabBar* tabs = View().TabBar();
+    ASSERT_EQ(tabs->count(), 4);
+    const QStringList labels{QStringLiteral("Profiles"), QStringLiteral("Define"), QStringLiteral("Backup"),
+                             QStringLiteral("Log / Restore")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->tabText(i), labels[i]);
+        EXPECT_EQ(View().Page(i)->isVisible(), i == 0) << i;
+    }
+    const QRect firstTab = tabs->tabRect(0);
+    EXPECT_EQ(View().Page(0)->pos(), QPoint(firstTab.left() + 5, firstTab.bottom() + 1 + 5));
+    EXPECT_EQ(Frame().statusBar()->currentMessage(), QStringLiteral("Ready"));
+}
+
+TEST_F(WindowTest, WindowSizeFollowsTheProfilesList)
+{
+    ASSERT_TRUE(Start());
+    const QSize list = View().ProfilesPage()->ProfileList()->size();
+    EXPECT_EQ(Frame().size(), QSize(2 * list.width(), static_cast<int>(2.4 * list.height())));
+    EXPECT_EQ(Frame().minimumSize(), Frame().maximumSize()) << "the window cannot be resized";
+    EXPECT_FALSE(Frame().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(Frame().windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+
+    // With the classic base units the list is 213 by 188 pixels and the window 426 by 451.
+    const CDialogUnits classic(6, 13);
+    EXPECT_EQ(classic.MapRect(113, 17, 142, 116).size(), QSize(213, 188));
+    EXPECT_EQ(CDialogUnits::FromFont(DialogFont()).BaseX(), 6);
+    EXPECT_EQ(CDialogUnits::FromFont(DialogFont()).BaseY(), 13);
+    EXPECT_EQ(Frame().size(), QSize(426, 451));
+}
+
+TEST_F(WindowTest, CtrlTabWrapsAroundBothWays)
+{
+    ASSERT_TRUE(Start());
+    QTabBar* tabs = View().TabBar();
+    const int forward[] = {1, 2, 3, 0};
+    for (const int expected : forward) {
+        PressKey(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(tabs->currentIndex(), expected);
+        EXPECT_TRUE(View().Page(expected)->isVisible());
+    }
+    const int backward[] = {3, 2, 1, 0};
+    for (const int expected : backward) {
+        PressKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(tabs->currentIndex(), expected);
+    }
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(View().Page(i)->isVisible()) << "the old page is hidden";
+}
+
+TEST_F(WindowTest, EnterAndEscapeDoNothingEvenInAModalDialog)
+{
+    ASSERT_TRUE(Start());
+    bool stillOpenAfterKeys = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(about, static_cast<Qt::Key>(key));
+        stillOpenAfterKeys = about->isVisible();
+        QTest::mouseClick(about->findChild<QWidget*>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    m_app->OnAppAbout();
+    EXPECT_TRUE(stillOpenAfterKeys);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Ok closes the About box";
+}
+
+TEST_F(WindowTest, CloseSequenceSavesTheOpenedProfileTheLogAndTheCatalogue)
+{
+    for (const bool modified : {true, false}) {
+        SCOPED_TRACE(modified);
+        CTempDir home;
+        CScriptedMessageBox messages;
+        CZephyrcaskApp app(messages, m_clock, {home.Path("config/"), home.Path("data/")});
+        ASSERT_TRUE(app.InitInstance());
+        app.Doc().m_nOpenedProfile = 4;
+        app.Doc().m_bProfileModified = modified;
+        app.MainFrame()->m_pExitAction->trigger();
+        EXPECT_FALSE(app.MainFrame()->isVisible());
+        EXPECT_EQ(ListFolder(home.Path("data")),
+                  modified ? "ZCLog.dat ZCprofile4.dat Zephyrcask10.dat" : "ZCLog.dat Zephyrcask10.dat");
+        EXPECT_FALSE(app.Doc().m_bProfileModified);
+        EXPECT_TRUE(messages.Shown().empty());
+        EXPECT_EQ(app.MainFrame()->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    }
+}
+
+TEST_F(WindowTest, FileErrorStopsTheCloseSequenceAndTheWindowStaysOpen)
+{
+    ASSERT_TRUE(Start());
+    m_app->Doc().m_nOpenedProfile = 2;
+    m_app->Doc().m_bProfileModified = true;
+    // A folder where the log file belongs cannot be replaced by a file.
+    ::unlink(DataFile("ZCLog.dat").c_str());
+    m_home.CreateFile("data/ZCLog.dat/in the way", "x");
+    Frame().close();
+    EXPECT_TRUE(Frame().isVisible());
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Zephyrcask");
+    EXPECT_EQ(m_messages.Shown()[0].nType, MB_ICONSTOP);
+    EXPECT_NE(m_messages.Shown()[0].strText.find(DataFile("ZCLog.dat")), std::string::npos);
+    EXPECT_TRUE(FileExists(DataFile("ZCprofile2.dat"))) << "the steps before the failure ran";
+    EXPECT_FALSE(FileExists(DataFile("Zephyrcask10.dat"))) << "the steps after it did not";
+
+    ::unlink(DataFile("ZCLog.dat/in the way").c_str());
+    ::rmdir(DataFile("ZCLog.dat").c_str());
+    Frame().close();
+    EXPECT_FALSE(Frame().isVisible()) << "closing again, once the fault is gone, works";
+}
+
+TEST_F(WindowTest, SecondInstanceOnTheSameFolderSaysSoAndChangesNothing)
+{
+    m_home.CreateDir("data");
+    const CInstanceLock first(m_home.Path("data/"));
+    std::string pathFile;
+    PutArchiveString(&pathFile, m_home.Path("data/"));
+    m_home.CreateFile("config/ZCPath.dat", pathFile);
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].nType, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(ListFolder(m_home.Path("data")), "");
+}
+
+TEST(StatusProgress, BarSitsRightOfItsTextInTheFirstPane)
+{
+    // "Saving.." 44 pixels wide, a blank 3, the pane from (2, 2) to (300, 20).
+    EXPECT_EQ(StatusProgressRect(44, 3, QRect(QPoint(2, 2), QPoint(300, 20)), 40),
+              QRect(QPoint(56, 3), QPoint(153, 19)));
+    EXPECT_EQ(StatusProgressRect(44, 3, QRect(QPoint(2, 2), QPoint(300, 20)), 0).width(), 1);
+    EXPECT_EQ(StatusProgressRect(44, 3, QRect(QPoint(2, 2), QPoint(40, 20)), 40).left(), 56);
+    EXPECT_EQ(StatusProgressRect(44, 3, QRect(QPoint(2, 2), QPoint(40, 20)), 40).right(), 56);
+}
