@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: build test bench fuzz clean
+.PHONY: build test bench fuzz package clean
 
 build:
 	scripts/install-deps.sh build test
@@ -25,5 +25,11 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	fuzz/run-all.sh build-fuzz/bin $(FUZZ_SECONDS)
 
+package:
+	scripts/install-deps.sh build package
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DZC_BUILD_TESTS=OFF
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack
+
 clean:
-	rm -rf build build-bench build-fuzz
+	rm -rf build build-bench build-fuzz build-package

@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh build
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target zephyrcask-cli
-exec build/bin/zephyrcask-cli profiles "$@"
+cmake --build build -j "$(nproc)" --target zephyrcask zephyrcask-cli
+exec build/bin/zephyrcask "$@"

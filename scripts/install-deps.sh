@@ -10,6 +10,7 @@ for need in "$@"; do
         test) packages+=(libgtest-dev libgmock-dev util-linux rsync) ;;
         bench) packages+=(libbenchmark-dev rsync coreutils python3) ;;
         fuzz) packages+=(clang libclang-rt-dev) ;;
+        package) packages+=(dpkg-dev file) ;;
         *) echo "install-deps: unknown need '$need'" >&2; exit 2 ;;
     esac
 done

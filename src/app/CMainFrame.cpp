@@ -43,9 +43,9 @@ CMainFrame::CMainFrame(CZephyrcaskDoc& doc) : m_doc(doc)
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     bar->setSizeGripEnabled(false);
-    m_pCapsIndicator = AddIndicator(QStringLiteral("CAP"));
-    m_pNumIndicator = AddIndicator(QStringLiteral("NUM"));
-    m_pScrollIndicator = AddIndicator(QStringLiteral("SCRL"));
+    // Qt cannot tell the state of the lock keys, so these panes stay blank.
+    for (const QString& name : {QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")})
+        AddIndicator(name);
     bar->showMessage(kIdleText);
     // A menu prompt that goes away leaves the idle text, not an empty pane.
     connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
@@ -61,25 +61,15 @@ void CMainFrame::SetView(CZephyrcaskView* view)
     setCentralWidget(view);
 }
 
-QLabel* CMainFrame::AddIndicator(const QString& text)
+void CMainFrame::AddIndicator(const QString& name)
 {
     auto* indicator = new QLabel(statusBar());
     indicator->setProperty("indicator", true);
-    indicator->setProperty("indicatorText", text);
-    indicator->setObjectName(text);
+    indicator->setObjectName(name);
     indicator->setFrameShape(QFrame::Panel);
     indicator->setFrameShadow(QFrame::Sunken);
     indicator->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
-    indicator->setAlignment(Qt::AlignCenter);
     statusBar()->addPermanentWidget(indicator);
-    return indicator;
-}
-
-void CMainFrame::ShowLockIndicators(bool caps, bool num, bool scroll)
-{
-    for (const auto& [indicator, on] :
-         {std::pair{m_pCapsIndicator, caps}, std::pair{m_pNumIndicator, num}, std::pair{m_pScrollIndicator, scroll}})
-        indicator->setText(on ? indicator->property("indicatorText").toString() : QString());
 }
 
 bool CMainFrame::RunCloseSequence()

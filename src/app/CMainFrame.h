@@ -4,7 +4,6 @@
 
 class CZephyrcaskDoc;
 class CZephyrcaskView;
-class QLabel;
 
 // The one main window: fixed size, menus, status bar, and the close sequence that saves everything.
 class CMainFrame final : public QMainWindow
@@ -19,9 +18,6 @@ public:
     // "Saving..". Returns false, the window staying open, when a file cannot be written.
     bool RunCloseSequence();
 
-    // The lock indicators of the status bar follow the keyboard.
-    void ShowLockIndicators(bool caps, bool num, bool scroll);
-
     QAction* m_pSetDatabaseFolderAction;
     QAction* m_pExitAction;
     QAction* m_pStatusBarAction;
@@ -32,12 +28,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* AddIndicator(const QString& text);
+    void AddIndicator(const QString& text);
 
     CZephyrcaskDoc& m_doc;
     CZephyrcaskView* m_pView = nullptr;
-    QLabel* m_pCapsIndicator;
-    QLabel* m_pNumIndicator;
-    QLabel* m_pScrollIndicator;
     bool m_bClosing = false;
 };

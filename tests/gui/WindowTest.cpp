@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "CAppFixture.h"
@@ -12,6 +13,7 @@
 #include "app/CMainFrame.h"
 #include "app/CProgressBar.h"
 #include "app/CZephyrcaskView.h"
+#include "app/SessionEnd.h"
 #include "pages/CLogRestorePage.h"
 #include "pages/CPage.h"
 #include "pages/CProfilesPage.h"
@@ -197,4 +199,14 @@ TEST(StatusProgress, BarSitsRightOfItsTextInTheFirstPane)
     EXPECT_EQ(StatusProgressRect(44, 3, QRect(QPoint(2, 2), QPoint(300, 20)), 0).width(), 1);
     EXPECT_EQ(StatusProgressRect(44, 3, QRect(QPoint(2, 2), QPoint(40, 20)), 40).left(), 56);
     EXPECT_EQ(StatusProgressRect(44, 3, QRect(QPoint(2, 2), QPoint(40, 20)), 40).right(), 56);
+}
+
+TEST_F(WindowTest, TerminationSignalRunsTheCloseSequence)
+{
+    ASSERT_TRUE(Start());
+    CloseOnSessionEnd(Frame());
+    ::unlink(DataFile("ZCLog.dat").c_str());
+    ::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Frame().isVisible(); }, 5000));
+    EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat Zephyrcask10.dat");
 }
