@@ -6,3 +6,5 @@ for bench in "$bin"/bench_*; do
     echo "== $(basename "$bench")"
     "$bench" || echo "   (benchmark ended with status $?)"
 done
+echo "== backup_vs_cp_rsync"
+python3 "$(dirname "$0")/backup_vs_cp_rsync.py" "$bin" || echo "   (benchmark ended with status $?)"

@@ -36,6 +36,7 @@ public:
         m_err << "\r\033[K" << line << progress.strCurrentPath.substr(0, 60) << std::flush;
     }
     bool IsCancelled() const override { return false; }
+    bool WantsTotals() const override { return m_bEnabled; }
 
 private:
     std::ostream& m_err;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <set>
 #include <stdio.h>
@@ -74,28 +75,36 @@ bool HasCoarseTimes(int fd)
     return ::fstatfs(fd, &info) == 0 && (info.f_type == 0x4d44 || info.f_type == 0x2011BAB0);
 }
 
+// The names in a folder opened just before (read from its start, once): getdents64 straight on the
+// descriptor, without the duplicate descriptor and the extra calls that a DIR stream costs per folder.
 std::vector<std::string> ListNames(int folderFd, int* error)
 {
+    struct CDirent64
+    {
+        std::uint64_t nInode;
+        std::int64_t nOffset;
+        unsigned short nLength;
+        unsigned char nType;
+        char szName[1];
+    };
+    alignas(CDirent64) char buffer[32 * 1024];
     std::vector<std::string> names;
     *error = 0;
-    const int listingFd = ::dup(folderFd);
-    DIR* listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
-    if (listing == nullptr) {
-        *error = errno;
-        if (listingFd >= 0)
-            ::close(listingFd);
-        return names;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            *error = got < 0 ? errno : 0;
+            return names;
+        }
+        for (long offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const CDirent64*>(buffer + offset);
+            if (::strcmp(entry->szName, ".") != 0 && ::strcmp(entry->szName, "..") != 0)
+                names.emplace_back(entry->szName);
+            offset += entry->nLength;
+        }
     }
-    ::rewinddir(listing);
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (::strcmp(entry->d_name, ".") != 0 && ::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-        errno = 0;
-    }
-    *error = errno;
-    ::closedir(listing);
-    return names;
 }
 
 std::string ReadLinkAt(int dirFd, const std::string& name, int* error)
@@ -118,7 +127,10 @@ std::string ReadLinkAt(int dirFd, const std::string& name, int* error)
 
 } // namespace
 
-CTreeMirror::CTreeMirror(CCopyMonitor& monitor) : m_monitor(monitor), m_bAsRoot(::geteuid() == 0) {}
+CTreeMirror::CTreeMirror(CCopyMonitor& monitor)
+    : m_monitor(monitor), m_bAsRoot(::geteuid() == 0), m_strTempPrefix(".zc-tmp-" + std::to_string(::getpid()) + "-")
+{
+}
 
 CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::string& destinationPath)
 {
@@ -144,7 +156,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         return m_result;
     }
     m_bCoarseTimes = HasCoarseTimes(destinationDir.Get());
-    CountTree(sourceDir.Get(), sourceName, sourceStat);
+    if (m_monitor.WantsTotals())
+        CountTree(sourceDir.Get(), sourceName, sourceStat);
     m_monitor.OnProgress(m_progress);
 
     MirrorEntry({sourceDir.Get(), sourceName, source}, sourceStat,
@@ -210,9 +223,10 @@ void CTreeMirror::MirrorEntry(const CEntryPlace& source, const struct stat& sour
                        AT_SYMLINK_NOFOLLOW);
         FileDone(source.strPath);
     } else if (S_ISREG(sourceStat.st_mode)) {
-        const std::string temp = NewTempName();
-        if (CopyFile(source, destination, temp))
-            PutInPlace(destination, temp, destinationIsFolder);
+        // With nothing at the place there is nothing to protect: the file is written under its own name.
+        const std::string target = exists ? NewTempName() : destination.strName;
+        if (CopyFile(source, destination, target) && exists)
+            PutInPlace(destination, target, destinationIsFolder);
     } else {
         const std::string temp = NewTempName();
         if (MakeSpecialCopy(source, sourceStat, destination, temp))
@@ -250,7 +264,7 @@ void CTreeMirror::MirrorFolder(int sourceFd, int destinationFd, const std::strin
         m_staleEntries.push_back(Join(stalePrefix, name));
 }
 
-bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& tempName)
+bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& targetName)
 {
     const CFd from(::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st
@@ -260,7 +274,8 @@ bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destina
         FailSource(errno, source.strPath);
         return false;
     }
-    CFd to(::openat(destination.nDirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    CFd to(
+        ::openat(destination.nDirFd, targetName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
     if (!to.IsOpen()) {
         Fail(errno, destination.strPath);
         return false;
@@ -279,7 +294,7 @@ bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destina
         error = to.Close();
     }
     if (error != 0) {
-        ::unlinkat(destination.nDirFd, tempName.c_str(), 0);
+        ::unlinkat(destination.nDirFd, targetName.c_str(), 0);
         // Only a full or read-only destination is surely not the source's fault.
         const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
         if (error == ECANCELED)
@@ -394,11 +409,20 @@ bool CTreeMirror::PutInPlace(const CEntryPlace& destination, const std::string& 
 void CTreeMirror::CopyMetadata(int fd, const struct stat& sourceStat)
 {
     // Best effort, as with cp -a: a file system without owners or modes (FAT) still gets the contents.
-    if (m_bAsRoot)
+    // Only what differs is set, so that an unchanged folder is not written to at all.
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) != 0)
+        return;
+    if (m_bAsRoot && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid))
         (void)::fchown(fd, sourceStat.st_uid, sourceStat.st_gid);
-    ::fchmod(fd, sourceStat.st_mode & 07777);
-    const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    ::futimens(fd, times);
+    if ((now.st_mode & 07777) != (sourceStat.st_mode & 07777) || (sourceStat.st_mode & (S_ISUID | S_ISGID)) != 0)
+        ::fchmod(fd, sourceStat.st_mode & 07777);
+    if (now.st_mtim.tv_sec != sourceStat.st_mtim.tv_sec || now.st_mtim.tv_nsec != sourceStat.st_mtim.tv_nsec) {
+        const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+        ::futimens(fd, times);
+    }
 }
 
 bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& destination) const
@@ -447,7 +471,7 @@ void CTreeMirror::RemoveStaleEntries(const std::string& destination)
 
 std::string CTreeMirror::NewTempName()
 {
-    return ".zc-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++m_nTempCounter);
+    return m_strTempPrefix + std::to_string(++m_nTempCounter);
 }
 
 bool CTreeMirror::Cancelled()

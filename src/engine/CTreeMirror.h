@@ -44,7 +44,7 @@ private:
     void MirrorEntry(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination);
     void MirrorFolder(int sourceFd, int destinationFd, const std::string& sourcePath,
                       const std::string& destinationPath, const std::string& relativePath);
-    bool CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& tempName);
+    bool CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& targetName);
     bool MakeFolderCopy(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination,
                         const std::string& tempName);
     bool MakeSpecialCopy(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination,
@@ -68,5 +68,6 @@ private:
     bool m_bAsRoot;
     bool m_bCoarseTimes = false;
     std::uint64_t m_nTempCounter = 0;
+    std::string m_strTempPrefix;
     std::vector<std::string> m_staleEntries; // below the destination, removed when the copy is complete
 };

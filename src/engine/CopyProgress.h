@@ -21,4 +21,6 @@ public:
     virtual ~CCopyMonitor() = default;
     virtual void OnProgress(const CCopyProgress& progress) = 0;
     virtual bool IsCancelled() const = 0;
+    // Whether anyone shows the totals; counting them costs a walk of the whole source first.
+    virtual bool WantsTotals() const { return true; }
 };

@@ -112,15 +112,19 @@ int CopyFileContent(int sourceFd, int destinationFd, std::uint64_t size, bool sp
 {
     CContentCopier copier(sourceFd, destinationFd, afterChunk);
     auto length = static_cast<off_t>(size);
+    off_t written = 0;
     for (const CRange& range : DataRanges(sourceFd, length, sparse)) {
         off_t reached = range.nEnd;
         if (const int error = copier.CopyRange(range.nStart, range.nEnd, &reached); error != 0)
             return error;
+        written = reached;
         if (reached < range.nEnd) {
             length = reached;
             break;
         }
     }
-    // Setting the length also makes a trailing hole.
+    // A trailing hole, or a source that shrank, needs the length set; a plain copy already has it.
+    if (written == length)
+        return 0;
     return ::ftruncate(destinationFd, length) == 0 ? 0 : errno;
 }
