@@ -1,6 +1,7 @@
 #include "app/CDialogUnits.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 
 namespace {
 
@@ -37,4 +38,12 @@ QFont DialogFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+void PlaceControl(QWidget* control, const CDialogUnits& units, int x, int y, int width, int height)
+{
+    QRect box = units.MapRect(x, y, width, height);
+    if (qobject_cast<QLabel*>(control) != nullptr)
+        box.setWidth(std::max(box.width(), control->sizeHint().width()));
+    control->setGeometry(box);
 }

@@ -23,5 +23,11 @@ private:
     int m_nBaseY;
 };
 
+class QWidget;
+
+// Puts a control at a rectangle given in dialog units. A label takes at least the width its text needs:
+// this font is a little wider than the classic one the layouts were made for.
+void PlaceControl(QWidget* control, const CDialogUnits& units, int x, int y, int width, int height);
+
 // The font every page and dialog is laid out in: a small sans serif close to the classic dialog font.
 QFont DialogFont();

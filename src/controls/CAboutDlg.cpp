@@ -18,14 +18,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Zephyrcask"));
     const CDialogUnits units = CDialogUnits::FromFont(font());
     setFixedSize(units.MapSize(240, 195));
-    // Texts keep their place but take the width they need: this font is a little wider than the
-    // classic one the sizes were made for.
     const auto place = [&units](QWidget* control, int x, int y, int width, int height) {
-        QRect box = units.MapRect(x, y, width, height);
-        if (qobject_cast<QLabel*>(control) != nullptr)
-            box.setWidth(std::max(box.width(), control->sizeHint().width()));
-        control->setGeometry(box);
-        return control;
+        PlaceControl(control, units, x, y, width, height);
     };
 
     auto* picture = new QLabel(this);

@@ -1,7 +1,127 @@
 #include "pages/CBackupPage.h"
 
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTreeView>
+
+#include "app/QtText.h"
+#include "controls/CFlatBitmapButton.h"
+#include "engine/CItemRun.h"
+#include "pages/CItemListModel.h"
+#include "pages/CLogRestorePage.h"
+#include "pages/CStatusArea.h"
+#include "store/CZephyrcaskDoc.h"
+
 CBackupPage::CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                          QWidget* parent)
-    : CPage(QStringLiteral("Backup"), 258, 207, doc, messageBoxes, units, parent)
+    : CRunPage(QStringLiteral("Backup"),
+               {QStringLiteral("Waiting"), QStringLiteral("Ready"), QStringLiteral("Copying"), QStringLiteral("Saving"),
+                QStringLiteral("Finished")},
+               doc, messageBoxes, units, parent),
+      m_pItems(new CItemListModel(true, this)), m_pItemView(new QTreeView(this)), m_pName(new QLineEdit(this)),
+      m_pComments(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
+    // Group boxes first, so that the controls inside them lie on top.
+    Place(new QGroupBox(QStringLiteral("Comments"), this), 0, 62, 129, 51);
+    Place(new QGroupBox(this), 134, 4, 124, 109);
+    Place(new QGroupBox(QStringLiteral("Current Profile Definition"), this), 1, 117, 255, 89);
+    Place(new QLabel(QStringLiteral("Profile name:"), this), 41, 3, 42, 8);
+    Place(new QLabel(QStringLiteral("Status"), this), 49, 33, 21, 8);
+    Place(m_pName, 23, 15, 81, 14);
+    Place(m_pStatusArea, 23, 44, 81, 14);
+    Place(m_pComments, 6, 73, 115, 35);
+    Place(m_pProgress, 148, 15, 92, 14);
+    Place(m_pButton, 152, 49, 85, 48);
+    Place(m_pItemView, 5, 127, 248, 77);
+
+    m_pName->setObjectName(QStringLiteral("profileName"));
+    m_pComments->setObjectName(QStringLiteral("comments"));
+    m_pButton->setObjectName(QStringLiteral("backupButton"));
+    m_pButton->LoadBitmaps(153, 156, 156);
+    m_pItemView->setObjectName(QStringLiteral("currentProfileDefinition"));
+    m_pItemView->setModel(m_pItems);
+    m_pItemView->setRootIsDecorated(false);
+    m_pItemView->setUniformRowHeights(true);
+    const int width = m_pItemView->width();
+    m_pItemView->header()->resizeSection(0, static_cast<int>(width * 0.1));
+    m_pItemView->header()->resizeSection(1, static_cast<int>(width * 0.45));
+    m_pItemView->header()->resizeSection(2, static_cast<int>(width * 0.45));
+
+    // textEdited comes from the user's own typing only, never from PushTexts.
+    connect(m_pName, &QLineEdit::textEdited, this, [this] { OnUserEdit(true); });
+    connect(m_pComments, &QLineEdit::textEdited, this, [this] { OnUserEdit(false); });
+    connect(m_pButton, &QAbstractButton::clicked, this, &CBackupPage::OnBackup);
+}
+
+void CBackupPage::SetProfileTexts(const std::string& name, const std::string& comment)
+{
+    m_strName = ToQt(name);
+    m_strComments = ToQt(comment);
+}
+
+void CBackupPage::PushTexts()
+{
+    m_pName->setText(m_strName);
+    m_pComments->setText(m_strComments);
+}
+
+void CBackupPage::OnUserEdit(bool nameEdited)
+{
+    m_strName = m_pName->text();
+    m_strComments = m_pComments->text();
+    const int slot = m_doc.m_nOpenedProfile;
+    if (!m_doc.m_bProfileOpened || slot < 0 || slot >= kProfileSlotCount)
+        return;
+    if (nameEdited)
+        m_doc.m_strProfileName[slot] = FromQt(m_strName);
+    else
+        m_doc.m_strComment[slot] = FromQt(m_strComments);
+}
+
+void CBackupPage::SyncLogPage()
+{
+    m_pLogPage->SetStatusIndex(GetStatusIndex());
+    m_pLogPage->SetProfileName(m_strName);
+    m_pLogPage->RefreshStatus();
+}
+
+void CBackupPage::AddRestoreRow(int index, const std::string& fromPath, const std::string& toPath)
+{
+    m_pLogPage->RestoreList()->InsertItem(index, {toPath, fromPath, EItemKind::File});
+}
+
+void CBackupPage::RemoveRestoreRows(int index, bool all)
+{
+    if (all)
+        m_pLogPage->RestoreList()->Clear();
+    else
+        m_pLogPage->RestoreList()->RemoveItem(index);
+}
+
+void CBackupPage::OnBackup()
+{
+    CItemRun(*this, m_doc).RunBackup();
+}
+
+int CBackupPage::GetRowCount() const
+{
+    return m_pItems->rowCount();
+}
+
+std::string CBackupPage::GetRowSource(int row) const
+{
+    return m_pItems->Items()[static_cast<std::size_t>(row)].strFrom;
+}
+
+std::string CBackupPage::GetRowDestination(int row) const
+{
+    return m_pItems->Items()[static_cast<std::size_t>(row)].strTo;
+}
+
+void CBackupPage::AppendLogRecord(ERunKind kind)
+{
+    m_pLogPage->AppendLogRecord(kind);
 }

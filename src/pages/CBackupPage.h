@@ -1,17 +1,57 @@
 #pragma once
 
-#include "pages/CPage.h"
+#include "pages/CRunPage.h"
+#include "store/ProfileFile.h"
 
+class CFlatBitmapButton;
+class CItemListModel;
 class CLogRestorePage;
+class QLineEdit;
+class QTreeView;
 
-// The Backup tab: the opened profile and the Backup button.
-class CBackupPage final : public CPage
+// The Backup tab: the opened profile's name, comments and items, and the Backup button that runs it.
+// It also relays item changes to the Log / Restore page's restore list.
+class CBackupPage final : public CRunPage
 {
 public:
     CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
 
     void SetLogPage(CLogRestorePage* logPage) { m_pLogPage = logPage; }
 
+    // The "Current Profile Definition" list, kept in step with the opened profile's items.
+    CItemListModel* ItemList() const { return m_pItems; }
+    // The texts the name and comments fields get at the next RefreshStatus.
+    void SetProfileTexts(const std::string& name, const std::string& comment);
+
+    // Gives the Log / Restore page this page's status and profile name.
+    void SyncLogPage();
+    // The restore list holds each item with its two paths swapped.
+    void AddRestoreRow(int index, const std::string& fromPath, const std::string& toPath);
+    void RemoveRestoreRows(int index, bool all);
+
+    void OnBackup();
+
+    int GetRowCount() const override;
+    std::string GetRowSource(int row) const override;
+    std::string GetRowDestination(int row) const override;
+    void AppendLogRecord(ERunKind kind) override;
+
+    QLineEdit* NameField() const { return m_pName; }
+    QLineEdit* CommentsField() const { return m_pComments; }
+    CFlatBitmapButton* BackupButton() const { return m_pButton; }
+
+protected:
+    void PushTexts() override;
+
 private:
+    void OnUserEdit(bool nameEdited);
+
     CLogRestorePage* m_pLogPage = nullptr;
+    CItemListModel* m_pItems;
+    QTreeView* m_pItemView;
+    QLineEdit* m_pName;
+    QLineEdit* m_pComments;
+    CFlatBitmapButton* m_pButton;
+    QString m_strName;
+    QString m_strComments;
 };

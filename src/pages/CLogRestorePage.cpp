@@ -1,12 +1,86 @@
 #include "pages/CLogRestorePage.h"
 
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "controls/CFlatBitmapButton.h"
+#include "engine/CItemRun.h"
+#include "pages/CItemListModel.h"
+#include "pages/CLogListModel.h"
+#include "pages/CStatusArea.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 
+namespace {
+
+void SizeColumns(QTreeView* view, int width, std::initializer_list<double> shares)
+{
+    int column = 0;
+    for (const double share : shares)
+        view->header()->resizeSection(column++, static_cast<int>(width * share));
+}
+
+} // namespace
+
 CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                                  QWidget* parent)
-    : CPage(QStringLiteral("Log / Restore"), 258, 207, doc, messageBoxes, units, parent)
+    : CRunPage(QStringLiteral("Log / Restore"),
+               {QStringLiteral("Waiting"), QStringLiteral("Ready"), QStringLiteral("Copying"), QStringLiteral("Saving"),
+                QStringLiteral("Successful")},
+               doc, messageBoxes, units, parent),
+      m_pRecords(new CLogListModel(m_log, this)), m_pRecordView(new QTreeView(this)),
+      m_pRestoreItems(new CItemListModel(false, this)), m_pRestoreView(new QTreeView(this)),
+      m_pName(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
+    Place(new QGroupBox(QStringLiteral("Backup / Restore Log"), this), 3, 0, 250, 121);
+    Place(new QGroupBox(QStringLiteral("Restore current profile"), this), 2, 124, 199, 79);
+    Place(m_pRecordView, 7, 11, 242, 87);
+    auto* deleteButton = new QPushButton(QStringLiteral("&Delete log record"), this);
+    Place(deleteButton, 94, 103, 70, 14);
+    Place(m_pRestoreView, 203, 101, 42, 16);
+    Place(new QLabel(QStringLiteral("Profile:"), this), 8, 142, 22, 8);
+    Place(m_pName, 41, 139, 80, 14);
+    Place(new QLabel(QStringLiteral("Progress:"), this), 8, 163, 30, 8);
+    Place(m_pProgress, 41, 161, 80, 14);
+    Place(new QLabel(QStringLiteral("Status:"), this), 8, 185, 23, 8);
+    Place(m_pStatusArea, 41, 183, 80, 14);
+    Place(m_pButton, 133, 145, 55, 40);
+    auto* exitButton = new QPushButton(QStringLiteral("&Exit"), this);
+    exitButton->setFlat(true);
+    Place(exitButton, 208, 149, 44, 34);
+
+    deleteButton->setObjectName(QStringLiteral("deleteLogRecord"));
+    exitButton->setObjectName(QStringLiteral("exitButton"));
+    m_pName->setObjectName(QStringLiteral("profileName"));
+    m_pName->setReadOnly(true);
+    m_pProgress->setOrientation(Qt::Vertical);
+    m_pButton->setObjectName(QStringLiteral("restoreButton"));
+    m_pButton->LoadBitmaps(163, 161, 161);
+
+    m_pRecordView->setObjectName(QStringLiteral("recordList"));
+    m_pRecordView->setModel(m_pRecords);
+    m_pRecordView->setRootIsDecorated(false);
+    m_pRecordView->setUniformRowHeights(true);
+    m_pRecordView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pRecordView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pRestoreView->setObjectName(QStringLiteral("restoreList"));
+    m_pRestoreView->setModel(m_pRestoreItems);
+    m_pRestoreView->hide();
+    const int width = m_pRecordView->width();
+    SizeColumns(m_pRecordView, width, {0.1, 0.3, 0.3, 0.15, 0.15});
+    SizeColumns(m_pRestoreView, width, {0.1, 0.45, 0.45});
+
+    // Only a mouse click on a row moves the remembered row; keys and clicks below the rows do not.
+    connect(m_pRecordView, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { m_nRememberedRow = index.row(); });
+    connect(deleteButton, &QPushButton::clicked, this, &CLogRestorePage::DeleteLogRecord);
+    connect(m_pButton, &QAbstractButton::clicked, this, &CLogRestorePage::OnRestore);
+    connect(exitButton, &QPushButton::clicked, this, [this] { window()->close(); });
 }
 
 void CLogRestorePage::LoadLog()
@@ -16,9 +90,47 @@ void CLogRestorePage::LoadLog()
     } catch (const CDataFileError& error) {
         m_doc.ReportDataFileError(error);
     }
+    m_pRecords->Reset();
 }
 
 void CLogRestorePage::SaveLog()
 {
     m_log.SaveLog(m_doc);
+}
+
+void CLogRestorePage::AppendLogRecord(ERunKind kind)
+{
+    m_log.AppendLogRecord(m_doc, kind);
+    m_pRecords->AppendRecordRow();
+}
+
+void CLogRestorePage::DeleteLogRecord()
+{
+    if (m_nRememberedRow >= 0 && m_nRememberedRow < m_pRecords->rowCount())
+        m_pRecords->RemoveRecordRow(m_nRememberedRow);
+}
+
+void CLogRestorePage::OnRestore()
+{
+    CItemRun(*this, m_doc).RunRestore();
+}
+
+int CLogRestorePage::GetRowCount() const
+{
+    return m_pRestoreItems->rowCount();
+}
+
+std::string CLogRestorePage::GetRowSource(int row) const
+{
+    return m_pRestoreItems->Items()[static_cast<std::size_t>(row)].strFrom;
+}
+
+std::string CLogRestorePage::GetRowDestination(int row) const
+{
+    return m_pRestoreItems->Items()[static_cast<std::size_t>(row)].strTo;
+}
+
+void CLogRestorePage::PushTexts()
+{
+    m_pName->setText(m_strProfileName);
 }

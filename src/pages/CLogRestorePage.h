@@ -1,10 +1,18 @@
 #pragma once
 
-#include "pages/CPage.h"
+#include "pages/CRunPage.h"
 #include "store/CBackupLog.h"
 
-// The Log / Restore tab: the backup log and the Restore button.
-class CLogRestorePage final : public CPage
+class CFlatBitmapButton;
+class CItemListModel;
+class CLogListModel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+// The Log / Restore tab: the backup log, whose records the user can delete, and the Restore button
+// that copies the opened profile's copies back. Owns the log and the hidden restore list.
+class CLogRestorePage final : public CRunPage
 {
 public:
     CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
@@ -13,9 +21,34 @@ public:
     void LoadLog();
     // Writes the log file; throws CFileError.
     void SaveLog();
+    void AppendLogRecord(ERunKind kind) override;
+    // Deletes the record row last clicked with the mouse; pressing again deletes the row that moved up.
+    void DeleteLogRecord();
+    void OnRestore();
 
+    void SetProfileName(const QString& name) { m_strProfileName = name; }
+
+    // Each of the opened profile's items with its to path first: copied from there back to the from path.
+    CItemListModel* RestoreList() const { return m_pRestoreItems; }
     const CBackupLog& Log() const { return m_log; }
+    QTreeView* RecordList() const { return m_pRecordView; }
+    int RememberedRow() const { return m_nRememberedRow; }
+
+    int GetRowCount() const override;
+    std::string GetRowSource(int row) const override;
+    std::string GetRowDestination(int row) const override;
+
+protected:
+    void PushTexts() override;
 
 private:
     CBackupLog m_log;
+    CLogListModel* m_pRecords;
+    QTreeView* m_pRecordView;
+    CItemListModel* m_pRestoreItems;
+    QTreeView* m_pRestoreView;
+    QLineEdit* m_pName;
+    CFlatBitmapButton* m_pButton;
+    QString m_strProfileName;
+    int m_nRememberedRow = -1;
 };

@@ -13,5 +13,5 @@ CPage::CPage(const QString& caption, int widthDlu, int heightDlu, CZephyrcaskDoc
 
 void CPage::Place(QWidget* control, int x, int y, int width, int height) const
 {
-    control->setGeometry(m_units.MapRect(x, y, width, height));
+    PlaceControl(control, m_units, x, y, width, height);
 }

@@ -1,0 +1,120 @@
+#include "controls/CCopyProgressDialog.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "app/QtText.h"
+
+namespace {
+
+constexpr int kShowAfterMs = 1000;
+constexpr int kPollMs = 50;
+
+// What the worker reports and the window reads, across the two threads.
+class CSharedMonitor final : public CCopyMonitor
+{
+public:
+    void OnProgress(const CCopyProgress& progress) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_progress = progress;
+    }
+    bool IsCancelled() const override { return m_bCancel; }
+
+    CCopyProgress Snapshot() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_progress;
+    }
+
+    std::atomic<bool> m_bCancel{false};
+    std::atomic<bool> m_bDone{false};
+
+private:
+    mutable std::mutex m_mutex;
+    CCopyProgress m_progress;
+};
+
+QString MiB(std::uint64_t bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+} // namespace
+
+void RunWithProgressWindow(QWidget* owner, const std::function<void(CCopyMonitor&)>& operation)
+{
+    CSharedMonitor monitor;
+    std::thread worker([&] {
+        operation(monitor);
+        monitor.m_bDone = true;
+    });
+
+    // The first second: the window keeps painting but takes no input, as if the click were still going on.
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (monitor.m_bDone)
+            wait.quit();
+    });
+    poll.start(kPollMs);
+    QTimer::singleShot(kShowAfterMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!monitor.m_bDone) {
+        CCopyProgressDialog dialog(owner);
+        QObject::disconnect(&poll, nullptr, &wait, nullptr);
+        QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+            dialog.Show(monitor.Snapshot());
+            monitor.m_bCancel = dialog.IsCancelled();
+            if (monitor.m_bDone)
+                dialog.accept();
+        });
+        dialog.Show(monitor.Snapshot());
+        dialog.exec();
+        // Closed by the user before the worker noticed: it still finishes its current step.
+        monitor.m_bCancel = true;
+    }
+    worker.join();
+}
+
+CCopyProgressDialog::CCopyProgressDialog(QWidget* owner)
+    : QDialog(owner), m_pFiles(new QLabel(this)), m_pBytes(new QLabel(this)), m_pCurrent(new QLabel(this)),
+      m_pBar(new QProgressBar(this))
+{
+    setObjectName(QStringLiteral("copyProgress"));
+    setWindowTitle(QStringLiteral("Copying..."));
+    setModal(true);
+    m_pCurrent->setTextFormat(Qt::PlainText);
+    m_pCurrent->setMinimumWidth(360);
+    m_pBar->setRange(0, 1000);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, [this, cancel] {
+        m_bCancelled = true;
+        cancel->setEnabled(false);
+        cancel->setText(QStringLiteral("Cancelling..."));
+    });
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pCurrent, m_pBar, m_pFiles, m_pBytes})
+        layout->addWidget(widget);
+    layout->addWidget(cancel, 0, Qt::AlignRight);
+}
+
+void CCopyProgressDialog::Show(const CCopyProgress& progress)
+{
+    m_pFiles->setText(QStringLiteral("%1 of %2 files").arg(progress.nFilesDone).arg(progress.nFilesTotal));
+    m_pBytes->setText(QStringLiteral("%1 of %2 MiB").arg(MiB(progress.nBytesDone), MiB(progress.nBytesTotal)));
+    m_pCurrent->setText(
+        m_pCurrent->fontMetrics().elidedText(ToQt(progress.strCurrentPath), Qt::ElideMiddle, m_pCurrent->width()));
+    const std::uint64_t total = std::max<std::uint64_t>(progress.nBytesTotal, 1);
+    m_pBar->setValue(static_cast<int>(std::min<std::uint64_t>(1000, progress.nBytesDone * 1000 / total)));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+class CBackupLog;
+
+// The log's records as rows: type beside its picture, date and time, profile, and the two counts.
+// Reads the log's own list, so that a long history costs no copy.
+class CLogListModel final : public QAbstractTableModel
+{
+public:
+    CLogListModel(CBackupLog& log, QObject* parent);
+
+    // Tell the views that the whole list, one appended row, or one removed row changed.
+    void Reset();
+    void AppendRecordRow();
+    void RemoveRecordRow(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    CBackupLog& m_log;
+    QIcon m_backupIcon;
+    QIcon m_restoreIcon;
+};

@@ -1,0 +1,60 @@
+#include "pages/CRunPage.h"
+
+#include <QProgressBar>
+
+#include "controls/CCopyProgressDialog.h"
+#include "pages/CStatusArea.h"
+
+CRunPage::CRunPage(const QString& caption, const QStringList& statusWords, CZephyrcaskDoc& doc,
+                   CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent)
+    : CPage(caption, 258, 207, doc, messageBoxes, units, parent), m_pStatusArea(new CStatusArea(statusWords, this)),
+      m_pProgress(new QProgressBar(this))
+{
+    m_pStatusArea->setObjectName(QStringLiteral("statusArea"));
+    m_pProgress->setObjectName(QStringLiteral("progressBar"));
+    m_pProgress->setRange(0, 100);
+    m_pProgress->setValue(0);
+    m_pProgress->setTextVisible(false);
+}
+
+int CRunPage::GetStatusIndex() const
+{
+    return m_pStatusArea->Index();
+}
+
+void CRunPage::SetStatusIndex(int index)
+{
+    m_pStatusArea->SetIndex(index);
+}
+
+void CRunPage::RefreshStatus()
+{
+    m_pStatusArea->repaint();
+    PushTexts();
+}
+
+void CRunPage::SetProgressRange(int lower, int upper)
+{
+    m_pProgress->setRange(lower, upper);
+}
+
+void CRunPage::SetProgressPos(int position)
+{
+    m_pProgress->setValue(position);
+}
+
+void CRunPage::SetProgressStep(int step)
+{
+    m_nStep = step;
+}
+
+void CRunPage::StepIt()
+{
+    m_pProgress->setValue(std::min(m_pProgress->maximum(), m_pProgress->value() + m_nStep));
+    m_pProgress->repaint();
+}
+
+void CRunPage::PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation)
+{
+    RunWithProgressWindow(window(), operation);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/CRunHost.h"
+#include "pages/CPage.h"
+
+class CStatusArea;
+class QProgressBar;
+
+// What the Backup and the Log / Restore pages share as hosts of a run: the status word, the progress
+// bar, the message boxes and the worker thread with its progress window.
+class CRunPage : public CPage, public CRunHost
+{
+public:
+    CRunPage(const QString& caption, const QStringList& statusWords, CZephyrcaskDoc& doc,
+             CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
+
+    int GetStatusIndex() const override;
+    void SetStatusIndex(int index) override;
+    // Shows the status word at once, then puts the page's texts into their fields.
+    void RefreshStatus() override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgressPos(int position) override;
+    void SetProgressStep(int step) override;
+    void StepIt() override;
+    CMessageBoxService& MessageBoxes() override { return m_messageBoxes; }
+    void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
+    void OnItemDone(int, EItemOutcome) override {}
+
+    CStatusArea* StatusArea() const { return m_pStatusArea; }
+    QProgressBar* ProgressBar() const { return m_pProgress; }
+
+protected:
+    // Puts the page's own texts into its fields, without that counting as the user's edit.
+    virtual void PushTexts() = 0;
+
+    CStatusArea* m_pStatusArea;
+    QProgressBar* m_pProgress;
+
+private:
+    int m_nStep = 10;
+};
