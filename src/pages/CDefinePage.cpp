@@ -1,12 +1,230 @@
 #include "pages/CDefinePage.h"
 
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "app/CProgressBar.h"
+#include "app/QtText.h"
+#include "controls/CShellTreeCtrl.h"
+#include "pages/CBackupPage.h"
+#include "pages/CItemListModel.h"
+#include "platform/CMessageBoxService.h"
+#include "platform/Paths.h"
+#include "store/CDataFileError.h"
+#include "store/CZephyrcaskDoc.h"
+
+namespace {
+
+const char* const kNoProfileText = "No backup profile selected. Click on the Profiles tab to\t\t\t\t  \n"
+                                   "create a new Backup Profile or select an existing profile.";
+
+} // namespace
+
+// The item count, bold cyan on black, right-aligned.
+class CCountBand final : public QFrame
+{
+public:
+    CCountBand(const CItemListModel& items, QWidget* parent) : QFrame(parent), m_items(items)
+    {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+
+    QString Text() const { return QString::number(m_items.rowCount()); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(14, 243, 245));
+        painter.drawText(rect().adjusted(0, 0, -7, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, Text());
+    }
+
+private:
+    const CItemListModel& m_items;
+};
+
 CDefinePage::CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                          QWidget* parent)
-    : CPage(QStringLiteral("Define"), 257, 218, doc, messageBoxes, units, parent)
+    : CPage(QStringLiteral("Define"), 257, 218, doc, messageBoxes, units, parent),
+      m_pItems(new CItemListModel(true, this)), m_pItemView(new QTreeView(this)),
+      m_pSourceTree(new CShellTreeCtrl(this)), m_pDestinationTree(new CFolderTreeCtrl(this)),
+      m_pSourceField(new QLineEdit(this)), m_pDestinationField(new QLineEdit(this)),
+      m_pCountBand(new CCountBand(*m_pItems, this))
 {
+    // Group boxes first, so that the controls inside them lie on top.
+    Place(new QGroupBox(QStringLiteral("Select file/folder to backup"), this), 0, 0, 126, 118);
+    Place(new QGroupBox(QStringLiteral("Select Backup Folder destination"), this), 131, 0, 126, 118);
+    Place(new QGroupBox(QStringLiteral("Backup Profile Definition"), this), 0, 138, 254, 72);
+    Place(m_pSourceTree, 4, 11, 115, 104);
+    Place(m_pDestinationTree, 138, 11, 115, 104);
+    Place(m_pSourceField, 4, 121, 97, 14);
+    auto* addButton = new QPushButton(QStringLiteral("=>&Add =>"), this);
+    Place(addButton, 109, 122, 40, 15);
+    Place(m_pDestinationField, 156, 122, 97, 14);
+    Place(m_pItemView, 4, 147, 184, 59);
+    Place(m_pCountBand, 198, 147, 50, 14);
+    auto* deleteButton = new QPushButton(QStringLiteral("&Delete File"), this);
+    Place(deleteButton, 197, 169, 50, 14);
+    auto* saveButton = new QPushButton(QStringLiteral("&Save"), this);
+    Place(saveButton, 197, 191, 50, 14);
+
+    m_pSourceTree->setObjectName(QStringLiteral("sourceTree"));
+    m_pDestinationTree->setObjectName(QStringLiteral("destinationTree"));
+    m_pSourceField->setObjectName(QStringLiteral("sourceText"));
+    m_pDestinationField->setObjectName(QStringLiteral("destinationText"));
+    m_pSourceField->setReadOnly(true);
+    m_pDestinationField->setReadOnly(true);
+    m_pCountBand->setObjectName(QStringLiteral("countBand"));
+    addButton->setObjectName(QStringLiteral("addButton"));
+    deleteButton->setObjectName(QStringLiteral("deleteFileButton"));
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_pItemView->setObjectName(QStringLiteral("itemList"));
+    m_pItemView->setModel(m_pItems);
+    m_pItemView->setRootIsDecorated(false);
+    m_pItemView->setUniformRowHeights(true);
+    m_pItemView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pItemView->setSelectionMode(QAbstractItemView::SingleSelection);
+    const int width = m_pItemView->width();
+    m_pItemView->header()->resizeSection(0, static_cast<int>(width * 0.15));
+    m_pItemView->header()->resizeSection(1, static_cast<int>(width * 0.425));
+    m_pItemView->header()->resizeSection(2, static_cast<int>(width * 0.425));
+
+    m_pSourceTree->Refresh(true);
+    m_pDestinationTree->Refresh(true);
+
+    connect(m_pSourceTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnSourceSelChanged);
+    connect(m_pDestinationTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnDestSelChanged);
+    // Only a mouse click on a row picks it; keys and clicks below the rows do not.
+    connect(m_pItemView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        m_nRememberedRow = index.row();
+        m_bRowClicked = true;
+    });
+    connect(addButton, &QPushButton::clicked, this, &CDefinePage::OnAdd);
+    connect(deleteButton, &QPushButton::clicked, this, &CDefinePage::OnDeleteFile);
+    connect(saveButton, &QPushButton::clicked, this, &CDefinePage::OnSave);
+}
+
+QString CDefinePage::CountText() const
+{
+    return m_pCountBand->Text();
 }
 
 void CDefinePage::SaveProfileFile(int slot)
 {
-    ::SaveProfileFile(m_doc, slot, m_items);
+    ::SaveProfileFile(m_doc, slot, m_pItems->Items());
+}
+
+void CDefinePage::OnSourceSelChanged()
+{
+    m_pSourceField->setText(ToQt(m_pSourceTree->GetItemFullPath(m_pSourceTree->currentItem())));
+    m_bSourcePicked = true;
+    m_bRowClicked = false;
+}
+
+void CDefinePage::OnDestSelChanged()
+{
+    m_pDestinationField->setText(ToQt(m_pDestinationTree->GetItemFullPath(m_pDestinationTree->currentItem())));
+    m_bRowClicked = false;
+}
+
+void CDefinePage::OnAdd()
+{
+    QTreeWidgetItem* source = m_pSourceTree->currentItem();
+    QTreeWidgetItem* destination = m_pDestinationTree->currentItem();
+    if (source == nullptr || destination == nullptr) {
+        m_messageBoxes.Show(kApplicationTitle, "No Item Selected...", MB_OK);
+        return;
+    }
+    std::string from = m_pSourceTree->GetItemFullPath(source);
+    std::string name(LastPathComponent(from));
+    if (name.empty() && !from.empty()) {
+        from.pop_back();
+        name = LastPathComponent(from);
+    }
+    const std::string folder = m_pDestinationTree->GetItemFullPath(destination);
+    // "Drives" or a placeholder would give a bare name: a to path relative to wherever the program runs.
+    if (folder.empty() && !from.empty()) {
+        InfoBox("Click once on a folder or a drive in the \"Select Backup Folder destination\"\t\t\t\t  \n"
+                "box to choose where the copy goes.");
+        return;
+    }
+    AddItem(from, folder + name);
+}
+
+void CDefinePage::AddItem(const std::string& fromPath, const std::string& toPath)
+{
+    if (RefuseWithoutOpenedProfile())
+        return;
+    if (!m_bSourcePicked || fromPath.empty() || toPath.empty()) {
+        InfoBox("Click once on a file in the \"Select file to backup\"\t\t\t\t  \nbox to select a file/folder.");
+        return;
+    }
+    const int row = m_pItems->rowCount();
+    m_nRememberedRow = row;
+    const CProfileItem item{fromPath, toPath, IsFolderPath(fromPath) ? EItemKind::Folder : EItemKind::File};
+    m_pItems->InsertItem(row, item);
+    m_pBackupPage->ItemList()->InsertItem(row, item);
+    m_pBackupPage->AddRestoreRow(row, fromPath, toPath);
+    m_bSourcePicked = false;
+    m_doc.m_bProfileModified = true;
+    m_pCountBand->repaint();
+}
+
+void CDefinePage::OnDeleteFile()
+{
+    if (!m_bRowClicked) {
+        InfoBox(
+            "No selection made in Backup Profile Definition.\t\t\t\t  \nClick once on the file to select it first.");
+        return;
+    }
+    if (m_nRememberedRow >= 0 && m_nRememberedRow < m_pItems->rowCount()) {
+        m_pItems->RemoveItem(m_nRememberedRow);
+        m_pBackupPage->ItemList()->RemoveItem(m_nRememberedRow);
+        m_pBackupPage->RemoveRestoreRows(m_nRememberedRow, false);
+    }
+    m_bRowClicked = false;
+    m_doc.m_bProfileModified = true;
+    m_pCountBand->repaint();
+}
+
+void CDefinePage::OnSave()
+{
+    if (RefuseWithoutOpenedProfile())
+        return;
+    try {
+        SaveProfileFile(m_doc.m_nOpenedProfile);
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+        return;
+    }
+    CProgressBar saving(window(), QStringLiteral("Saving.."), 40, 300, true);
+    for (int step = 0; step < 300; ++step) {
+        saving.StepIt();
+        PumpWaitingMessages();
+    }
+}
+
+bool CDefinePage::RefuseWithoutOpenedProfile()
+{
+    const int slot = m_doc.m_nOpenedProfile;
+    if (m_doc.m_bProfileOpened && slot >= 0 && slot < kProfileSlotCount)
+        return false;
+    InfoBox(kNoProfileText);
+    return true;
+}
+
+void CDefinePage::InfoBox(const char* text)
+{
+    m_messageBoxes.Show("INFO BOX", text, MB_ICONINFORMATION);
 }

@@ -1,23 +1,57 @@
 #pragma once
 
-#include <vector>
-
 #include "pages/CPage.h"
-#include "store/ProfileFile.h"
 
 class CBackupPage;
+class CCountBand;
+class CFolderTreeCtrl;
+class CItemListModel;
+class CShellTreeCtrl;
+class QLineEdit;
+class QTreeView;
 
-// The Define tab: the opened profile's items.
+// The Define tab: the opened profile's items. The user picks a file or folder in the source tree and a
+// folder in the destination tree and adds the pair; deletes items; and saves the list to the profile's
+// definition file. Every change is mirrored in the Backup page's list and the restore list.
 class CDefinePage final : public CPage
 {
 public:
     CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
 
     void SetBackupPage(CBackupPage* backupPage) { m_pBackupPage = backupPage; }
-    // Writes the item list to the slot's definition file; throws CFileError.
+    // Writes the item list to the slot's definition file and clears the unsaved-changes flag; throws
+    // CFileError.
     void SaveProfileFile(int slot);
 
+    void OnSourceSelChanged();
+    void OnDestSelChanged();
+    void OnAdd();
+    void AddItem(const std::string& fromPath, const std::string& toPath);
+    void OnDeleteFile();
+    void OnSave();
+
+    CItemListModel* ItemList() const { return m_pItems; }
+    QTreeView* ItemView() const { return m_pItemView; }
+    CShellTreeCtrl* SourceTree() const { return m_pSourceTree; }
+    CFolderTreeCtrl* DestinationTree() const { return m_pDestinationTree; }
+    QLineEdit* SourceField() const { return m_pSourceField; }
+    QLineEdit* DestinationField() const { return m_pDestinationField; }
+    QString CountText() const;
+
 private:
-    std::vector<CProfileItem> m_items;
+    // With no profile opened (none yet, or after New or a delete) there is no file to add to or save.
+    bool RefuseWithoutOpenedProfile();
+    void InfoBox(const char* text);
+
     CBackupPage* m_pBackupPage = nullptr;
+    CItemListModel* m_pItems;
+    QTreeView* m_pItemView;
+    CShellTreeCtrl* m_pSourceTree;
+    CFolderTreeCtrl* m_pDestinationTree;
+    QLineEdit* m_pSourceField;
+    QLineEdit* m_pDestinationField;
+    CCountBand* m_pCountBand;
+    bool m_bSourcePicked = false;
+    bool m_bRowClicked = false;
+    int m_nRememberedRow = -1;
 };

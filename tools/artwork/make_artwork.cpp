@@ -212,6 +212,36 @@ QImage RestoreFace(bool hot)
     return image;
 }
 
+// The "Drives" root: two stacked disks.
+QImage DrivesIcon()
+{
+    QImage image = Blank(16, 16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const int top : {2, 9}) {
+        painter.setPen(QColor(40, 40, 50));
+        painter.setBrush(QColor(190, 190, 205));
+        painter.drawRoundedRect(QRectF(1.5, top + 0.5, 13, 5), 1.5, 1.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(60, 200, 80));
+        painter.drawEllipse(QRectF(11, top + 2, 2, 2));
+    }
+    return image;
+}
+
+// The desktop root: a small screen on a stand.
+QImage DesktopIcon()
+{
+    QImage image = Blank(16, 16);
+    QPainter painter(&image);
+    painter.setPen(QColor(30, 30, 40));
+    painter.setBrush(QColor(60, 120, 210));
+    painter.drawRect(QRectF(1.5, 1.5, 13, 9));
+    painter.fillRect(QRectF(6, 11, 4, 2), QColor(30, 30, 40));
+    painter.fillRect(QRectF(4, 13, 8, 2), QColor(30, 30, 40));
+    return image;
+}
+
 QImage Icon(int size)
 {
     QImage image = Blank(size, size);
@@ -235,7 +265,7 @@ int main(int argc, char** argv)
         {"135", ProfilesPicture()},  {"136", ItemIcons()},        {"143", AboutPicture()},
         {"153", BackupFace(false)},  {"156", BackupFace(true)},   {"159", RecordIcons()},
         {"161", RestoreFace(true)},  {"163", RestoreFace(false)}, {"zephyrcask", Icon(256)},
-        {"zephyrcask-48", Icon(48)},
+        {"zephyrcask-48", Icon(48)}, {"drives", DrivesIcon()},    {"desktop", DesktopIcon()},
     };
     for (const auto& [name, image] : pictures) {
         if (!image.save(out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"))))

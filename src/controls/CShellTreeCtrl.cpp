@@ -1,0 +1,242 @@
+#include "controls/CShellTreeCtrl.h"
+
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "app/QtText.h"
+#include "platform/Paths.h"
+#include "platform/SystemPlaces.h"
+
+namespace {
+
+// Each item keeps the entry's own name on disk (bytes, which need not be UTF-8): its path is built from
+// these, whatever the text shown.
+constexpr int kNameRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kSelectedImageRole = Qt::UserRole + 2;
+
+struct CEntry
+{
+    std::string strName;
+    bool bFolder;
+};
+
+// The entries of a folder in the order the system lists them; none when it cannot be read.
+std::vector<CEntry> ListFolder(const std::string& folder)
+{
+    std::vector<CEntry> entries;
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool folderEntry = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st
+            {
+            };
+            folderEntry =
+                ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({name, folderEntry});
+    }
+    ::closedir(listing);
+    return entries;
+}
+
+std::string DriveText(const std::string& drive)
+{
+    return drive.size() > 1 && EndsWithSeparator(drive) ? drive.substr(0, drive.size() - 1) : drive;
+}
+
+} // namespace
+
+CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    const QFileIconProvider icons;
+    m_fileIcon = icons.icon(QFileIconProvider::File);
+    m_folderIcon = icons.icon(QFileIconProvider::Folder);
+    m_driveIcon = icons.icon(QFileIconProvider::Drive);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemExpanded, this, &CShellTreeCtrl::PopulateItem);
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { DeleteChildItems(item, true); });
+}
+
+bool CShellTreeCtrl::ShowFile(const std::string&) const
+{
+    return true;
+}
+
+void CShellTreeCtrl::Refresh(bool deleteAll)
+{
+    if (deleteAll)
+        clear();
+    m_strDesktopPath = GetDesktopFolder();
+    m_imageList.Clear();
+    // Two blank images first: a placeholder's image 0 shows nothing.
+    m_imageList.Add(QIcon());
+    m_imageList.Add(QIcon());
+    const QIcon desktopIcon(QStringLiteral(":/pictures/desktop.png"));
+    const QIcon drivesIcon(QStringLiteral(":/pictures/drives.png"));
+    const int desktopImage = m_imageList.Add(desktopIcon);
+    const int drivesImage = m_imageList.Add(drivesIcon);
+
+    m_hDrivesItem = NewItem({}, QStringLiteral("Drives"), drivesIcon, drivesImage, drivesImage, true);
+    addTopLevelItem(m_hDrivesItem);
+    const std::string desktopName(LastPathComponent(m_strDesktopPath));
+    m_hDesktopItem = NewItem(m_strDesktopPath, ToQt(desktopName.empty() ? m_strDesktopPath : desktopName), desktopIcon,
+                             desktopImage, desktopImage, true);
+    addTopLevelItem(m_hDesktopItem);
+}
+
+std::string CShellTreeCtrl::GetItemFullPath(QTreeWidgetItem* item) const
+{
+    return item == nullptr || item->text(0).isEmpty() ? std::string() : BuildItemPath(item, {});
+}
+
+std::pair<int, int> CShellTreeCtrl::ImagesOf(const QTreeWidgetItem* item) const
+{
+    return {item->data(0, kImageRole).toInt(), item->data(0, kSelectedImageRole).toInt()};
+}
+
+void CShellTreeCtrl::PopulateItem(QTreeWidgetItem* item)
+{
+    QList<QTreeWidgetItem*> children;
+    if (item == m_hDrivesItem) {
+        DeleteChildItems(item, false);
+        m_szDrives = GetLogicalDrives();
+        for (const std::string& drive : m_szDrives)
+            children.append(NewPathItem(drive, ToQt(DriveText(drive)), m_driveIcon, true));
+    } else {
+        // Read while the item still has a child, so that the path ends with the separator.
+        const std::string base = BuildItemPath(item, {});
+        DeleteChildItems(item, false);
+        const std::vector<CEntry> entries = ListFolder(base);
+        for (const CEntry& entry : entries) {
+            if (entry.bFolder)
+                children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_folderIcon, true));
+        }
+        for (const CEntry& entry : entries) {
+            if (!entry.bFolder && ShowFile(entry.strName))
+                children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_fileIcon, false));
+        }
+    }
+    if (children.isEmpty())
+        AddPlaceholder(item);
+    else
+        item->addChildren(children);
+}
+
+void CShellTreeCtrl::DeleteChildItems(QTreeWidgetItem* item, bool addPlaceholder)
+{
+    // Every image the removed items held goes back, all at once; the items left are renumbered once.
+    std::vector<int> images;
+    std::vector<const QTreeWidgetItem*> pending(1, item);
+    while (!pending.empty()) {
+        const QTreeWidgetItem* parent = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < parent->childCount(); ++i) {
+            const QTreeWidgetItem* child = parent->child(i);
+            const auto [image, selectedImage] = ImagesOf(child);
+            if (selectedImage != 0 && selectedImage != image)
+                images.push_back(selectedImage);
+            if (image != 0)
+                images.push_back(image);
+            pending.push_back(child);
+        }
+    }
+    qDeleteAll(item->takeChildren());
+    if (!images.empty()) {
+        const std::vector<int> renumbered = m_imageList.Remove(images);
+        RenumberImages(m_hDrivesItem, renumbered);
+        RenumberImages(m_hDesktopItem, renumbered);
+    }
+    if (addPlaceholder)
+        AddPlaceholder(item);
+}
+
+void CShellTreeCtrl::RenumberImages(QTreeWidgetItem* root, const std::vector<int>& renumbered)
+{
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* child = root->child(i);
+        const auto [image, selectedImage] = ImagesOf(child);
+        const auto renumber = [&renumbered](int index) {
+            return index >= 0 && index < static_cast<int>(renumbered.size()) ? renumbered[index] : index;
+        };
+        child->setData(0, kImageRole, renumber(image));
+        child->setData(0, kSelectedImageRole, renumber(selectedImage));
+        RenumberImages(child, renumbered);
+    }
+}
+
+std::string CShellTreeCtrl::BuildItemPath(const QTreeWidgetItem* item, std::string suffix) const
+{
+    const QTreeWidgetItem* parent = item->parent();
+    const bool hasChild = item->childCount() > 0;
+    if (item == m_hDrivesItem)
+        return {};
+    if (parent == m_hDrivesItem) {
+        const auto index = static_cast<std::size_t>(m_hDrivesItem->indexOfChild(const_cast<QTreeWidgetItem*>(item)));
+        if (index < m_szDrives.size())
+            return m_szDrives[index] + suffix;
+    } else if (item == m_hDesktopItem) {
+        return m_strDesktopPath + kSeparator + suffix;
+    } else if (parent != nullptr) {
+        const std::string name = item->data(0, kNameRole).toByteArray().toStdString();
+        if (!name.empty())
+            suffix = name + kSeparator + suffix;
+        suffix = BuildItemPath(parent, suffix);
+    }
+    // A file's path has no separator behind its name.
+    if (!hasChild && !suffix.empty())
+        suffix.pop_back();
+    return suffix;
+}
+
+QTreeWidgetItem* CShellTreeCtrl::NewPathItem(const std::string& name, const QString& text, const QIcon& icon,
+                                             bool withPlaceholder)
+{
+    // Each item owns its two images, normal and open.
+    const int image = m_imageList.Add(icon);
+    const int selectedImage = m_imageList.Add(icon);
+    return NewItem(name, text, icon, image, selectedImage, withPlaceholder);
+}
+
+QTreeWidgetItem* CShellTreeCtrl::NewItem(const std::string& name, const QString& text, const QIcon& icon, int image,
+                                         int selectedImage, bool withPlaceholder) const
+{
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setIcon(0, icon);
+    item->setData(0, kNameRole, QByteArray::fromStdString(name));
+    item->setData(0, kImageRole, image);
+    item->setData(0, kSelectedImageRole, selectedImage);
+    if (withPlaceholder)
+        AddPlaceholder(item);
+    return item;
+}
+
+void CShellTreeCtrl::AddPlaceholder(QTreeWidgetItem* item)
+{
+    auto* placeholder = new QTreeWidgetItem(QStringList{QString()});
+    placeholder->setData(0, kImageRole, 0);
+    placeholder->setData(0, kSelectedImageRole, 0);
+    item->addChild(placeholder);
+}
+
+CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : CShellTreeCtrl(parent)
+{
+    // No expand buttons and no lines: folders open with a double click.
+    setRootIsDecorated(false);
+    setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
+}
+
+bool CFolderTreeCtrl::ShowFile(const std::string&) const
+{
+    return false;
+}

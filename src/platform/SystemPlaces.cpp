@@ -1,0 +1,88 @@
+#include "platform/SystemPlaces.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+namespace {
+
+// Mount points are written with blanks, tabs, newlines and backslashes as octal escapes.
+std::string UnescapeMountField(const std::string& field)
+{
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
+            text += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        return home;
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+} // namespace
+
+std::vector<std::string> ParseMountedVolumes(const std::string& mounts)
+{
+    std::vector<std::string> drives{std::string(1, kSeparator)};
+    std::istringstream lines(mounts);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string device, mountPoint, type;
+        if (!(fields >> device >> mountPoint >> type))
+            continue;
+        mountPoint = UnescapeMountField(mountPoint);
+        // Real volumes are block devices; snap images and the files a container binds in are not drives.
+        if (device.rfind("/dev/", 0) != 0 || type == "squashfs" || mountPoint == "/" ||
+            GetEntryType(mountPoint) != EEntryType::Folder)
+            continue;
+        const std::string drive = WithTrailingSeparator(mountPoint);
+        if (std::find(drives.begin(), drives.end(), drive) == drives.end())
+            drives.push_back(drive);
+    }
+    return drives;
+}
+
+std::vector<std::string> GetLogicalDrives()
+{
+    std::ifstream file("/proc/self/mounts");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseMountedVolumes(text.str());
+}
+
+std::string GetDesktopFolder()
+{
+    const std::string home = HomeFolder();
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = configHome != nullptr && configHome[0] == kSeparator ? configHome : home + "/.config";
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string line;
+    std::string desktop = home + "/Desktop";
+    while (std::getline(dirs, line)) {
+        const std::string key = "XDG_DESKTOP_DIR=\"";
+        if (line.rfind(key, 0) != 0 || line.back() != '"')
+            continue;
+        desktop = line.substr(key.size(), line.size() - key.size() - 1);
+        if (desktop.rfind("$HOME", 0) == 0)
+            desktop = home + desktop.substr(5);
+    }
+    return GetEntryType(WithTrailingSeparator(desktop)) == EEntryType::Folder ? desktop : home;
+}
