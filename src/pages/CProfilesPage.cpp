@@ -1,40 +1,280 @@
 #include "pages/CProfilesPage.h"
 
-#include <QHeaderView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTreeWidget>
 
+#include "app/CDialogUnits.h"
 #include "app/QtText.h"
+#include "pages/CBackupPage.h"
+#include "pages/CDefinePage.h"
+#include "pages/CItemListModel.h"
+#include "pages/CNewProfileDlg.h"
+#include "platform/CMessageBoxService.h"
+#include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/FormatDateTime.h"
-#include "store/ProfileOrder.h"
+#include "store/ProfileFile.h"
+
+namespace {
+
+// A row keeps the name it was inserted with as bytes; the text shown may not hold them all.
+constexpr int kNameRole = Qt::UserRole;
+
+std::tuple<int, int, int, int, int, int> CreationTime(const CZephyrcaskDoc& doc, int slot)
+{
+    return {doc.m_nCreatedYear[slot], doc.m_nCreatedMonth[slot], doc.m_nCreatedDay[slot],
+            doc.m_nCreatedHour[slot], doc.m_nCreatedMinute[slot], doc.m_nCreatedSecond[slot]};
+}
+
+} // namespace
 
 CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                              QWidget* parent)
-    : CPage(QStringLiteral("Profiles"), 258, 207, doc, messageBoxes, units, parent), m_pList(new QTreeWidget(this))
+    : CPage(QStringLiteral("Profiles"), 258, 207, doc, messageBoxes, units, parent), m_pList(new QTreeWidget(this)),
+      m_pOpenedProfile(new QLineEdit(this)), m_titleBand(units.MapRect(135, 0, 100, 14))
 {
     m_doc.m_nOpenedProfile = -1;
+    auto* picture = new QLabel(this);
+    picture->setPixmap(QPixmap(QStringLiteral(":/pictures/135.png")));
+    picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Place(picture, 0, 0, 111, 194);
+    Place(new QGroupBox(QStringLiteral("Opened profile"), this), 113, 137, 142, 35);
+    Place(m_pList, 113, 17, 142, 116);
+    Place(m_pOpenedProfile, 135, 150, 100, 14);
+    auto* deleteButton = new QPushButton(QStringLiteral("&Delete"), this);
+    Place(deleteButton, 116, 180, 39, 14);
+    auto* selectButton = new QPushButton(QStringLiteral("&Select"), this);
+    Place(selectButton, 167, 180, 39, 14);
+    auto* newButton = new QPushButton(QStringLiteral("&New"), this);
+    Place(newButton, 218, 180, 39, 14);
+
     m_pList->setObjectName(QStringLiteral("profileList"));
     m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setHeaderLabels({QStringLiteral("Date/Time"), QStringLiteral("Name")});
-    Place(m_pList, 113, 17, 142, 116);
     const int columnWidth = (m_pList->width() - 3) / 2;
     m_pList->setColumnWidth(0, columnWidth);
     m_pList->setColumnWidth(1, columnWidth);
-}
+    m_pOpenedProfile->setObjectName(QStringLiteral("openedProfile"));
+    m_pOpenedProfile->setReadOnly(true);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    selectButton->setObjectName(QStringLiteral("selectButton"));
+    newButton->setObjectName(QStringLiteral("newButton"));
 
-void CProfilesPage::RefillProfileList()
-{
-    m_pList->clear();
-    for (const int slot : ProfilesInCreationOrder(m_doc)) {
-        const std::string created =
-            FormatDateTime(m_doc.m_nCreatedMonth[slot], m_doc.m_nCreatedDay[slot], m_doc.m_nCreatedYear[slot],
-                           m_doc.m_nCreatedHour[slot], m_doc.m_nCreatedMinute[slot], m_doc.m_nCreatedSecond[slot]);
-        new QTreeWidgetItem(m_pList, {ToQt(created), ToQt(m_doc.m_strProfileName[slot])});
-    }
+    // Only a mouse click on a row picks it; keys and clicks below the rows do not.
+    connect(m_pList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        m_nRememberedRow = m_pList->indexOfTopLevelItem(item);
+        m_bRowClicked = true;
+    });
+    connect(newButton, &QPushButton::clicked, this, &CProfilesPage::OnNew);
+    connect(selectButton, &QPushButton::clicked, this, &CProfilesPage::OnSelect);
+    connect(deleteButton, &QPushButton::clicked, this, &CProfilesPage::OnDelete);
 }
 
 void CProfilesPage::SetLinks(CDefinePage* definePage, CBackupPage* backupPage)
 {
     m_pDefinePage = definePage;
     m_pBackupPage = backupPage;
+}
+
+void CProfilesPage::RefillProfileList()
+{
+    m_pList->clear();
+    for (int slot = 0; slot < kProfileSlotCount; ++slot) {
+        if (!m_doc.m_strProfileName[slot].empty())
+            InsertProfileRow(slot);
+    }
+}
+
+void CProfilesPage::InsertProfileRow(int slot)
+{
+    int row = 0;
+    for (; row < m_pList->topLevelItemCount(); ++row) {
+        const int other = SlotNamed(m_pList->topLevelItem(row)->data(1, kNameRole).toByteArray(), slot);
+        if (other >= 0 && CreationTime(m_doc, other) > CreationTime(m_doc, slot))
+            break;
+    }
+    const std::string created =
+        FormatDateTime(m_doc.m_nCreatedMonth[slot], m_doc.m_nCreatedDay[slot], m_doc.m_nCreatedYear[slot],
+                       m_doc.m_nCreatedHour[slot], m_doc.m_nCreatedMinute[slot], m_doc.m_nCreatedSecond[slot]);
+    auto* item = new QTreeWidgetItem({ToQt(created), ToQt(m_doc.m_strProfileName[slot])});
+    item->setData(1, kNameRole, QByteArray::fromStdString(m_doc.m_strProfileName[slot]));
+    m_pList->insertTopLevelItem(row, item);
+}
+
+void CProfilesPage::OnNew()
+{
+    if (!OfferToSave("Changes were made to the currently opened\t\t\t\t\nBackup Profile and not saved ?\t\t\t\t \n\n"
+                     "Save the changes ?"))
+        return;
+    CNewProfileDlg dialog(m_doc.Clock(), m_messageBoxes, m_units, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int slot = SlotNamed({}, -1);
+    if (slot < 0) {
+        m_messageBoxes.Show("INFO BOX", "Profiles are full!", MB_ICONEXCLAMATION);
+        return;
+    }
+    const CLocalTime& created = dialog.Created();
+    m_doc.m_strProfileName[slot] = dialog.Name();
+    m_doc.m_nCreatedDay[slot] = created.nDay;
+    m_doc.m_nCreatedMonth[slot] = created.nMonth;
+    m_doc.m_nCreatedYear[slot] = created.nYear;
+    m_doc.m_nCreatedHour[slot] = created.nHour;
+    m_doc.m_nCreatedMinute[slot] = created.nMinute;
+    m_doc.m_nCreatedSecond[slot] = created.nSecond;
+    InsertProfileRow(slot);
+    try {
+        CreateEmptyProfileFile(m_doc, slot);
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+        return;
+    }
+    m_bRowClicked = false;
+    CloseOpenedProfile();
+}
+
+void CProfilesPage::OnSelect()
+{
+    if (!OfferToSave("Changes were made to the currently opened\t\t\t\t      \nBackup Profile and not saved ?\t\t\t\t      \n\n"
+                     "Save the changes ?"))
+        return;
+    if (!m_bRowClicked || m_nRememberedRow >= m_pList->topLevelItemCount()) {
+        NoSelectionMessage();
+        return;
+    }
+    const int slot = SlotNamed(m_pList->topLevelItem(m_nRememberedRow)->data(1, kNameRole).toByteArray(), -1);
+    if (slot >= 0) {
+        m_doc.m_nOpenedProfile = slot;
+        LoadProfileFile(slot);
+        m_pOpenedProfile->setText(ToQt(m_doc.m_strProfileName[slot]));
+        m_doc.m_bProfileOpened = true;
+        m_pBackupPage->SetStatusIndex(1);
+        m_pBackupPage->SetProgressPos(0);
+        m_pBackupPage->SetProfileTexts(m_doc.m_strProfileName[slot], m_doc.m_strComment[slot]);
+        m_pBackupPage->RefreshStatus();
+        m_pBackupPage->SyncLogPage();
+    } else {
+        m_messageBoxes.Show("ERROR 7366", "Could not find selected Profile", MB_ICONEXCLAMATION);
+        m_pOpenedProfile->clear();
+    }
+    m_doc.m_bProfileModified = false;
+}
+
+void CProfilesPage::OnDelete()
+{
+    if (!m_bRowClicked) {
+        NoSelectionMessage();
+        return;
+    }
+    if (m_nRememberedRow >= 0 && m_nRememberedRow < m_pList->topLevelItemCount()) {
+        const QByteArray name = m_pList->topLevelItem(m_nRememberedRow)->data(1, kNameRole).toByteArray();
+        const std::string question = "You have selected " + name.toStdString() +
+                                     " Profile for deletion.\t\t\t\t\t\t\t  \nAre you sure you want to delete this profile ?";
+        if (m_messageBoxes.Show("Verify deletion", question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            if (const int slot = SlotNamed(name, -1); slot >= 0) {
+                m_doc.m_strProfileName[slot].clear();
+                m_pOpenedProfile->clear();
+                // The opened profile is gone: nothing is opened any more.
+                if (slot == m_doc.m_nOpenedProfile)
+                    CloseOpenedProfile();
+            }
+            delete m_pList->takeTopLevelItem(m_nRememberedRow);
+        }
+    }
+    m_bRowClicked = false;
+}
+
+bool CProfilesPage::OfferToSave(const char* question)
+{
+    const int slot = m_doc.m_nOpenedProfile;
+    if (!m_doc.m_bProfileModified || slot < 0 || slot >= kProfileSlotCount)
+        return true;
+    if (m_messageBoxes.Show("Changes not saved!", question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+    try {
+        m_pDefinePage->SaveProfileFile(slot);
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+        return false;
+    }
+    return true;
+}
+
+void CProfilesPage::LoadProfileFile(int slot)
+{
+    // The three lists get this profile's own rows only: none when its file cannot be opened, and the
+    // rows before the cut when it is cut short, never what another profile left in them.
+    std::vector<CProfileItem> items;
+    try {
+        ::LoadProfileFile(m_doc, slot, items);
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+    }
+    m_pDefinePage->ItemList()->Clear();
+    m_pBackupPage->ItemList()->Clear();
+    m_pBackupPage->RemoveRestoreRows(0, true);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int row = static_cast<int>(i);
+        m_pDefinePage->ItemList()->InsertItem(row, items[i]);
+        m_pBackupPage->ItemList()->InsertItem(row, items[i]);
+        m_pBackupPage->AddRestoreRow(row, items[i].strFrom, items[i].strTo);
+    }
+}
+
+void CProfilesPage::CloseOpenedProfile()
+{
+    m_pOpenedProfile->clear();
+    m_doc.m_nOpenedProfile = -1;
+    m_doc.m_bProfileOpened = false;
+    m_doc.m_bProfileModified = false;
+    m_pDefinePage->ItemList()->Clear();
+    m_pBackupPage->ItemList()->Clear();
+    m_pBackupPage->RemoveRestoreRows(0, true);
+    m_pBackupPage->SetProgressPos(0);
+    m_pBackupPage->SetStatusIndex(0);
+    m_pBackupPage->SetProfileTexts({}, {});
+    m_pBackupPage->RefreshStatus();
+    m_pBackupPage->SyncLogPage();
+}
+
+int CProfilesPage::SlotNamed(const QByteArray& name, int except) const
+{
+    const std::string wanted = name.toStdString();
+    for (int slot = 0; slot < kProfileSlotCount; ++slot) {
+        if (slot != except && m_doc.m_strProfileName[slot] == wanted)
+            return slot;
+    }
+    return -1;
+}
+
+void CProfilesPage::NoSelectionMessage()
+{
+    m_messageBoxes.Show("INFO BOX",
+                        "No selection made in Current Backup Profiles.\t\t\t\t  \nClick once on the profile to select it first.",
+                        MB_ICONINFORMATION);
+}
+
+void CProfilesPage::paintEvent(QPaintEvent* event)
+{
+    CPage::paintEvent(event);
+    QPainter painter(this);
+    painter.fillRect(m_titleBand, Qt::black);
+    const QString title = QStringLiteral("Current Backup Profiles");
+    QFont font = painter.font();
+    font.setBold(true);
+    // 14 pixels, as designed, unless this font needs less to fit the band.
+    for (int size = 14; size > 8; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(title) <= m_titleBand.width() - 4)
+            break;
+    }
+    painter.setFont(font);
+    painter.setPen(QColor(14, 243, 245));
+    painter.drawText(m_titleBand, Qt::AlignCenter | Qt::TextSingleLine, title);
 }

@@ -1,0 +1,48 @@
+#include "pages/CNewProfileDlg.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/CDialogUnits.h"
+#include "app/QtText.h"
+#include "platform/CMessageBoxService.h"
+
+CNewProfileDlg::CNewProfileDlg(const CClock& clock, CMessageBoxService& messageBoxes, const CDialogUnits& units,
+                               QWidget* parent)
+    : QDialog(parent), m_clock(clock), m_messageBoxes(messageBoxes), m_pName(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("newProfileDlg"));
+    setWindowTitle(QStringLiteral("New Backup Profile"));
+    setFixedSize(units.MapSize(180, 93));
+    PlaceControl(new QGroupBox(QStringLiteral("Enter profile name"), this), units, 10, 10, 159, 40);
+    PlaceControl(m_pName, units, 45, 24, 89, 14);
+    m_pName->raise();
+    m_pName->setObjectName(QStringLiteral("profileNameEdit"));
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    PlaceControl(cancel, units, 16, 64, 50, 14);
+    auto* ok = new QPushButton(QStringLiteral("O&K"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true);
+    PlaceControl(ok, units, 114, 64, 50, 14);
+    connect(ok, &QPushButton::clicked, this, &CNewProfileDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_pName->setFocus();
+}
+
+void CNewProfileDlg::OnOK()
+{
+    // A profile without a name would be a free slot: it could never be listed or opened again.
+    if (m_pName->text().trimmed().isEmpty()) {
+        m_messageBoxes.Show("INFO BOX",
+                            "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.",
+                            MB_ICONINFORMATION);
+        m_pName->setFocus();
+        return;
+    }
+    m_created = m_clock.Now();
+    m_strName = FromQt(m_pName->text());
+    accept();
+}
