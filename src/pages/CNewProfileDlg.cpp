@@ -36,9 +36,9 @@ void CNewProfileDlg::OnOK()
 {
     // A profile without a name would be a free slot: it could never be listed or opened again.
     if (m_pName->text().trimmed().isEmpty()) {
-        m_messageBoxes.Show("INFO BOX",
-                            "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.",
-                            MB_ICONINFORMATION);
+        m_messageBoxes.Show(
+            "INFO BOX", "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.",
+            MB_ICONINFORMATION);
         m_pName->setFocus();
         return;
     }

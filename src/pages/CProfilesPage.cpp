@@ -27,7 +27,7 @@ constexpr int kNameRole = Qt::UserRole;
 
 std::tuple<int, int, int, int, int, int> CreationTime(const CZephyrcaskDoc& doc, int slot)
 {
-    return {doc.m_nCreatedYear[slot], doc.m_nCreatedMonth[slot], doc.m_nCreatedDay[slot],
+    return {doc.m_nCreatedYear[slot], doc.m_nCreatedMonth[slot],  doc.m_nCreatedDay[slot],
             doc.m_nCreatedHour[slot], doc.m_nCreatedMinute[slot], doc.m_nCreatedSecond[slot]};
 }
 
@@ -141,8 +141,9 @@ void CProfilesPage::OnNew()
 
 void CProfilesPage::OnSelect()
 {
-    if (!OfferToSave("Changes were made to the currently opened\t\t\t\t      \nBackup Profile and not saved ?\t\t\t\t      \n\n"
-                     "Save the changes ?"))
+    if (!OfferToSave(
+            "Changes were made to the currently opened\t\t\t\t      \nBackup Profile and not saved ?\t\t\t\t      \n\n"
+            "Save the changes ?"))
         return;
     if (!m_bRowClicked || m_nRememberedRow >= m_pList->topLevelItemCount()) {
         NoSelectionMessage();
@@ -174,8 +175,9 @@ void CProfilesPage::OnDelete()
     }
     if (m_nRememberedRow >= 0 && m_nRememberedRow < m_pList->topLevelItemCount()) {
         const QByteArray name = m_pList->topLevelItem(m_nRememberedRow)->data(1, kNameRole).toByteArray();
-        const std::string question = "You have selected " + name.toStdString() +
-                                     " Profile for deletion.\t\t\t\t\t\t\t  \nAre you sure you want to delete this profile ?";
+        const std::string question =
+            "You have selected " + name.toStdString() +
+            " Profile for deletion.\t\t\t\t\t\t\t  \nAre you sure you want to delete this profile ?";
         if (m_messageBoxes.Show("Verify deletion", question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
             if (const int slot = SlotNamed(name, -1); slot >= 0) {
                 m_doc.m_strProfileName[slot].clear();
@@ -255,9 +257,10 @@ int CProfilesPage::SlotNamed(const QByteArray& name, int except) const
 
 void CProfilesPage::NoSelectionMessage()
 {
-    m_messageBoxes.Show("INFO BOX",
-                        "No selection made in Current Backup Profiles.\t\t\t\t  \nClick once on the profile to select it first.",
-                        MB_ICONINFORMATION);
+    m_messageBoxes.Show(
+        "INFO BOX",
+        "No selection made in Current Backup Profiles.\t\t\t\t  \nClick once on the profile to select it first.",
+        MB_ICONINFORMATION);
 }
 
 void CProfilesPage::paintEvent(QPaintEvent* event)
