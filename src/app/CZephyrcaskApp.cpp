@@ -10,6 +10,7 @@
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "app/HelpFiles.h"
+#include "app/SetDatabaseFolder.h"
 #include "app/QtText.h"
 #include "controls/CAboutDlg.h"
 #include "platform/CInstanceLock.h"
@@ -35,6 +36,7 @@ bool CZephyrcaskApp::InitInstance()
     m_pMainFrame->SetView(view);
     connect(m_pMainFrame->m_pAboutAction, &QAction::triggered, this, &CZephyrcaskApp::OnAppAbout);
     connect(m_pMainFrame->m_pHelpAction, &QAction::triggered, this, &CZephyrcaskApp::OnHelp);
+    connect(m_pMainFrame->m_pSetDatabaseFolderAction, &QAction::triggered, this, &CZephyrcaskApp::OnSetDatabaseFolder);
 
     m_pDoc->OnNewDocument();
     m_pLock = std::make_unique<CInstanceLock>(m_pDoc->m_strDatabaseFolder);
@@ -60,6 +62,11 @@ void CZephyrcaskApp::OnAppAbout()
 {
     CAboutDlg about(m_pMainFrame.get());
     about.exec();
+}
+
+void CZephyrcaskApp::OnSetDatabaseFolder()
+{
+    ::OnSetDatabaseFolder(*m_pDoc, *View(), m_pLock, m_pMainFrame.get());
 }
 
 void CZephyrcaskApp::OnHelp()

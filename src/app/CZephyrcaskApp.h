@@ -29,6 +29,7 @@ public:
     CZephyrcaskView* View() const;
 
     void OnAppAbout();
+    void OnSetDatabaseFolder();
     void OnHelp();
 
 protected:

@@ -21,7 +21,12 @@ void RequireSlot(int slot)
 
 std::string GetProfileFileName(const CZephyrcaskDoc& doc, int slot)
 {
-    return doc.m_strDatabaseFolder + "ZCprofile" + std::to_string(slot) + ".dat";
+    return doc.m_strDatabaseFolder + ProfileFileNameOf(slot);
+}
+
+std::string ProfileFileNameOf(int slot)
+{
+    return "ZCprofile" + std::to_string(slot) + ".dat";
 }
 
 bool IsFolderPath(const std::string& path)

@@ -23,8 +23,9 @@ struct CProfileItem
     bool operator==(const CProfileItem&) const = default;
 };
 
-// The definition file of a slot: the database folder, "ZCprofile", the slot in decimal, ".dat".
+// The definition file of a slot: the database folder, then "ZCprofile", the slot in decimal, ".dat".
 std::string GetProfileFileName(const CZephyrcaskDoc& doc, int slot);
+std::string ProfileFileNameOf(int slot);
 
 // True when the path itself (a symbolic link is not followed) is a folder on disk now.
 bool IsFolderPath(const std::string& path);
