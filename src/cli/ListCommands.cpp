@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cli/ExitCodes.h"
+#include "cli/SavedItems.h"
 #include "cli/TextTable.h"
 #include "store/CBackupLog.h"
-#include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/FormatDateTime.h"
 #include "store/ProfileFile.h"
@@ -52,20 +52,12 @@ int PrintProfiles(const CZephyrcaskDoc& doc, bool asJson, std::ostream& out)
 
 int PrintItems(const CZephyrcaskDoc& doc, const std::string& name, bool asJson, std::ostream& out, std::ostream& err)
 {
-    // An empty name belongs to every free slot, never to a profile.
-    const int slot = name.empty() ? -1 : doc.FindProfile(name);
-    if (slot < 0) {
-        err << "zephyrcask-cli: no profile is named \"" << name << "\"\n";
+    const int slot = FindProfileByName(doc, name, err);
+    if (slot < 0)
         return kExitNoSuchProfile;
-    }
     std::vector<CProfileItem> items;
-    try {
-        if (!LoadProfileFile(doc, slot, items))
-            return kExitDataFileError;
-    } catch (const CDataFileError& error) {
-        doc.ReportDataFileError(error);
-        return kExitDataFileError;
-    }
+    if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+        return code;
     nlohmann::json json = nlohmann::json::array();
     CTextTable table({"KIND", "FROM", "TO"});
     for (const CProfileItem& item : items) {

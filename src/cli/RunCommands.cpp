@@ -6,6 +6,7 @@
 #include "cli/CCliDatabase.h"
 #include "cli/CCliRunHost.h"
 #include "cli/ExitCodes.h"
+#include "cli/SavedItems.h"
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
@@ -16,11 +17,9 @@ namespace {
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
-    const int slot = options.strProfile.empty() ? -1 : doc.FindProfile(options.strProfile);
-    if (slot < 0) {
-        err << "zephyrcask-cli: no profile is named \"" << options.strProfile << "\"\n";
+    const int slot = FindProfileByName(doc, options.strProfile, err);
+    if (slot < 0)
         return kExitNoSuchProfile;
-    }
     CStderrMessageBox& messages = data.MessageBoxes();
     if (kind == ERunKind::Restore && !options.bConfirmed) {
         messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::kRestoreWarningText, MB_YESNO | MB_ICONQUESTION);
@@ -36,13 +35,8 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     std::vector<CProfileItem> items;
-    try {
-        if (!LoadProfileFile(doc, slot, items))
-            return kExitDataFileError;
-    } catch (const CDataFileError& error) {
-        doc.ReportDataFileError(error);
-        return kExitDataFileError;
-    }
+    if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+        return code;
 
     messages.SetAnswer(CItemRun::kRestoreWarningCaption, IDYES);
     messages.SetAnswer("Empty folder", options.bAllowEmptySource ? IDYES : IDNO);

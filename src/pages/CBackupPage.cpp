@@ -106,19 +106,9 @@ void CBackupPage::OnBackup()
     CItemRun(*this, m_doc).RunBackup();
 }
 
-int CBackupPage::GetRowCount() const
+const CItemListModel& CBackupPage::RunRows() const
 {
-    return m_pItems->rowCount();
-}
-
-std::string CBackupPage::GetRowSource(int row) const
-{
-    return m_pItems->Items()[static_cast<std::size_t>(row)].strFrom;
-}
-
-std::string CBackupPage::GetRowDestination(int row) const
-{
-    return m_pItems->Items()[static_cast<std::size_t>(row)].strTo;
+    return *m_pItems;
 }
 
 void CBackupPage::AppendLogRecord(ERunKind kind)

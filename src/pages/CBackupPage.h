@@ -31,9 +31,6 @@ public:
 
     void OnBackup();
 
-    int GetRowCount() const override;
-    std::string GetRowSource(int row) const override;
-    std::string GetRowDestination(int row) const override;
     void AppendLogRecord(ERunKind kind) override;
 
     QLineEdit* NameField() const { return m_pName; }
@@ -41,6 +38,7 @@ public:
     CFlatBitmapButton* BackupButton() const { return m_pButton; }
 
 protected:
+    const CItemListModel& RunRows() const override;
     void PushTexts() override;
 
 private:

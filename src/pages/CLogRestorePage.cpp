@@ -115,19 +115,9 @@ void CLogRestorePage::OnRestore()
     CItemRun(*this, m_doc).RunRestore();
 }
 
-int CLogRestorePage::GetRowCount() const
+const CItemListModel& CLogRestorePage::RunRows() const
 {
-    return m_pRestoreItems->rowCount();
-}
-
-std::string CLogRestorePage::GetRowSource(int row) const
-{
-    return m_pRestoreItems->Items()[static_cast<std::size_t>(row)].strFrom;
-}
-
-std::string CLogRestorePage::GetRowDestination(int row) const
-{
-    return m_pRestoreItems->Items()[static_cast<std::size_t>(row)].strTo;
+    return *m_pRestoreItems;
 }
 
 void CLogRestorePage::PushTexts()

@@ -34,11 +34,8 @@ public:
     QTreeView* RecordList() const { return m_pRecordView; }
     int RememberedRow() const { return m_nRememberedRow; }
 
-    int GetRowCount() const override;
-    std::string GetRowSource(int row) const override;
-    std::string GetRowDestination(int row) const override;
-
 protected:
+    const CItemListModel& RunRows() const override;
     void PushTexts() override;
 
 private:

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 
 #include "controls/CCopyProgressDialog.h"
+#include "pages/CItemListModel.h"
 #include "pages/CStatusArea.h"
 
 CRunPage::CRunPage(const QString& caption, const QStringList& statusWords, CZephyrcaskDoc& doc,
@@ -15,6 +16,21 @@ CRunPage::CRunPage(const QString& caption, const QStringList& statusWords, CZeph
     m_pProgress->setRange(0, 100);
     m_pProgress->setValue(0);
     m_pProgress->setTextVisible(false);
+}
+
+int CRunPage::GetRowCount() const
+{
+    return RunRows().rowCount();
+}
+
+std::string CRunPage::GetRowSource(int row) const
+{
+    return RunRows().Items()[static_cast<std::size_t>(row)].strFrom;
+}
+
+std::string CRunPage::GetRowDestination(int row) const
+{
+    return RunRows().Items()[static_cast<std::size_t>(row)].strTo;
 }
 
 int CRunPage::GetStatusIndex() const

@@ -3,6 +3,7 @@
 #include "engine/CRunHost.h"
 #include "pages/CPage.h"
 
+class CItemListModel;
 class CStatusArea;
 class QProgressBar;
 
@@ -14,6 +15,10 @@ public:
     CRunPage(const QString& caption, const QStringList& statusWords, CZephyrcaskDoc& doc,
              CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
 
+    // The rows come from the page's list: column 1 is copied to column 2.
+    int GetRowCount() const override;
+    std::string GetRowSource(int row) const override;
+    std::string GetRowDestination(int row) const override;
     int GetStatusIndex() const override;
     void SetStatusIndex(int index) override;
     // Shows the status word at once, then puts the page's texts into their fields.
@@ -30,6 +35,8 @@ public:
     QProgressBar* ProgressBar() const { return m_pProgress; }
 
 protected:
+    // The list a run on this page copies.
+    virtual const CItemListModel& RunRows() const = 0;
     // Puts the page's own texts into its fields, without that counting as the user's edit.
     virtual void PushTexts() = 0;
 
