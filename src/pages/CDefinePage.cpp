@@ -13,6 +13,7 @@
 #include "controls/CShellTreeCtrl.h"
 #include "pages/CBackupPage.h"
 #include "pages/CItemListModel.h"
+#include "pages/CyanBand.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/Paths.h"
 #include "store/CDataFileError.h"
@@ -42,12 +43,7 @@ protected:
         QFrame::paintEvent(event);
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
-        QFont font = painter.font();
-        font.setPixelSize(12);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(QColor(14, 243, 245));
-        painter.drawText(rect().adjusted(0, 0, -7, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, Text());
+        PaintCyanBand(painter, rect().adjusted(0, 0, -7, 0), Text(), 12, Qt::AlignRight);
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "pages/CDefinePage.h"
 #include "pages/CItemListModel.h"
 #include "pages/CNewProfileDlg.h"
+#include "pages/CyanBand.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
@@ -267,17 +268,5 @@ void CProfilesPage::paintEvent(QPaintEvent* event)
 {
     CPage::paintEvent(event);
     QPainter painter(this);
-    painter.fillRect(m_titleBand, Qt::black);
-    const QString title = QStringLiteral("Current Backup Profiles");
-    QFont font = painter.font();
-    font.setBold(true);
-    // 14 pixels, as designed, unless this font needs less to fit the band.
-    for (int size = 14; size > 8; --size) {
-        font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(title) <= m_titleBand.width() - 4)
-            break;
-    }
-    painter.setFont(font);
-    painter.setPen(QColor(14, 243, 245));
-    painter.drawText(m_titleBand, Qt::AlignCenter | Qt::TextSingleLine, title);
+    PaintCyanBand(painter, m_titleBand, QStringLiteral("Current Backup Profiles"), 14, Qt::AlignHCenter);
 }

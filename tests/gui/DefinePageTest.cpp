@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CAppFixture.h"
+#include "TreeItems.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CShellTreeCtrl.h"
 #include "pages/CBackupPage.h"
@@ -53,23 +54,14 @@ public:
         Doc().m_bProfileOpened = true;
     }
 
-    static QTreeWidgetItem* Child(const QTreeWidgetItem* item, const QString& text)
-    {
-        for (int i = 0; i < item->childCount(); ++i) {
-            if (item->child(i)->text(0) == text)
-                return item->child(i);
-        }
-        return nullptr;
-    }
-
     void PickSource(const char* name) const
     {
-        Page().SourceTree()->setCurrentItem(Child(Page().SourceTree()->DesktopItem(), QString::fromUtf8(name)));
+        Page().SourceTree()->setCurrentItem(ChildNamed(Page().SourceTree()->DesktopItem(), QString::fromUtf8(name)));
     }
     void PickDestination(QTreeWidgetItem* item) const { Page().DestinationTree()->setCurrentItem(item); }
     void PickDestination(const char* name) const
     {
-        PickDestination(Child(Page().DestinationTree()->DesktopItem(), QString::fromUtf8(name)));
+        PickDestination(ChildNamed(Page().DestinationTree()->DesktopItem(), QString::fromUtf8(name)));
     }
     void Press(const char* button) const
     {

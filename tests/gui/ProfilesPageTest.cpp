@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "CAppFixture.h"
+#include "TreeItems.h"
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFlatBitmapButton.h"
@@ -80,15 +81,6 @@ public:
         for (int row = 0; row < Profiles().ProfileList()->topLevelItemCount(); ++row)
             names.append(Profiles().ProfileList()->topLevelItem(row)->text(1));
         return names;
-    }
-
-    static QTreeWidgetItem* Child(const QTreeWidgetItem* item, const QString& text)
-    {
-        for (int i = 0; i < item->childCount(); ++i) {
-            if (item->child(i)->text(0) == text)
-                return item->child(i);
-        }
-        return nullptr;
     }
 
     CTempDir m_files;
@@ -277,9 +269,10 @@ TEST_F(ProfilesPageTest, TheWholeCycleFromTheWindow)
     CDefinePage& define = *View().DefinePage();
     define.SourceTree()->DesktopItem()->setExpanded(true);
     define.DestinationTree()->DesktopItem()->setExpanded(true);
-    define.DestinationTree()->setCurrentItem(Child(define.DestinationTree()->DesktopItem(), QStringLiteral("Save")));
+    define.DestinationTree()->setCurrentItem(
+        ChildNamed(define.DestinationTree()->DesktopItem(), QStringLiteral("Save")));
     for (const char* name : {"Report.doc", "Letters"}) {
-        define.SourceTree()->setCurrentItem(Child(define.SourceTree()->DesktopItem(), QString::fromUtf8(name)));
+        define.SourceTree()->setCurrentItem(ChildNamed(define.SourceTree()->DesktopItem(), QString::fromUtf8(name)));
         Press(&define, "addButton");
     }
     Press(&define, "saveButton");

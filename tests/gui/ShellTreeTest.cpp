@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "TreeItems.h"
 #include "controls/CShellTreeCtrl.h"
 #include "platform/SystemPlaces.h"
 #include "support/CTempDir.h"
@@ -40,15 +41,6 @@ protected:
         for (int i = 0; i < item->childCount(); ++i)
             texts.append(item->child(i)->text(0));
         return texts;
-    }
-
-    static QTreeWidgetItem* Child(const QTreeWidgetItem* item, const QString& text)
-    {
-        for (int i = 0; i < item->childCount(); ++i) {
-            if (item->child(i)->text(0) == text)
-                return item->child(i);
-        }
-        return nullptr;
     }
 
     CTempDir m_home;
@@ -94,15 +86,15 @@ TEST_F(ShellTreeTest, FoldersComeBeforeFilesAndEachTreeShowsWhatItShould)
 
     // An empty folder shows a placeholder in both trees; a folder of files shows them only in the source.
     for (CShellTreeCtrl* tree : {static_cast<CShellTreeCtrl*>(&source), static_cast<CShellTreeCtrl*>(&destination)}) {
-        QTreeWidgetItem* empty = Child(tree->DesktopItem(), QStringLiteral("empty"));
+        QTreeWidgetItem* empty = ChildNamed(tree->DesktopItem(), QStringLiteral("empty"));
         empty->setExpanded(true);
         EXPECT_EQ(ChildTexts(empty), QStringList{QString()});
         EXPECT_EQ(tree->GetItemFullPath(empty->child(0)), "") << "a placeholder has no path";
     }
-    QTreeWidgetItem* filesOnly = Child(source.DesktopItem(), QStringLiteral("files only"));
+    QTreeWidgetItem* filesOnly = ChildNamed(source.DesktopItem(), QStringLiteral("files only"));
     filesOnly->setExpanded(true);
     EXPECT_EQ(ChildTexts(filesOnly), QStringList{QStringLiteral("a.txt")});
-    QTreeWidgetItem* folderOfFiles = Child(destination.DesktopItem(), QStringLiteral("files only"));
+    QTreeWidgetItem* folderOfFiles = ChildNamed(destination.DesktopItem(), QStringLiteral("files only"));
     folderOfFiles->setExpanded(true);
     EXPECT_EQ(ChildTexts(folderOfFiles), QStringList{QString()});
 }
@@ -112,11 +104,12 @@ TEST_F(ShellTreeTest, PathsOfDrivesFoldersAndFiles)
     CShellTreeCtrl tree(nullptr);
     tree.Refresh(true);
     tree.DesktopItem()->setExpanded(true);
-    QTreeWidgetItem* alpha = Child(tree.DesktopItem(), QStringLiteral("alpha"));
+    QTreeWidgetItem* alpha = ChildNamed(tree.DesktopItem(), QStringLiteral("alpha"));
     EXPECT_EQ(tree.GetItemFullPath(alpha), m_home.Path("alpha/"));
     alpha->setExpanded(true);
-    EXPECT_EQ(tree.GetItemFullPath(Child(alpha, QStringLiteral("deep.txt"))), m_home.Path("alpha/deep.txt"));
-    EXPECT_EQ(tree.GetItemFullPath(Child(tree.DesktopItem(), QStringLiteral("notes.txt"))), m_home.Path("notes.txt"));
+    EXPECT_EQ(tree.GetItemFullPath(ChildNamed(alpha, QStringLiteral("deep.txt"))), m_home.Path("alpha/deep.txt"));
+    EXPECT_EQ(tree.GetItemFullPath(ChildNamed(tree.DesktopItem(), QStringLiteral("notes.txt"))),
+              m_home.Path("notes.txt"));
 
     tree.DrivesItem()->setExpanded(true);
     const std::vector<std::string> drives = GetLogicalDrives();
@@ -124,7 +117,7 @@ TEST_F(ShellTreeTest, PathsOfDrivesFoldersAndFiles)
     QTreeWidgetItem* root = tree.DrivesItem()->child(0);
     EXPECT_EQ(tree.GetItemFullPath(root), "/");
     root->setExpanded(true);
-    QTreeWidgetItem* tmp = Child(root, QStringLiteral("tmp"));
+    QTreeWidgetItem* tmp = ChildNamed(root, QStringLiteral("tmp"));
     ASSERT_NE(tmp, nullptr);
     EXPECT_EQ(tree.GetItemFullPath(tmp), "/tmp/");
 }
@@ -137,7 +130,7 @@ TEST_F(ShellTreeTest, ClosingALevelGivesEveryImageBack)
     tree.Refresh(true);
     for (int cycle = 0; cycle < 20; ++cycle) {
         tree.DesktopItem()->setExpanded(true);
-        QTreeWidgetItem* alpha = Child(tree.DesktopItem(), QStringLiteral("alpha"));
+        QTreeWidgetItem* alpha = ChildNamed(tree.DesktopItem(), QStringLiteral("alpha"));
         alpha->setExpanded(true);
         tree.DrivesItem()->setExpanded(true);
         // Two images for every item that is not a placeholder.
