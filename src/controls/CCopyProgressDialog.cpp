@@ -1,5 +1,6 @@
 #include "controls/CCopyProgressDialog.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
@@ -42,6 +43,40 @@ private:
     CCopyProgress m_progress;
 };
 
+// Holds back a request to close the window while a copy runs, and passes it on once the copy is over,
+// so that the close sequence saves a log that has the run in it.
+class CCloseDeferral final : public QObject
+{
+public:
+    explicit CCloseDeferral(QWidget* window) : m_pWindow(window)
+    {
+        if (m_pWindow != nullptr)
+            m_pWindow->installEventFilter(this);
+    }
+    ~CCloseDeferral() override
+    {
+        if (m_pWindow == nullptr)
+            return;
+        m_pWindow->removeEventFilter(this);
+        if (m_bPending)
+            QTimer::singleShot(0, m_pWindow, [window = m_pWindow] { window->close(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_pWindow || event->type() != QEvent::Close)
+            return false;
+        m_bPending = true;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* m_pWindow;
+    bool m_bPending = false;
+};
+
 QString MiB(std::uint64_t bytes)
 {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
@@ -51,6 +86,7 @@ QString MiB(std::uint64_t bytes)
 
 void RunWithProgressWindow(QWidget* owner, const std::function<void(CCopyMonitor&)>& operation)
 {
+    const CCloseDeferral deferral(owner != nullptr ? owner->window() : nullptr);
     CSharedMonitor monitor;
     std::thread worker([&] {
         operation(monitor);

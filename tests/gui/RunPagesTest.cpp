@@ -305,3 +305,17 @@ TEST_F(RunPagesTest, ShortCopyShowsNoProgressWindow)
     Backup().PerformFileOperation([](CCopyMonitor&) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
     EXPECT_FALSE(modalSeen);
 }
+
+TEST_F(RunPagesTest, CloseRequestDuringACopyWaitsForIt)
+{
+    bool visibleAfterRequest = false;
+    QTimer::singleShot(100, [&] {
+        m_app->MainFrame()->close();
+        visibleAfterRequest = m_app->MainFrame()->isVisible();
+    });
+    Backup().PerformFileOperation([](CCopyMonitor&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+    EXPECT_TRUE(visibleAfterRequest);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_app->MainFrame()->isVisible(); }, 2000))
+        << "the close request goes through once the copy is over";
+    EXPECT_TRUE(FileExists(DataFile("Zephyrcask10.dat")));
+}
