@@ -37,9 +37,7 @@ void ListAndStat(const std::string& folder)
     DIR* listing = ::opendir(folder.c_str());
     int entries = 0;
     while (const dirent* entry = ::readdir(listing)) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         entries += ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
     }
     ::closedir(listing);

@@ -30,9 +30,7 @@ std::vector<std::string> SubFolders(const std::string& folder)
             if (name == "." || name == "..")
                 continue;
             // A link to a folder leads into it, as it would in any file manager.
-            struct stat st
-            {
-            };
+            struct stat st = {};
             const bool isFolder = entry->d_type == DT_DIR ||
                                   ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
                                    ::fstatat(::dirfd(listing), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode));

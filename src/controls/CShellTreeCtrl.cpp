@@ -37,9 +37,7 @@ std::vector<CEntry> ListFolder(const std::string& folder)
             continue;
         bool folderEntry = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
-            struct stat st
-            {
-            };
+            struct stat st = {};
             folderEntry =
                 ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }

@@ -190,9 +190,7 @@ void CItemRun::FlushDestinations()
         std::set<dev_t> flushed;
         for (const std::string& folder : m_destinationFolders) {
             const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct stat st
-            {
-            };
+            struct stat st = {};
             if (fd >= 0 && ::fstat(fd, &st) == 0 && flushed.insert(st.st_dev).second)
                 ::syncfs(fd);
             if (fd >= 0)

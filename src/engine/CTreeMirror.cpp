@@ -139,9 +139,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const std::string source = Join(sourceFolder, sourceName);
     const std::string destination = Join(destinationFolder, destinationName);
     const CFd sourceDir(::open(sourceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat sourceStat
-    {
-    };
+    struct stat sourceStat = {};
     if (!sourceDir.IsOpen() || ::fstatat(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
         FailSource(errno, source);
         return m_result;
@@ -178,9 +176,7 @@ void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct sta
     const CFd folder(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     int error = 0;
     for (const std::string& child : folder.IsOpen() ? ListNames(folder.Get(), &error) : std::vector<std::string>()) {
-        struct stat childStat
-        {
-        };
+        struct stat childStat = {};
         if (::fstatat(folder.Get(), child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0)
             CountTree(folder.Get(), child, childStat);
     }
@@ -190,9 +186,7 @@ void CTreeMirror::MirrorEntry(const CEntryPlace& source, const struct stat& sour
 {
     if (Cancelled())
         return;
-    struct stat destinationStat
-    {
-    };
+    struct stat destinationStat = {};
     const bool exists =
         ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) {
@@ -249,9 +243,7 @@ void CTreeMirror::MirrorFolder(int sourceFd, int destinationFd, const std::strin
     std::set<std::string> stale(destinationNames.begin(), destinationNames.end());
     for (const std::string& name : sourceNames) {
         stale.erase(name);
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::fstatat(sourceFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             FailSource(errno, Join(sourcePath, name));
             continue;
@@ -267,9 +259,7 @@ void CTreeMirror::MirrorFolder(int sourceFd, int destinationFd, const std::strin
 bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& targetName)
 {
     const CFd from(::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (!from.IsOpen() || ::fstat(from.Get(), &st) != 0) {
         FailSource(errno, source.strPath);
         return false;
@@ -410,9 +400,7 @@ void CTreeMirror::CopyMetadata(int fd, const struct stat& sourceStat)
 {
     // Best effort, as with cp -a: a file system without owners or modes (FAT) still gets the contents.
     // Only what differs is set, so that an unchanged folder is not written to at all.
-    struct stat now
-    {
-    };
+    struct stat now = {};
     if (::fstat(fd, &now) != 0)
         return;
     if (m_bAsRoot && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid))
@@ -457,9 +445,7 @@ void CTreeMirror::RemoveStaleEntries(const std::string& destination)
             continue;
         }
         // Removing changes the folder's time: give it back the time it was given from the source.
-        struct stat before
-        {
-        };
+        struct stat before = {};
         ::fstat(dirFd, &before);
         if (const int error = RemoveTreeAt(dirFd, name); error != 0)
             Fail(error, stale);

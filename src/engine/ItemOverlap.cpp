@@ -34,9 +34,7 @@ CChain ChainOf(std::string path)
     while (path.size() > 1 && EndsWithSeparator(path))
         path.pop_back();
     CChain chain;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(path.c_str(), &st) == 0) {
         chain.bExists = true;
         chain.bIsFolder = S_ISDIR(st.st_mode);

@@ -7,9 +7,7 @@
 
 EEntryType GetEntryType(const std::string& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(path.c_str(), &st) != 0)
         return EEntryType::Missing;
     return S_ISDIR(st.st_mode) ? EEntryType::Folder : EEntryType::Other;
@@ -24,9 +22,7 @@ int CreateFolderPath(const std::string& path, unsigned mode)
         if (::mkdir(path.substr(0, end).c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
             return errno;
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;

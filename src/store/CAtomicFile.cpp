@@ -44,9 +44,7 @@ CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
     if (m_fd < 0)
         throw CFileError::FromErrno(errno, m_strPath);
     // A replaced file keeps the access rights it had.
-    struct stat old
-    {
-    };
+    struct stat old = {};
     if (::stat(m_strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(m_fd, old.st_mode & 07777);
 }

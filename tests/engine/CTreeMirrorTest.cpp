@@ -50,18 +50,14 @@ protected:
 
     static std::uint64_t BlocksOf(const std::string& path)
     {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         ::stat(path.c_str(), &st);
         return static_cast<std::uint64_t>(st.st_blocks);
     }
 
     static ino_t InodeOf(const std::string& path)
     {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         ::lstat(path.c_str(), &st);
         return st.st_ino;
     }
@@ -134,9 +130,7 @@ TEST_F(MirrorTest, SingleFileAndFolderItemsReplaceWhateverStandsAtTheirPath)
         const std::string destination = m_dir.Path("out" + std::to_string(n++) + "/item");
         c.occupy(destination);
         ASSERT_TRUE(Mirror(c.source, destination).bSucceeded) << c.name;
-        struct stat st
-        {
-        };
+        struct stat st = {};
         ::lstat(destination.c_str(), &st);
         if (c.source == file) {
             EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;

@@ -92,9 +92,7 @@ TEST(Archive, ReplacedFileKeepsItsPermissions)
     const std::string path = dir.CreateFile("private.dat", "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     StoreValues(path, 2, "new");
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

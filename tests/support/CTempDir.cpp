@@ -62,9 +62,7 @@ std::string ReadWholeFile(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 

@@ -33,9 +33,7 @@ void ListInto(const std::string& root, const std::string& relative, std::string*
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string path = relative + "/" + name;
-        struct stat st
-        {
-        };
+        struct stat st = {};
         ::lstat((root + path).c_str(), &st);
         std::string line = path + " mode=" + std::to_string(st.st_mode) +
                            " mtime=" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
@@ -56,9 +54,7 @@ void ListInto(const std::string& root, const std::string& relative, std::string*
 
 std::string ListTree(const std::string& root)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ::lstat(root.c_str(), &st);
     std::string listing = ". mode=" + std::to_string(st.st_mode) + " mtime=" + std::to_string(st.st_mtim.tv_sec) + "." +
                           std::to_string(st.st_mtim.tv_nsec) + "\n";
