@@ -4,13 +4,11 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/CClock.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CArchive.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/FormatDateTime.h"
-#include "store/SetAsideFile.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ void CBackupLog::LoadLog(const CZephyrcaskDoc& doc)
     std::optional<CArchive> archive = CArchive::OpenForLoad(path);
     if (!archive) {
         if (errno != ENOENT)
-            m_strUnreadFile = path;
+            doc.NoteUnreadFile(path);
         doc.AppMessageBox("Cannot open Zephyrcask Log file !! ERROR 6432", MB_OK);
         return;
     }
@@ -37,7 +35,7 @@ void CBackupLog::LoadLog(const CZephyrcaskDoc& doc)
         ReadRecords(*archive);
         archive->Close();
     } catch (const CDataFileError&) {
-        m_strUnreadFile = path;
+        doc.NoteUnreadFile(path);
         throw;
     }
 }
@@ -62,10 +60,8 @@ void CBackupLog::SaveLog(const CZephyrcaskDoc& doc)
         for (const std::string* text : TextsOf(record))
             archive.WriteString(*text);
     }
-    if (path == m_strUnreadFile)
-        SetAsideUnreadableFile(path, doc.Clock().Now());
+    doc.SetAsideIfUnread(path);
     archive.Close();
-    m_strUnreadFile.clear();
 }
 
 void CBackupLog::AppendLogRecord(CZephyrcaskDoc& doc, ERunKind kind)

@@ -48,8 +48,6 @@ public:
 
 private:
     std::vector<CLogRecord> m_records;
-    // A log file that exists but was not read whole; it is set aside before it is replaced.
-    std::string m_strUnreadFile;
 };
 
 // Creates the document folder's log file holding no records.

@@ -133,7 +133,7 @@ void CZephyrcaskDoc::LoadCatalogue(const std::string& path)
 {
     std::optional<CArchive> archive = CArchive::OpenForLoad(path);
     if (!archive) {
-        m_strUnreadCatalogue = path;
+        NoteUnreadFile(path);
         AppMessageBox("Cannot open database file !! ERROR 7328", MB_OK);
         return;
     }
@@ -141,7 +141,7 @@ void CZephyrcaskDoc::LoadCatalogue(const std::string& path)
         Serialize(*archive);
         archive->Close();
     } catch (const CDataFileError& error) {
-        m_strUnreadCatalogue = path;
+        NoteUnreadFile(path);
         ReportDataFileError(error);
     }
 }
@@ -151,10 +151,8 @@ void CZephyrcaskDoc::SaveCatalogue()
     const std::string path = GetDatabaseFileName();
     CArchive archive = CArchive::OpenForStore(path);
     Serialize(archive);
-    if (path == m_strUnreadCatalogue)
-        SetAsideUnreadableFile(path, m_clock.Now());
+    SetAsideIfUnread(path);
     archive.Close();
-    m_strUnreadCatalogue.clear();
 }
 
 void CZephyrcaskDoc::WritePathFile()
@@ -175,6 +173,19 @@ void CZephyrcaskDoc::StampNow()
     m_wStampHour = static_cast<std::uint16_t>(now.nHour);
     m_wStampMinute = static_cast<std::uint16_t>(now.nMinute);
     m_wStampSecond = static_cast<std::uint16_t>(now.nSecond);
+}
+
+void CZephyrcaskDoc::NoteUnreadFile(const std::string& path) const
+{
+    m_unreadFiles.insert(path);
+}
+
+void CZephyrcaskDoc::SetAsideIfUnread(const std::string& path) const
+{
+    if (m_unreadFiles.count(path) == 0)
+        return;
+    SetAsideUnreadableFile(path, m_clock.Now());
+    m_unreadFiles.erase(path);
 }
 
 std::string CZephyrcaskDoc::GetPathFileName() const

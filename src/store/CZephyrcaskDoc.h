@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,11 @@ public:
 
     const CClock& Clock() const { return m_clock; }
 
+    // A data file that exists but could not be read whole is never silently replaced: noted when it
+    // fails to load, it is set aside ("<name>.unreadable-<time>") just before it is first written.
+    void NoteUnreadFile(const std::string& path) const;
+    void SetAsideIfUnread(const std::string& path) const;
+
     std::array<std::string, kProfileSlotCount> m_strProfileName;
     std::array<std::int32_t, kProfileSlotCount> m_nCreatedDay{};
     std::array<std::int32_t, kProfileSlotCount> m_nCreatedMonth{};
@@ -81,6 +87,5 @@ private:
     CMessageBoxService& m_messageBoxes;
     const CClock& m_clock;
     CSystemFolders m_systemFolders;
-    // A catalogue file that exists but was not read whole; it is set aside before it is replaced.
-    std::string m_strUnreadCatalogue;
+    mutable std::set<std::string> m_unreadFiles;
 };

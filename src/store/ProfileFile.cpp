@@ -1,11 +1,13 @@
 #include "store/ProfileFile.h"
 
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/CMessageBoxService.h"
 #include "platform/FileSystem.h"
 #include "store/CArchive.h"
+#include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 
 namespace {
@@ -37,33 +39,45 @@ bool IsFolderPath(const std::string& path)
 void CreateEmptyProfileFile(const CZephyrcaskDoc& doc, int slot)
 {
     RequireSlot(slot);
-    CArchive archive = CArchive::OpenForStore(GetProfileFileName(doc, slot));
+    const std::string path = GetProfileFileName(doc, slot);
+    CArchive archive = CArchive::OpenForStore(path);
     archive.WriteInt(0);
+    doc.SetAsideIfUnread(path);
     archive.Close();
 }
 
 void SaveProfileFile(CZephyrcaskDoc& doc, int slot, const std::vector<CProfileItem>& items)
 {
     RequireSlot(slot);
-    CArchive archive = CArchive::OpenForStore(GetProfileFileName(doc, slot));
+    const std::string path = GetProfileFileName(doc, slot);
+    CArchive archive = CArchive::OpenForStore(path);
     archive.WriteInt(static_cast<std::int32_t>(items.size()));
     for (const CProfileItem& item : items) {
         archive.WriteString(item.strFrom);
         archive.WriteString(item.strTo);
     }
+    doc.SetAsideIfUnread(path);
     archive.Close();
     doc.m_bProfileModified = false;
 }
 
 bool LoadProfileFile(const CZephyrcaskDoc& doc, int slot, std::vector<CProfileItem>& items)
 {
-    std::optional<CArchive> archive = CArchive::OpenForLoad(GetProfileFileName(doc, slot));
+    const std::string path = GetProfileFileName(doc, slot);
+    std::optional<CArchive> archive = CArchive::OpenForLoad(path);
     if (!archive) {
+        if (errno != ENOENT)
+            doc.NoteUnreadFile(path);
         doc.AppMessageBox("Cannot open profile file !! ERROR 1644", MB_OK);
         return false;
     }
     items.clear();
-    ReadProfileItems(*archive, items);
+    try {
+        ReadProfileItems(*archive, items);
+    } catch (const CDataFileError&) {
+        doc.NoteUnreadFile(path);
+        throw;
+    }
     archive->Close();
     return true;
 }

@@ -128,3 +128,15 @@ TEST_F(ProfileFileTest, NoFileIsEverWrittenForASlotThatDoesNotExist)
     EXPECT_THROW(CreateEmptyProfileFile(m_doc, 20), std::out_of_range);
     EXPECT_EQ(ListFolder(m_dir.Path()), "");
 }
+
+TEST_F(ProfileFileTest, FileThatCouldNotBeReadIsSetAsideBeforeItIsReplaced)
+{
+    const std::string damaged = Bytes("02 00 00 00 02 2F 61 02 2F 62 02");
+    m_dir.CreateFile("ZCprofile8.dat", damaged);
+    std::vector<CProfileItem> items;
+    EXPECT_THROW(LoadProfileFile(m_doc, 8, items), CEndOfFileError);
+    SaveProfileFile(m_doc, 8, items);
+    EXPECT_EQ(ListFolder(m_dir.Path()), "ZCprofile8.dat ZCprofile8.dat.unreadable-19991203-140509");
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("ZCprofile8.dat.unreadable-19991203-140509")), damaged);
+    EXPECT_EQ(Hex(ReadWholeFile(m_dir.Path("ZCprofile8.dat"))), "01 00 00 00 02 2F 61 02 2F 62");
+}
