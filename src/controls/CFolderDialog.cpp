@@ -43,12 +43,6 @@ std::vector<std::string> SubFolders(const std::string& folder)
     return names;
 }
 
-std::string ParentOf(const std::string& folder)
-{
-    const auto separator = folder.rfind(kSeparator);
-    return separator == 0 || separator == std::string::npos ? std::string(1, kSeparator) : folder.substr(0, separator);
-}
-
 } // namespace
 
 CFolderDialog::CFolderDialog(std::string* path, QWidget* parent)
@@ -73,7 +67,7 @@ CFolderDialog::CFolderDialog(std::string* path, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pFolders, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const std::string name = item->data(kNameRole).toByteArray().toStdString();
-        ShowFolder(name == kParentEntry ? ParentOf(m_strShown) : WithTrailingSeparator(m_strShown) + name);
+        ShowFolder(name == kParentEntry ? ParentFolder(m_strShown) : WithTrailingSeparator(m_strShown) + name);
     });
 
     char current[4096];

@@ -11,6 +11,7 @@
 #include "engine/ItemOverlap.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "store/CZephyrcaskDoc.h"
 
 namespace {
@@ -72,12 +73,6 @@ bool IsEmptyFolder(const std::string& path)
     }
     ::closedir(folder);
     return entries == 0;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto separator = path.rfind('/');
-    return separator == std::string::npos || separator == 0 ? "/" : path.substr(0, separator);
 }
 
 } // namespace
@@ -173,7 +168,7 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const std::strin
     CMirrorResult result;
     m_host.PerformFileOperation(
         [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(source, destination); });
-    m_destinationFolders.insert(FolderOf(destination));
+    m_destinationFolders.insert(ParentFolder(destination));
     if (result.bSucceeded)
         return EItemOutcome::Copied;
     std::string text = NotSavedText(source) + DescribeFileOperationError(result.firstError);

@@ -53,12 +53,9 @@ std::pair<std::string, std::string> SplitPath(std::string path)
 {
     while (path.size() > 1 && EndsWithSeparator(path))
         path.pop_back();
-    const auto separator = path.rfind(kSeparator);
     if (path == "/")
         return {"/", "."};
-    if (separator == std::string::npos)
-        return {".", path};
-    return {separator == 0 ? "/" : path.substr(0, separator), path.substr(separator + 1)};
+    return {ParentFolder(path), std::string(LastPathComponent(path))};
 }
 
 std::string Join(const std::string& folder, const std::string& name)

@@ -21,14 +21,6 @@ struct CChain
     std::vector<CIdentity> ancestors; // every existing folder above it, up to the root
 };
 
-std::string ParentOf(const std::string& path)
-{
-    const auto separator = path.rfind(kSeparator);
-    if (separator == std::string::npos)
-        return ".";
-    return separator == 0 ? std::string(1, kSeparator) : path.substr(0, separator);
-}
-
 CChain ChainOf(std::string path)
 {
     while (path.size() > 1 && EndsWithSeparator(path))
@@ -41,13 +33,13 @@ CChain ChainOf(std::string path)
         chain.self = {st.st_dev, st.st_ino};
     }
     // The folders above: from the nearest one that exists, resolved, up to the root.
-    std::string folder = path == "/" ? std::string() : ParentOf(path);
+    std::string folder = path == "/" ? std::string() : ParentFolder(path);
     char resolved[PATH_MAX];
     while (!folder.empty() && ::realpath(folder.c_str(), resolved) == nullptr)
-        folder = folder == "/" || folder == "." ? std::string() : ParentOf(folder);
+        folder = folder == "/" || folder == "." ? std::string() : ParentFolder(folder);
     if (folder.empty())
         return chain;
-    for (std::string level = resolved;; level = ParentOf(level)) {
+    for (std::string level = resolved;; level = ParentFolder(level)) {
         if (::stat(level.c_str(), &st) == 0)
             chain.ancestors.emplace_back(st.st_dev, st.st_ino);
         if (level == "/")

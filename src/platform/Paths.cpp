@@ -17,3 +17,11 @@ std::string_view LastPathComponent(std::string_view path)
     const auto separator = path.rfind(kSeparator);
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
+
+std::string ParentFolder(std::string_view path)
+{
+    const auto separator = path.rfind(kSeparator);
+    if (separator == std::string_view::npos)
+        return ".";
+    return separator == 0 ? std::string(1, kSeparator) : std::string(path.substr(0, separator));
+}

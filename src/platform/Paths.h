@@ -11,5 +11,8 @@ bool EndsWithSeparator(std::string_view path);
 // The path with one separator at its end (the path itself when it already has one).
 std::string WithTrailingSeparator(std::string path);
 
+// The folder a path lies in: "/" for an entry of the root, "." for a bare name.
+std::string ParentFolder(std::string_view path);
+
 // The last component of a path that has no trailing separator ("/a/b" gives "b").
 std::string_view LastPathComponent(std::string_view path);

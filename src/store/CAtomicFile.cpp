@@ -11,20 +11,12 @@
 
 namespace {
 
-std::string FolderOf(const std::string& path)
-{
-    const auto separator = path.rfind(kSeparator);
-    if (separator == std::string::npos)
-        return ".";
-    return separator == 0 ? std::string(1, kSeparator) : path.substr(0, separator);
-}
-
 // Opens a new file beside the target under a name nobody else uses, readable and writable as a newly
 // created target would be (the process umask applies).
 int CreateTempBeside(const std::string& path, std::string* tempPath)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = FolderOf(path);
+    const std::string folder = ParentFolder(path);
     const std::string stem = WithTrailingSeparator(folder) + "." + std::string(LastPathComponent(path)) + ".tmp-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         *tempPath = stem + std::to_string(random() % 1000000000);
@@ -79,7 +71,7 @@ void CAtomicFile::Commit()
         Fail(errno);
     m_strTempPath.clear();
     // Make the rename itself durable; a folder that cannot be synced does not undo a finished save.
-    const int folder = ::open(FolderOf(m_strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(ParentFolder(m_strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
