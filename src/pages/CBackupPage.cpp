@@ -1,7 +1,6 @@
 #include "pages/CBackupPage.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,14 +12,12 @@
 #include "pages/CItemListModel.h"
 #include "pages/CLogRestorePage.h"
 #include "pages/CStatusArea.h"
+#include "pages/ReportList.h"
 #include "store/CZephyrcaskDoc.h"
 
 CBackupPage::CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                          QWidget* parent)
-    : CRunPage(QStringLiteral("Backup"),
-               {QStringLiteral("Waiting"), QStringLiteral("Ready"), QStringLiteral("Copying"), QStringLiteral("Saving"),
-                QStringLiteral("Finished")},
-               doc, messageBoxes, units, parent),
+    : CRunPage(QStringLiteral("Backup"), QStringLiteral("Finished"), doc, messageBoxes, units, parent),
       m_pItems(new CItemListModel(true, this)), m_pItemView(new QTreeView(this)), m_pName(new QLineEdit(this)),
       m_pComments(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
@@ -42,13 +39,7 @@ CBackupPage::CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, 
     m_pButton->setObjectName(QStringLiteral("backupButton"));
     m_pButton->LoadBitmaps(153, 156, 156);
     m_pItemView->setObjectName(QStringLiteral("currentProfileDefinition"));
-    m_pItemView->setModel(m_pItems);
-    m_pItemView->setRootIsDecorated(false);
-    m_pItemView->setUniformRowHeights(true);
-    const int width = m_pItemView->width();
-    m_pItemView->header()->resizeSection(0, static_cast<int>(width * 0.1));
-    m_pItemView->header()->resizeSection(1, static_cast<int>(width * 0.45));
-    m_pItemView->header()->resizeSection(2, static_cast<int>(width * 0.45));
+    SetUpReportList(m_pItemView, m_pItems, m_pItemView->width(), {0.1, 0.45, 0.45});
 
     // textEdited comes from the user's own typing only, never from PushTexts.
     connect(m_pName, &QLineEdit::textEdited, this, [this] { OnUserEdit(true); });

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "pages/CBackupPage.h"
 #include "pages/CItemListModel.h"
 #include "pages/CyanBand.h"
+#include "pages/ReportList.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/Paths.h"
 #include "store/CDataFileError.h"
@@ -86,15 +86,9 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, 
     deleteButton->setObjectName(QStringLiteral("deleteFileButton"));
     saveButton->setObjectName(QStringLiteral("saveButton"));
     m_pItemView->setObjectName(QStringLiteral("itemList"));
-    m_pItemView->setModel(m_pItems);
-    m_pItemView->setRootIsDecorated(false);
-    m_pItemView->setUniformRowHeights(true);
+    SetUpReportList(m_pItemView, m_pItems, m_pItemView->width(), {0.15, 0.425, 0.425});
     m_pItemView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pItemView->setSelectionMode(QAbstractItemView::SingleSelection);
-    const int width = m_pItemView->width();
-    m_pItemView->header()->resizeSection(0, static_cast<int>(width * 0.15));
-    m_pItemView->header()->resizeSection(1, static_cast<int>(width * 0.425));
-    m_pItemView->header()->resizeSection(2, static_cast<int>(width * 0.425));
 
     m_pSourceTree->Refresh(true);
     m_pDestinationTree->Refresh(true);

@@ -1,7 +1,6 @@
 #include "pages/CLogRestorePage.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,26 +12,13 @@
 #include "pages/CItemListModel.h"
 #include "pages/CLogListModel.h"
 #include "pages/CStatusArea.h"
+#include "pages/ReportList.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 
-namespace {
-
-void SizeColumns(QTreeView* view, int width, std::initializer_list<double> shares)
-{
-    int column = 0;
-    for (const double share : shares)
-        view->header()->resizeSection(column++, static_cast<int>(width * share));
-}
-
-} // namespace
-
 CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                                  QWidget* parent)
-    : CRunPage(QStringLiteral("Log / Restore"),
-               {QStringLiteral("Waiting"), QStringLiteral("Ready"), QStringLiteral("Copying"), QStringLiteral("Saving"),
-                QStringLiteral("Successful")},
-               doc, messageBoxes, units, parent),
+    : CRunPage(QStringLiteral("Log / Restore"), QStringLiteral("Successful"), doc, messageBoxes, units, parent),
       m_pRecords(new CLogListModel(m_log, this)), m_pRecordView(new QTreeView(this)),
       m_pRestoreItems(new CItemListModel(false, this)), m_pRestoreView(new QTreeView(this)),
       m_pName(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
@@ -63,17 +49,14 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messag
     m_pButton->LoadBitmaps(163, 161, 161);
 
     m_pRecordView->setObjectName(QStringLiteral("recordList"));
-    m_pRecordView->setModel(m_pRecords);
-    m_pRecordView->setRootIsDecorated(false);
-    m_pRecordView->setUniformRowHeights(true);
+    // The hidden restore list takes its column widths from the record list's width.
+    const int width = m_pRecordView->width();
+    SetUpReportList(m_pRecordView, m_pRecords, width, {0.1, 0.3, 0.3, 0.15, 0.15});
     m_pRecordView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pRecordView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pRestoreView->setObjectName(QStringLiteral("restoreList"));
-    m_pRestoreView->setModel(m_pRestoreItems);
+    SetUpReportList(m_pRestoreView, m_pRestoreItems, width, {0.1, 0.45, 0.45});
     m_pRestoreView->hide();
-    const int width = m_pRecordView->width();
-    SizeColumns(m_pRecordView, width, {0.1, 0.3, 0.3, 0.15, 0.15});
-    SizeColumns(m_pRestoreView, width, {0.1, 0.45, 0.45});
 
     // Only a mouse click on a row moves the remembered row; keys and clicks below the rows do not.
     connect(m_pRecordView, &QAbstractItemView::clicked, this,

@@ -6,9 +6,12 @@
 #include "pages/CItemListModel.h"
 #include "pages/CStatusArea.h"
 
-CRunPage::CRunPage(const QString& caption, const QStringList& statusWords, CZephyrcaskDoc& doc,
+CRunPage::CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc,
                    CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent)
-    : CPage(caption, 258, 207, doc, messageBoxes, units, parent), m_pStatusArea(new CStatusArea(statusWords, this)),
+    : CPage(caption, 258, 207, doc, messageBoxes, units, parent),
+      m_pStatusArea(new CStatusArea({QStringLiteral("Waiting"), QStringLiteral("Ready"), QStringLiteral("Copying"),
+                                     QStringLiteral("Saving"), doneWord},
+                                    this)),
       m_pProgress(new QProgressBar(this))
 {
     m_pStatusArea->setObjectName(QStringLiteral("statusArea"));

@@ -1,0 +1,14 @@
+#include "pages/ReportList.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+void SetUpReportList(QTreeView* view, QAbstractItemModel* model, int width, std::initializer_list<double> shares)
+{
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    int column = 0;
+    for (const double share : shares)
+        view->header()->resizeSection(column++, static_cast<int>(width * share));
+}
