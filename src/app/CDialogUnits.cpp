@@ -1,5 +1,6 @@
 #include "app/CDialogUnits.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -33,6 +34,13 @@ QRect CDialogUnits::MapRect(int x, int y, int width, int height) const
 
 QFont DialogFont()
 {
+    // Loaded once from the program's own resources: a machine's fonts differ, and with a look-alike the
+    // base units, and so every page and the window, come out another size.
+    [[maybe_unused]] static const bool loaded = [] {
+        for (const char* face : {":/fonts/DejaVuSansCondensed.ttf", ":/fonts/DejaVuSansCondensed-Bold.ttf"})
+            QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+        return true;
+    }();
     // DejaVu Sans Condensed at 11 pixels has the classic dialog font's base units, 6 by 13.
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
     font.setStyleHint(QFont::SansSerif);
@@ -40,10 +48,28 @@ QFont DialogFont()
     return font;
 }
 
-void PlaceControl(QWidget* control, const CDialogUnits& units, int x, int y, int width, int height)
+void CControlPlacer::Place(QWidget* control, int x, int y, int width, int height)
 {
-    QRect box = units.MapRect(x, y, width, height);
+    QRect box = m_units.MapRect(x, y, width, height);
     if (qobject_cast<QLabel*>(control) != nullptr)
         box.setWidth(std::max(box.width(), control->sizeHint().width()));
     control->setGeometry(box);
+    control->raise();
+    if (control->focusPolicy() & Qt::TabFocus) {
+        if (m_pLastInTabOrder != nullptr)
+            QWidget::setTabOrder(m_pLastInTabOrder, control);
+        m_pLastInTabOrder = control;
+    }
+}
+
+bool FocusFirstControl(QWidget* container)
+{
+    for (QWidget* next = container->nextInFocusChain(); next != container; next = next->nextInFocusChain()) {
+        if (container->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(container) &&
+            next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }

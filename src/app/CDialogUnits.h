@@ -25,9 +25,27 @@ private:
 
 class QWidget;
 
-// Puts a control at a rectangle given in dialog units. A label takes at least the width its text needs:
-// this font is a little wider than the classic one the layouts were made for.
-void PlaceControl(QWidget* control, const CDialogUnits& units, int x, int y, int width, int height);
+// Lays a page or dialog out in the order its controls are listed, as a dialog template does: each control
+// lies above, and follows in the tab order, every control placed before it. So a group box placed before
+// the controls it frames never takes their clicks, and Tab walks the controls from the first listed.
+class CControlPlacer
+{
+public:
+    explicit CControlPlacer(const CDialogUnits& units) : m_units(units) {}
 
-// The font every page and dialog is laid out in: a small sans serif close to the classic dialog font.
+    // Puts a control at a rectangle given in dialog units. A label takes at least the width its text
+    // needs: this font is a little wider than the classic one the layouts were made for.
+    void Place(QWidget* control, int x, int y, int width, int height);
+
+private:
+    const CDialogUnits& m_units;
+    QWidget* m_pLastInTabOrder = nullptr;
+};
+
+// Gives the focus to the first control of container in the tab order that takes it, as a dialog does
+// when it gets the focus; returns whether there was one.
+bool FocusFirstControl(QWidget* container);
+
+// The font every page and dialog is laid out in: DejaVu Sans Condensed at 11 pixels, which the program
+// carries itself, so the layout is the same whatever fonts the machine has.
 QFont DialogFont();

@@ -4,7 +4,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/CDialogUnits.h"
 #include "app/CMainFrame.h"
@@ -13,6 +16,7 @@
 #include "app/SetDatabaseFolder.h"
 #include "app/QtText.h"
 #include "controls/CAboutDlg.h"
+#include "controls/CFolderDialog.h"
 #include "platform/CInstanceLock.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
@@ -74,9 +78,31 @@ void CZephyrcaskApp::OnHelp()
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpIndexPath()));
 }
 
+namespace {
+
+// Menus, message boxes and the folder picker keep the platform's keys: Enter answers a message box's
+// default button, Escape closes a menu or cancels the picker.
+bool KeepsPlatformKeys(QObject* receiver)
+{
+    const QWidget* window = nullptr;
+    if (const auto* widget = qobject_cast<QWidget*>(receiver)) {
+        window = widget->window();
+    } else if (const auto* handle = qobject_cast<QWindow*>(receiver)) {
+        for (const QWidget* topLevel : QApplication::topLevelWidgets()) {
+            if (topLevel->windowHandle() == handle)
+                window = topLevel;
+        }
+    }
+    return qobject_cast<const QMenu*>(window) != nullptr || qobject_cast<const QMessageBox*>(window) != nullptr ||
+           dynamic_cast<const CFolderDialog*>(window) != nullptr;
+}
+
+} // namespace
+
 bool CZephyrcaskApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && View() != nullptr && View()->FilterKey(*static_cast<QKeyEvent*>(event)))
+    if (event->type() == QEvent::KeyPress && View() != nullptr && !KeepsPlatformKeys(watched) &&
+        View()->FilterKey(*static_cast<QKeyEvent*>(event)))
         return true;
     return QObject::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include "app/CDialogUnits.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
 #include "pages/CLogRestorePage.h"
@@ -141,5 +142,5 @@ void CZephyrcaskView::OnSelChange(int index)
     CPage* page = Page(index);
     page->move(firstTab.left() + 5, firstTab.top() + firstTab.height() + 5);
     page->show();
-    page->setFocus();
+    FocusFirstControl(page);
 }

@@ -18,8 +18,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Zephyrcask"));
     const CDialogUnits units = CDialogUnits::FromFont(font());
     setFixedSize(units.MapSize(240, 195));
-    const auto place = [&units](QWidget* control, int x, int y, int width, int height) {
-        PlaceControl(control, units, x, y, width, height);
+    CControlPlacer placer(units);
+    const auto place = [&placer](QWidget* control, int x, int y, int width, int height) {
+        placer.Place(control, x, y, width, height);
     };
 
     auto* picture = new QLabel(this);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kShowAfterMs = 1000;
-constexpr int kPollMs = 50;
+constexpr int kRefreshMs = 50;
 
 // What the worker reports and the window reads, across the two threads.
 class CSharedMonitor final : public CCopyMonitor
@@ -88,33 +88,41 @@ void RunWithProgressWindow(QWidget* owner, const std::function<void(CCopyMonitor
 {
     const CCloseDeferral deferral(owner != nullptr ? owner->window() : nullptr);
     CSharedMonitor monitor;
+    QEventLoop wait;
+    CCopyProgressDialog* shown = nullptr;
+    // The worker's last act: a queued call that ends the wait at once. It goes with this object, so a
+    // call still queued when the function returns is dropped, never run on what is gone.
+    QObject finished;
     std::thread worker([&] {
         operation(monitor);
         monitor.m_bDone = true;
+        QMetaObject::invokeMethod(
+            &finished,
+            [&] {
+                wait.quit();
+                if (shown != nullptr)
+                    shown->accept();
+            },
+            Qt::QueuedConnection);
     });
 
     // The first second: the window keeps painting but takes no input, as if the click were still going on.
-    QEventLoop wait;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (monitor.m_bDone)
-            wait.quit();
-    });
-    poll.start(kPollMs);
     QTimer::singleShot(kShowAfterMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (!monitor.m_bDone) {
         CCopyProgressDialog dialog(owner);
-        QObject::disconnect(&poll, nullptr, &wait, nullptr);
-        QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        shown = &dialog;
+        QTimer refresh;
+        QObject::connect(&refresh, &QTimer::timeout, &dialog, [&] {
             dialog.Show(monitor.Snapshot());
             monitor.m_bCancel = dialog.IsCancelled();
-            if (monitor.m_bDone)
-                dialog.accept();
         });
+        refresh.start(kRefreshMs);
         dialog.Show(monitor.Snapshot());
-        dialog.exec();
+        if (!monitor.m_bDone)
+            dialog.exec();
+        shown = nullptr;
         // Closed by the user before the worker noticed: it still finishes its current step.
         monitor.m_bCancel = true;
     }

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 CFlatBitmapButton::CFlatBitmapButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -50,7 +51,10 @@ QPoint CFlatBitmapButton::PictureOrigin() const
 {
     const QPixmap* picture = Picture(CurrentPicture());
     const QRect content = ContentRect();
-    const int left = content.left() + fontMetrics().horizontalAdvance(text()) + 5;
+    const int width = picture != nullptr ? picture->width() : 0;
+    // After the text; a picture wider than the room left there moves left so it is drawn whole.
+    const int left = std::max(content.left(), std::min(content.left() + fontMetrics().horizontalAdvance(text()) + 5,
+                                                       content.right() + 1 - width));
     const int room = content.height() - (picture != nullptr ? picture->height() : 0);
     // A picture taller than the room is cut to its middle; the origin is then above the room's top.
     return {left, content.top() + room / 2};
@@ -161,14 +165,17 @@ void CFlatBitmapButton::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
     m_bPressed = false;
-    m_bHot = true;
+    // A press that was taken off the button before its release is no click.
+    const bool over = rect().contains(event->position().toPoint());
+    m_bHot = over;
     if (!hasFocus()) {
         setFocus(Qt::MouseFocusReason);
     } else {
-        m_nFrame = kRaised;
+        m_nFrame = over ? kRaised : kFlat;
         Redraw();
     }
-    emit clicked();
+    if (over)
+        emit clicked();
 }
 
 void CFlatBitmapButton::mouseDoubleClickEvent(QMouseEvent* event)

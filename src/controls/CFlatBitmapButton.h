@@ -6,7 +6,7 @@
 // A picture button: flat while the pointer is away, raised while it is over the button or the button
 // has the focus, sunken while the left button is down; it shows its hot picture while hot or focused
 // and its disabled picture while disabled. It follows the pointer itself and reports a click to its
-// parent (clicked()) on each left-button release that reaches it.
+// parent (clicked()) on each left-button release over it.
 class CFlatBitmapButton final : public QAbstractButton
 {
 public:

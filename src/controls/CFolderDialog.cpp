@@ -6,14 +6,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "app/QtText.h"
+#include "controls/FolderEntries.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -24,22 +21,10 @@ const char* const kParentEntry = "..";
 std::vector<std::string> SubFolders(const std::string& folder)
 {
     std::vector<std::string> names;
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            // A link to a folder leads into it, as it would in any file manager.
-            struct stat st = {};
-            const bool isFolder = entry->d_type == DT_DIR ||
-                                  ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-                                   ::fstatat(::dirfd(listing), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode));
-            if (isFolder)
-                names.push_back(name);
-        }
-        ::closedir(listing);
+    for (const CFolderEntry& entry : ListFolderEntries(folder)) {
+        if (entry.bFolder)
+            names.push_back(entry.strName);
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

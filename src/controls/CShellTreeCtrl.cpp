@@ -2,11 +2,10 @@
 
 #include <QFileIconProvider>
 #include <QHeaderView>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "app/QtText.h"
+#include "controls/FolderEntries.h"
+#include "controls/FullTextToolTip.h"
 #include "platform/Paths.h"
 #include "platform/SystemPlaces.h"
 
@@ -17,35 +16,6 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;
-
-struct CEntry
-{
-    std::string strName;
-    bool bFolder;
-};
-
-// The entries of a folder in the order the system lists them; none when it cannot be read.
-std::vector<CEntry> ListFolder(const std::string& folder)
-{
-    std::vector<CEntry> entries;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
-        return entries;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool folderEntry = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st = {};
-            folderEntry =
-                ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back({name, folderEntry});
-    }
-    ::closedir(listing);
-    return entries;
-}
 
 std::string DriveText(const std::string& drive)
 {
@@ -62,6 +32,7 @@ CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     m_driveIcon = icons.icon(QFileIconProvider::Drive);
     setHeaderHidden(true);
     setUniformRowHeights(true);
+    ShowFullTextWhenCut(this);
     connect(this, &QTreeWidget::itemExpanded, this, &CShellTreeCtrl::PopulateItem);
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { DeleteChildItems(item, true); });
 }
@@ -115,13 +86,10 @@ void CShellTreeCtrl::PopulateItem(QTreeWidgetItem* item)
         // Read while the item still has a child, so that the path ends with the separator.
         const std::string base = BuildItemPath(item, {});
         DeleteChildItems(item, false);
-        const std::vector<CEntry> entries = ListFolder(base);
-        for (const CEntry& entry : entries) {
+        for (const CFolderEntry& entry : ListFolderEntries(base)) {
             if (entry.bFolder)
                 children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_folderIcon, true));
-        }
-        for (const CEntry& entry : entries) {
-            if (!entry.bFolder && ShowFile(entry.strName))
+            else if (ShowFile(entry.strName))
                 children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_fileIcon, false));
         }
     }

@@ -8,6 +8,7 @@
 
 #include "app/QtText.h"
 #include "controls/CFlatBitmapButton.h"
+#include "controls/FullTextToolTip.h"
 #include "engine/CItemRun.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogRestorePage.h"
@@ -21,20 +22,21 @@ CBackupPage::CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, 
       m_pItems(new CItemListModel(true, this)), m_pItemView(new QTreeView(this)), m_pName(new QLineEdit(this)),
       m_pComments(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
-    // Group boxes first, so that the controls inside them lie on top.
-    Place(new QGroupBox(QStringLiteral("Comments"), this), 0, 62, 129, 51);
-    Place(new QGroupBox(this), 134, 4, 124, 109);
-    Place(new QGroupBox(QStringLiteral("Current Profile Definition"), this), 1, 117, 255, 89);
     Place(new QLabel(QStringLiteral("Profile name:"), this), 41, 3, 42, 8);
-    Place(new QLabel(QStringLiteral("Status"), this), 49, 33, 21, 8);
     Place(m_pName, 23, 15, 81, 14);
+    Place(new QLabel(QStringLiteral("Status"), this), 49, 33, 21, 8);
     Place(m_pStatusArea, 23, 44, 81, 14);
+    Place(new QGroupBox(QStringLiteral("Comments"), this), 0, 62, 129, 51);
     Place(m_pComments, 6, 73, 115, 35);
+    Place(new QGroupBox(this), 134, 4, 124, 109);
     Place(m_pProgress, 148, 15, 92, 14);
     Place(m_pButton, 152, 49, 85, 48);
+    Place(new QGroupBox(QStringLiteral("Current Profile Definition"), this), 1, 117, 255, 89);
     Place(m_pItemView, 5, 127, 248, 77);
 
     m_pName->setObjectName(QStringLiteral("profileName"));
+    ShowFullTextWhenCut(m_pName);
+    ShowFullTextWhenCut(m_pComments);
     m_pComments->setObjectName(QStringLiteral("comments"));
     m_pButton->setObjectName(QStringLiteral("backupButton"));
     m_pButton->LoadBitmaps(153, 156, 156);

@@ -10,10 +10,12 @@
 #include "app/CProgressBar.h"
 #include "app/QtText.h"
 #include "controls/CShellTreeCtrl.h"
+#include "controls/FullTextToolTip.h"
 #include "pages/CBackupPage.h"
 #include "pages/CItemListModel.h"
 #include "pages/CyanBand.h"
 #include "pages/ReportList.h"
+#include "pages/RowClick.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/Paths.h"
 #include "store/CDataFileError.h"
@@ -58,16 +60,15 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, 
       m_pSourceField(new QLineEdit(this)), m_pDestinationField(new QLineEdit(this)),
       m_pCountBand(new CCountBand(*m_pItems, this))
 {
-    // Group boxes first, so that the controls inside them lie on top.
     Place(new QGroupBox(QStringLiteral("Select file/folder to backup"), this), 0, 0, 126, 118);
-    Place(new QGroupBox(QStringLiteral("Select Backup Folder destination"), this), 131, 0, 126, 118);
-    Place(new QGroupBox(QStringLiteral("Backup Profile Definition"), this), 0, 138, 254, 72);
     Place(m_pSourceTree, 4, 11, 115, 104);
+    Place(new QGroupBox(QStringLiteral("Select Backup Folder destination"), this), 131, 0, 126, 118);
     Place(m_pDestinationTree, 138, 11, 115, 104);
     Place(m_pSourceField, 4, 121, 97, 14);
     auto* addButton = new QPushButton(QStringLiteral("=>&Add =>"), this);
     Place(addButton, 109, 122, 40, 15);
     Place(m_pDestinationField, 156, 122, 97, 14);
+    Place(new QGroupBox(QStringLiteral("Backup Profile Definition"), this), 0, 138, 254, 72);
     Place(m_pItemView, 4, 147, 184, 59);
     Place(m_pCountBand, 198, 147, 50, 14);
     auto* deleteButton = new QPushButton(QStringLiteral("&Delete File"), this);
@@ -79,8 +80,10 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, 
     m_pDestinationTree->setObjectName(QStringLiteral("destinationTree"));
     m_pSourceField->setObjectName(QStringLiteral("sourceText"));
     m_pDestinationField->setObjectName(QStringLiteral("destinationText"));
-    m_pSourceField->setReadOnly(true);
-    m_pDestinationField->setReadOnly(true);
+    for (QLineEdit* field : {m_pSourceField, m_pDestinationField}) {
+        field->setReadOnly(true);
+        ShowFullTextWhenCut(field);
+    }
     m_pCountBand->setObjectName(QStringLiteral("countBand"));
     addButton->setObjectName(QStringLiteral("addButton"));
     deleteButton->setObjectName(QStringLiteral("deleteFileButton"));
@@ -95,9 +98,8 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, 
 
     connect(m_pSourceTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnSourceSelChanged);
     connect(m_pDestinationTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnDestSelChanged);
-    // Only a mouse click on a row picks it; keys and clicks below the rows do not.
-    connect(m_pItemView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        m_nRememberedRow = index.row();
+    OnRowClick(m_pItemView, [this](int row) {
+        m_nRememberedRow = row;
         m_bRowClicked = true;
     });
     connect(addButton, &QPushButton::clicked, this, &CDefinePage::OnAdd);

@@ -8,11 +8,13 @@
 #include <QTreeView>
 
 #include "controls/CFlatBitmapButton.h"
+#include "controls/FullTextToolTip.h"
 #include "engine/CItemRun.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogListModel.h"
 #include "pages/CStatusArea.h"
 #include "pages/ReportList.h"
+#include "pages/RowClick.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 
@@ -24,11 +26,11 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messag
       m_pName(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
     Place(new QGroupBox(QStringLiteral("Backup / Restore Log"), this), 3, 0, 250, 121);
-    Place(new QGroupBox(QStringLiteral("Restore current profile"), this), 2, 124, 199, 79);
     Place(m_pRecordView, 7, 11, 242, 87);
     auto* deleteButton = new QPushButton(QStringLiteral("&Delete log record"), this);
     Place(deleteButton, 94, 103, 70, 14);
     Place(m_pRestoreView, 203, 101, 42, 16);
+    Place(new QGroupBox(QStringLiteral("Restore current profile"), this), 2, 124, 199, 79);
     Place(new QLabel(QStringLiteral("Profile:"), this), 8, 142, 22, 8);
     Place(m_pName, 41, 139, 80, 14);
     Place(new QLabel(QStringLiteral("Progress:"), this), 8, 163, 30, 8);
@@ -44,6 +46,7 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messag
     exitButton->setObjectName(QStringLiteral("exitButton"));
     m_pName->setObjectName(QStringLiteral("profileName"));
     m_pName->setReadOnly(true);
+    ShowFullTextWhenCut(m_pName);
     m_pProgress->setOrientation(Qt::Vertical);
     m_pButton->setObjectName(QStringLiteral("restoreButton"));
     m_pButton->LoadBitmaps(163, 161, 161);
@@ -58,9 +61,7 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messag
     SetUpReportList(m_pRestoreView, m_pRestoreItems, width, {0.1, 0.45, 0.45});
     m_pRestoreView->hide();
 
-    // Only a mouse click on a row moves the remembered row; keys and clicks below the rows do not.
-    connect(m_pRecordView, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { m_nRememberedRow = index.row(); });
+    OnRowClick(m_pRecordView, [this](int row) { m_nRememberedRow = row; });
     connect(deleteButton, &QPushButton::clicked, this, &CLogRestorePage::DeleteLogRecord);
     connect(m_pButton, &QAbstractButton::clicked, this, &CLogRestorePage::OnRestore);
     connect(exitButton, &QPushButton::clicked, this, [this] { window()->close(); });

@@ -4,14 +4,9 @@
 
 CPage::CPage(const QString& caption, int widthDlu, int heightDlu, CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes,
              const CDialogUnits& units, QWidget* parent)
-    : QWidget(parent), m_doc(doc), m_messageBoxes(messageBoxes), m_units(units)
+    : QWidget(parent), m_doc(doc), m_messageBoxes(messageBoxes), m_units(units), m_placer(units)
 {
     setWindowTitle(caption);
     setFixedSize(units.MapSize(widthDlu, heightDlu));
     hide();
-}
-
-void CPage::Place(QWidget* control, int x, int y, int width, int height) const
-{
-    PlaceControl(control, m_units, x, y, width, height);
 }

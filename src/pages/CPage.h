@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-class CDialogUnits;
+#include "app/CDialogUnits.h"
+
 class CMessageBoxService;
 class CZephyrcaskDoc;
 
@@ -14,10 +15,14 @@ public:
           const CDialogUnits& units, QWidget* parent);
 
 protected:
-    // Places a control at a rectangle given in dialog units.
-    void Place(QWidget* control, int x, int y, int width, int height) const;
+    // Places a control at a rectangle given in dialog units; the page's controls are placed in their
+    // template order, which is also their stacking and tab order.
+    void Place(QWidget* control, int x, int y, int width, int height) { m_placer.Place(control, x, y, width, height); }
 
     CZephyrcaskDoc& m_doc;
     CMessageBoxService& m_messageBoxes;
     const CDialogUnits& m_units;
+
+private:
+    CControlPlacer m_placer;
 };

@@ -10,11 +10,13 @@
 
 #include "app/CDialogUnits.h"
 #include "app/QtText.h"
+#include "controls/FullTextToolTip.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
 #include "pages/CItemListModel.h"
 #include "pages/CNewProfileDlg.h"
 #include "pages/CyanBand.h"
+#include "pages/RowClick.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
@@ -44,8 +46,8 @@ CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBox
     picture->setPixmap(QPixmap(QStringLiteral(":/pictures/135.png")));
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Place(picture, 0, 0, 111, 194);
-    Place(new QGroupBox(QStringLiteral("Opened profile"), this), 113, 137, 142, 35);
     Place(m_pList, 113, 17, 142, 116);
+    Place(new QGroupBox(QStringLiteral("Opened profile"), this), 113, 137, 142, 35);
     Place(m_pOpenedProfile, 135, 150, 100, 14);
     auto* deleteButton = new QPushButton(QStringLiteral("&Delete"), this);
     Place(deleteButton, 116, 180, 39, 14);
@@ -63,13 +65,14 @@ CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBox
     m_pList->setColumnWidth(1, columnWidth);
     m_pOpenedProfile->setObjectName(QStringLiteral("openedProfile"));
     m_pOpenedProfile->setReadOnly(true);
+    ShowFullTextWhenCut(m_pOpenedProfile);
+    ShowFullTextWhenCut(m_pList);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
     selectButton->setObjectName(QStringLiteral("selectButton"));
     newButton->setObjectName(QStringLiteral("newButton"));
 
-    // Only a mouse click on a row picks it; keys and clicks below the rows do not.
-    connect(m_pList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        m_nRememberedRow = m_pList->indexOfTopLevelItem(item);
+    OnRowClick(m_pList, [this](int row) {
+        m_nRememberedRow = row;
         m_bRowClicked = true;
     });
     connect(newButton, &QPushButton::clicked, this, &CProfilesPage::OnNew);

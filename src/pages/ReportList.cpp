@@ -3,9 +3,12 @@
 #include <QHeaderView>
 #include <QTreeView>
 
+#include "controls/FullTextToolTip.h"
+
 void SetUpReportList(QTreeView* view, QAbstractItemModel* model, int width, std::initializer_list<double> shares)
 {
     view->setModel(model);
+    ShowFullTextWhenCut(view);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
     int column = 0;

@@ -1,14 +1,50 @@
 #include "CAppFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QWidget>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
+#include "UserInput.h"
 #include "app/CMainFrame.h"
+#include "app/CZephyrcaskView.h"
+#include "pages/CPage.h"
+#include "pages/CProfilesPage.h"
+#include "platform/FileSystem.h"
+#include "store/CZephyrcaskDoc.h"
+
+void CAppFixture::WriteEarlierSession(const std::vector<CSavedProfile>& profiles, const std::vector<CLogRecord>& log)
+{
+    CZephyrcaskDoc doc(m_messages, m_clock, Folders());
+    doc.m_strDatabaseFolder = DataFile("");
+    ASSERT_EQ(CreateFolderPath(doc.m_strDatabaseFolder, 0700), 0);
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        const int slot = static_cast<int>(i);
+        doc.m_strProfileName[i] = profiles[i].strName;
+        doc.m_strComment[i] = profiles[i].strComment;
+        doc.m_nCreatedYear[i] = 2026;
+        doc.m_nCreatedMonth[i] = 12;
+        doc.m_nCreatedDay[i] = 1;
+        doc.m_nCreatedHour[i] = 9;
+        doc.m_nCreatedSecond[i] = slot;
+        SaveProfileFile(doc, slot, profiles[i].items);
+    }
+    doc.SaveCatalogue();
+    CBackupLog earlier;
+    earlier.Records() = log;
+    earlier.SaveLog(doc);
+}
 
 bool CAppFixture::Start()
 {
     m_app = std::make_unique<CZephyrcaskApp>(m_messages, m_clock, Folders());
-    return m_app->InitInstance();
+    if (!m_app->InitInstance())
+        return false;
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    return true;
 }
 
 void CAppFixture::TearDown()
@@ -16,4 +52,61 @@ void CAppFixture::TearDown()
     while (QWidget* modal = QApplication::activeModalWidget())
         modal->close();
     m_app.reset();
+}
+
+CZephyrcaskView& CAppFixture::View() const
+{
+    return *m_app->View();
+}
+
+CMainFrame& CAppFixture::Frame() const
+{
+    return *m_app->MainFrame();
+}
+
+CZephyrcaskDoc& CAppFixture::Doc() const
+{
+    return m_app->Doc();
+}
+
+void CAppFixture::ShowTab(int index) const
+{
+    QTabBar* tabs = View().TabBar();
+    Click(tabs, tabs->tabRect(index).center());
+    EXPECT_EQ(tabs->currentIndex(), index);
+}
+
+QAbstractButton* CAppFixture::Button(const char* name) const
+{
+    auto* button = View().Page(View().TabBar()->currentIndex())->findChild<QAbstractButton*>(QString::fromUtf8(name));
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+}
+
+void CAppFixture::PressButton(const char* name) const
+{
+    Click(Button(name));
+}
+
+void CAppFixture::CreateProfile(const char* name, int second)
+{
+    m_clock.Set({2026, 12, 12, 10, 0, second});
+    WhenModal([name](QWidget* dialog) {
+        if (name == nullptr) {
+            Click(dialog->findChild<QWidget*>(QStringLiteral("cancelButton")));
+            return;
+        }
+        Type(QString::fromUtf8(name));
+        Click(dialog->findChild<QWidget*>(QStringLiteral("okButton")));
+    });
+    PressButton("newButton");
+}
+
+void CAppFixture::OpenProfile(const QString& name) const
+{
+    QTreeWidget* list = View().ProfilesPage()->ProfileList();
+    const QList<QTreeWidgetItem*> rows = list->findItems(name, Qt::MatchExactly, 1);
+    ASSERT_EQ(rows.size(), 1) << name.toStdString();
+    ClickItem(list, rows[0]);
+    PressButton("selectButton");
 }

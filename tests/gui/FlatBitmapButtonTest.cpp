@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "UserInput.h"
 #include "controls/CFlatBitmapButton.h"
 
 namespace {
@@ -15,13 +16,13 @@ struct CButtonPage
     CButtonPage() : button(&page), other(&page)
     {
         page.resize(300, 200);
-        button.setGeometry(10, 10, 113, 69);
+        button.setGeometry(10, 10, 118, 69);
         other.setGeometry(200, 10, 20, 20);
         other.setFocusPolicy(Qt::StrongFocus);
         button.LoadBitmaps(153, 156, 156);
         page.show();
         other.setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&page));
     }
 
     QWidget page;
@@ -64,31 +65,30 @@ TEST(FlatBitmapButton, MouseAndFocusDriveTheLook)
         int clicks;
     } steps[] = {
         {"at rest", [](CButtonPage&) {}, {0, false, false, EPicture::Normal}, 0},
-        {"pointer enters",
-         [&](CButtonPage& p) { QTest::mouseMove(&p.button, inside); },
-         {2, true, false, EPicture::Hot},
-         0},
-        {"pointer leaves",
-         [&](CButtonPage& p) { QTest::mouseMove(&p.button, p.button.mapFrom(&p.page, outside)); },
-         {0, false, false, EPicture::Normal},
-         0},
+        {"pointer enters", [&](CButtonPage& p) { MoveTo(&p.button, inside); }, {2, true, false, EPicture::Hot}, 0},
+        {"pointer leaves", [&](CButtonPage& p) { MoveTo(&p.page, outside); }, {0, false, false, EPicture::Normal}, 0},
         {"left button down without the focus",
-         [&](CButtonPage& p) { QTest::mousePress(&p.button, Qt::LeftButton, {}, inside); },
+         [&](CButtonPage& p) {
+             MoveTo(&p.button, inside);
+             Press(&p.button, inside);
+         },
          {1, true, true, EPicture::Hot},
          0},
-        {"released over it",
-         [&](CButtonPage& p) { QTest::mouseRelease(&p.button, Qt::LeftButton, {}, inside); },
-         {2, true, false, EPicture::Hot},
-         1},
+        {"released over it", [&](CButtonPage& p) { Release(&p.button, inside); }, {2, true, false, EPicture::Hot}, 1},
         {"down again with the focus",
-         [&](CButtonPage& p) { QTest::mousePress(&p.button, Qt::LeftButton, {}, inside); },
+         [&](CButtonPage& p) { Press(&p.button, inside); },
          {1, false, true, EPicture::Hot},
          1},
-        {"released",
-         [&](CButtonPage& p) { QTest::mouseRelease(&p.button, Qt::LeftButton, {}, inside); },
-         {2, true, false, EPicture::Hot},
+        {"released", [&](CButtonPage& p) { Release(&p.button, inside); }, {2, true, false, EPicture::Hot}, 2},
+        {"pressed, taken off the button and released outside: no click",
+         [&](CButtonPage& p) {
+             Press(&p.button, inside);
+             MoveTo(&p.page, outside);
+             Release(&p.page, outside);
+         },
+         {0, false, false, EPicture::Hot},
          2},
-        {"focus lost", [](CButtonPage& p) { p.other.setFocus(); }, {0, false, false, EPicture::Normal}, 2},
+        {"focus lost", [](CButtonPage& p) { Click(&p.other); }, {0, false, false, EPicture::Normal}, 2},
         {"disabled", [](CButtonPage& p) { p.button.setEnabled(false); }, {0, false, false, EPicture::Disabled}, 2},
     };
     CButtonPage page;
@@ -105,12 +105,34 @@ TEST(FlatBitmapButton, PictureSitsAfterTheTextAndShiftsWhilePressed)
     CButtonPage page;
     // Empty text: 5 pixels of margin and 5 after the text; the 65-pixel face centred in 65 pixels of room.
     EXPECT_EQ(page.button.PictureOrigin(), QPoint(10, 2));
-    QTest::mousePress(&page.button, Qt::LeftButton, {}, QPoint(50, 30));
+    Click(&page.button); // the focus first: a press on a button without it only takes it
+    Press(&page.button, QPoint(50, 30));
     EXPECT_EQ(page.button.PictureOrigin(), QPoint(11, 3));
-    QTest::mouseRelease(&page.button, Qt::LeftButton, {}, QPoint(50, 30));
+    Release(&page.button, QPoint(50, 30));
     page.button.setEnabled(false);
-    QTest::mousePress(&page.button, Qt::LeftButton, {}, QPoint(50, 30));
+    Press(&page.button, QPoint(50, 30));
     EXPECT_EQ(page.button.PictureOrigin(), QPoint(10, 2)) << "a disabled button does not move";
+    Release(&page.button, QPoint(50, 30));
+}
+
+TEST(FlatBitmapButton, PictureWiderThanTheRoomAfterTheTextIsDrawnWhole)
+{
+    // The RESTORE! button: 82 by 65 pixels, a 70-pixel picture, 72 pixels inside the margins.
+    CButtonPage page;
+    page.button.setGeometry(10, 10, 82, 65);
+    page.button.LoadBitmaps(163, 161, 161);
+    const QRect inside = page.button.rect().adjusted(5, 2, -5, -2);
+    EXPECT_GE(page.button.PictureOrigin().x(), inside.left());
+    EXPECT_LE(page.button.PictureOrigin().x() + 70, inside.right() + 1);
+
+    // What is painted shows the picture's last column.
+    const QImage painted = page.button.grab().toImage();
+    const QImage picture(QStringLiteral(":/pictures/163.png"));
+    const QPoint origin = page.button.PictureOrigin();
+    int sameInLastColumn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        sameInLastColumn += painted.pixel(origin.x() + 69, origin.y() + y) == picture.pixel(69, y) ? 1 : 0;
+    EXPECT_GT(sameInLastColumn, picture.height() / 2);
 }
 
 TEST(FlatBitmapButton, LoadBitmapsStopsAtTheFirstMissingPicture)

@@ -1,0 +1,134 @@
+#include "UserInput.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+namespace {
+
+QWindow* WindowOf(const QWidget* widget)
+{
+    QWindow* window = widget->window()->windowHandle();
+    Q_ASSERT(window != nullptr);
+    return window;
+}
+
+// The window that has the keyboard. The offscreen platform has no window manager to give it back to
+// the window left when a dialog closes, so this does what one would: activates the modal window, or
+// else the visible main window.
+QWindow* KeyboardWindow()
+{
+    if (QGuiApplication::focusWindow() != nullptr)
+        return QGuiApplication::focusWindow();
+    QWidget* next = QApplication::activeModalWidget();
+    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+        if (next == nullptr && topLevel->isVisible() && topLevel->windowType() == Qt::Window)
+            next = topLevel;
+    }
+    Q_ASSERT(next != nullptr && next->windowHandle() != nullptr);
+    next->activateWindow();
+    QTest::qWaitForWindowActive(next->windowHandle());
+    return next->windowHandle();
+}
+
+QPoint ItemPoint(const QAbstractItemView* view, const QModelIndex& index)
+{
+    return view->viewport()->mapTo(view, view->visualRect(index).center());
+}
+
+} // namespace
+
+QPoint InWindow(const QWidget* widget, QPoint local)
+{
+    return widget->mapTo(widget->window(), local);
+}
+
+QPoint InWindow(const QWidget* widget)
+{
+    return InWindow(widget, widget->rect().center());
+}
+
+void Click(const QWidget* widget, QPoint local, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(WindowOf(widget), Qt::LeftButton, modifiers, InWindow(widget, local));
+}
+
+void Click(const QWidget* widget)
+{
+    Click(widget, widget->rect().center());
+}
+
+void DoubleClick(const QWidget* widget, QPoint local)
+{
+    // Two clicks at one place and one moment, from which Qt makes the double click.
+    QTest::mouseDClick(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, local));
+}
+
+void Press(const QWidget* widget, QPoint local)
+{
+    QTest::mousePress(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, local));
+}
+
+void Release(const QWidget* widget, QPoint local)
+{
+    QTest::mouseRelease(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, local));
+}
+
+void MoveTo(const QWidget* widget, QPoint local)
+{
+    QTest::mouseMove(WindowOf(widget), InWindow(widget, local));
+}
+
+void ClickRow(const QAbstractItemView* view, int row)
+{
+    const int column = view->model()->columnCount() > 1 ? 1 : 0;
+    Click(view, ItemPoint(view, view->model()->index(row, column)));
+}
+
+void ClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
+{
+    Click(tree, tree->viewport()->mapTo(tree, tree->visualItemRect(item).center()));
+}
+
+void DoubleClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
+{
+    DoubleClick(tree, tree->viewport()->mapTo(tree, tree->visualItemRect(item).center()));
+}
+
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(KeyboardWindow(), key, modifiers);
+}
+
+void Type(const QString& text)
+{
+    for (const char c : text.toLatin1())
+        QTest::keyClick(KeyboardWindow(), c);
+}
+
+void AltKey(char letter)
+{
+    QTest::keyClick(KeyboardWindow(), letter, Qt::AltModifier);
+}
+
+void WhenModal(std::function<void(QWidget* modal)> act)
+{
+    // Looks every few milliseconds, from whatever event loop runs then: the dialog's own, once it is up.
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, look, [look, act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        look->stop();
+        look->deleteLater();
+        if (QGuiApplication::focusWindow() != modal->windowHandle()) {
+            modal->activateWindow();
+            QTest::qWaitForWindowActive(modal->windowHandle());
+        }
+        act(modal);
+    });
+    look->start(10);
+}

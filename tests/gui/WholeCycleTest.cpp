@@ -1,0 +1,179 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "CAppFixture.h"
+#include "TreeItems.h"
+#include "UserInput.h"
+#include "app/CMainFrame.h"
+#include "app/CZephyrcaskView.h"
+#include "controls/CFlatBitmapButton.h"
+#include "controls/CShellTreeCtrl.h"
+#include "pages/CBackupPage.h"
+#include "pages/CDefinePage.h"
+#include "pages/CItemListModel.h"
+#include "pages/CLogRestorePage.h"
+#include "pages/CProfilesPage.h"
+#include "store/CZephyrcaskDoc.h"
+
+namespace {
+
+// The typical use from a fresh start to the next start, on a home of the test's own: a profile made,
+// filled from the trees, saved, backed up, the originals changed, restored, a log record deleted, closed.
+class WholeCycleTest : public CAppFixture
+{
+public:
+    void SetUp() override
+    {
+        m_oldHome = std::getenv("HOME");
+        ::setenv("HOME", m_files.Path().substr(0, m_files.Path().size() - 1).c_str(), 1);
+        m_files.CreateFile("Report.doc", "report v1");
+        m_files.CreateFile("Letters/one.txt", "one");
+        m_files.CreateDir("Save");
+        ASSERT_TRUE(Start());
+    }
+    void TearDown() override
+    {
+        CAppFixture::TearDown();
+        ::setenv("HOME", m_oldHome.c_str(), 1);
+    }
+
+    void ChangeTheOriginals() const
+    {
+        m_files.CreateFile("Report.doc", "report v2, not wanted");
+        m_files.CreateFile("Letters/new since.txt", "gone after the restore");
+    }
+
+    // What the cycle leaves: the copies made, the originals restored, and after a new start the profile
+    // with its items and comment, and the one log record left (the restore's).
+    void ExpectTheCycleDone()
+    {
+        EXPECT_EQ(ReadWholeFile(m_files.Path("Save/Report.doc")), "report v1");
+        EXPECT_EQ(ReadWholeFile(m_files.Path("Save/Letters/one.txt")), "one");
+        EXPECT_EQ(ReadWholeFile(m_files.Path("Report.doc")), "report v1");
+        EXPECT_EQ(ListFolder(m_files.Path("Letters")), "one.txt");
+        EXPECT_FALSE(Frame().isVisible()) << "Exit closes the window";
+        EXPECT_EQ(m_messages.Shown().size(), 1u) << "only the restore's warning was asked";
+
+        m_app.reset();
+        ASSERT_TRUE(Start());
+        OpenProfile(QStringLiteral("Docs"));
+        EXPECT_EQ(View().BackupPage()->ItemList()->rowCount(), 2);
+        EXPECT_EQ(View().BackupPage()->CommentsField()->text(), QStringLiteral("weekly"));
+        const auto& records = View().LogRestorePage()->Log().Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].strType, "R");
+        EXPECT_EQ(records[0].strProfile, "Docs");
+        EXPECT_EQ(records[0].strFiles, "1");
+        EXPECT_EQ(records[0].strFolders, "1");
+    }
+
+    // Alt and a button's underlined letter: the button is pressed on screen for a moment, then clicked.
+    void Mnemonic(char letter, const char* button) const
+    {
+        QSignalSpy clicked(Button(button), &QAbstractButton::clicked);
+        AltKey(letter);
+        EXPECT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << button;
+    }
+
+    CTempDir m_files;
+    std::string m_oldHome;
+};
+
+} // namespace
+
+TEST_F(WholeCycleTest, ByMouseAlone)
+{
+    CreateProfile("Docs", 1);
+    OpenProfile(QStringLiteral("Docs"));
+
+    ShowTab(1);
+    CShellTreeCtrl* source = View().DefinePage()->SourceTree();
+    CShellTreeCtrl* destination = View().DefinePage()->DestinationTree();
+    DoubleClickItem(source, source->DesktopItem());
+    DoubleClickItem(destination, destination->DesktopItem());
+    ClickItem(destination, ChildNamed(destination->DesktopItem(), QStringLiteral("Save")));
+    for (const char* name : {"Report.doc", "Letters"}) {
+        ClickItem(source, ChildNamed(source->DesktopItem(), QString::fromUtf8(name)));
+        PressButton("addButton");
+    }
+    PressButton("saveButton");
+
+    ShowTab(2);
+    Click(View().BackupPage()->CommentsField());
+    Type(QStringLiteral("weekly"));
+    Click(View().BackupPage()->BackupButton());
+
+    ChangeTheOriginals();
+    ShowTab(3);
+    ClickRow(View().LogRestorePage()->RecordList(), 0);
+    m_messages.QueueAnswer(IDYES);
+    PressButton("restoreButton");
+    PressButton("deleteLogRecord");
+    PressButton("exitButton");
+    ExpectTheCycleDone();
+}
+
+TEST_F(WholeCycleTest, ByKeyboardAlone)
+{
+    // The Profiles page has the focus on its list; New is Alt+N, and in the dialog O&K is Alt+K.
+    WhenModal([](QWidget*) {
+        Type(QStringLiteral("Docs"));
+        AltKey('k');
+    });
+    Mnemonic('n', "newButton");
+    for (int i = 0; i < 4; ++i)
+        Key(Qt::Key_Tab, Qt::ShiftModifier); // back from New over Select, Delete and the field to the list
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Space);
+    Mnemonic('s', "selectButton");
+
+    // Define: the source tree has the focus. Down to the desktop folder, open it, and type to find.
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    Type(QStringLiteral("Report"));
+    Key(Qt::Key_Tab); // the destination tree
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    Type(QStringLiteral("Save"));
+    Mnemonic('a', "addButton");
+    Key(Qt::Key_Tab, Qt::ShiftModifier); // the source field
+    Key(Qt::Key_Tab, Qt::ShiftModifier); // the destination tree
+    Key(Qt::Key_Tab, Qt::ShiftModifier); // the source tree, where folders come first
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    Mnemonic('a', "addButton");
+    Mnemonic('s', "saveButton");
+
+    // Backup: the name field has the focus; the comments field and the Backup button follow.
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    Key(Qt::Key_Tab);
+    Type(QStringLiteral("weekly"));
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Space);
+
+    // Log / Restore: the record list has the focus; Space picks its row, Tab goes on to RESTORE!.
+    ChangeTheOriginals();
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Space);
+    Key(Qt::Key_Tab); // Delete log record
+    Key(Qt::Key_Tab); // the profile name
+    Key(Qt::Key_Tab); // RESTORE!
+    m_messages.QueueAnswer(IDYES);
+    Key(Qt::Key_Space);
+    Mnemonic('d', "deleteLogRecord");
+    AltKey('e');
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Frame().isVisible(); }));
+    ExpectTheCycleDone();
+}
