@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 
 #include "UserInput.h"
 #include "app/CMainFrame.h"
@@ -23,6 +24,8 @@ void CAppFixture::WriteEarlierSession(const std::vector<CSavedProfile>& profiles
     ASSERT_EQ(CreateFolderPath(doc.m_strDatabaseFolder, 0700), 0);
     for (std::size_t i = 0; i < profiles.size(); ++i) {
         const int slot = static_cast<int>(i);
+        if (profiles[i].strName.empty())
+            continue;
         doc.m_strProfileName[i] = profiles[i].strName;
         doc.m_strComment[i] = profiles[i].strComment;
         doc.m_nCreatedYear[i] = 2026;
@@ -36,6 +39,12 @@ void CAppFixture::WriteEarlierSession(const std::vector<CSavedProfile>& profiles
     CBackupLog earlier;
     earlier.Records() = log;
     earlier.SaveLog(doc);
+}
+
+void CAppFixture::SetUp()
+{
+    m_strOldHome = std::getenv("HOME");
+    ::setenv("HOME", m_files.Path().substr(0, m_files.Path().size() - 1).c_str(), 1);
 }
 
 bool CAppFixture::Start()
@@ -52,6 +61,7 @@ void CAppFixture::TearDown()
     while (QWidget* modal = QApplication::activeModalWidget())
         modal->close();
     m_app.reset();
+    ::setenv("HOME", m_strOldHome.c_str(), 1);
 }
 
 CZephyrcaskView& CAppFixture::View() const

@@ -33,12 +33,14 @@ protected:
     std::string DataFile(const std::string& name) const { return m_home.Path("data/") + name; }
 
     // Leaves the data files of an earlier session in the database folder, to be read at Start: the
-    // profiles in slots 0, 1, ..., created a second apart, and the log.
+    // profiles in slots 0, 1, ..., created a second apart (an empty name leaves its slot free), and the log.
     void WriteEarlierSession(const std::vector<CSavedProfile>& profiles, const std::vector<CLogRecord>& log = {});
 
+    // The person's home (HOME), where the folder trees start, is a fresh folder of the test's own.
+    void SetUp() override;
+    void TearDown() override;
     // Starts the program and waits until its window is shown; returns what InitInstance returned.
     bool Start();
-    void TearDown() override;
 
     CZephyrcaskView& View() const;
     CMainFrame& Frame() const;
@@ -55,8 +57,12 @@ protected:
     // On the Profiles page: a click on the profile's row, then Select.
     void OpenProfile(const QString& name) const;
 
-    CTempDir m_home;
+    CTempDir m_home;  // holds the configuration and the database folder
+    CTempDir m_files; // the person's home, with the files they back up
     CScriptedMessageBox m_messages;
     CFixedClock m_clock;
     std::unique_ptr<CZephyrcaskApp> m_app;
+
+private:
+    std::string m_strOldHome;
 };

@@ -7,6 +7,7 @@
 
 #include "CAppFixture.h"
 #include "TreeItems.h"
+#include "UserInput.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CShellTreeCtrl.h"
 #include "pages/CBackupPage.h"
@@ -23,56 +24,48 @@ using CShown = CScriptedMessageBox::CShown;
 const char* const kClickOnceText =
     "Click once on a file in the \"Select file to backup\"\t\t\t\t  \nbox to select a file/folder.";
 
-// The Define page of the running program, its trees showing a home folder of the test's own.
+// The Define page of the running program, its trees showing a home folder of the test's own with the
+// desktop folder open in both.
 class DefinePageTest : public CAppFixture
 {
 public:
     void SetUp() override
     {
-        m_oldHome = std::getenv("HOME");
-        ::setenv("HOME", m_files.Path().substr(0, m_files.Path().size() - 1).c_str(), 1);
+        CAppFixture::SetUp();
         m_files.CreateFile("Report.doc", "report");
         m_files.CreateFile("Letters/one.txt", "1");
         m_files.CreateDir("Save");
+    }
+
+    // Starts with the profile "Docs" in the slot (the slots before it taken by others), opened or not.
+    void StartWithDocsIn(int slot, bool open)
+    {
+        std::vector<CSavedProfile> profiles(static_cast<std::size_t>(slot) + 1);
+        for (int i = 0; i < slot; ++i)
+            profiles[static_cast<std::size_t>(i)].strName = "Other " + std::to_string(i);
+        profiles.back().strName = "Docs";
+        WriteEarlierSession(profiles);
         ASSERT_TRUE(Start());
-        Page().SourceTree()->DesktopItem()->setExpanded(true);
-        Page().DestinationTree()->DesktopItem()->setExpanded(true);
-    }
-    void TearDown() override
-    {
-        CAppFixture::TearDown();
-        ::setenv("HOME", m_oldHome.c_str(), 1);
+        if (open)
+            OpenProfile(QStringLiteral("Docs"));
+        ShowTab(1);
+        for (CShellTreeCtrl* tree : {Source(), Destination()})
+            DoubleClickItem(tree, tree->DesktopItem());
     }
 
-    CDefinePage& Page() const { return *m_app->View()->DefinePage(); }
-    CZephyrcaskDoc& Doc() const { return m_app->Doc(); }
-
-    void OpenSlot(int slot)
-    {
-        Doc().m_strProfileName[slot] = "Docs";
-        Doc().m_nOpenedProfile = slot;
-        Doc().m_bProfileOpened = true;
-    }
+    CDefinePage& Page() const { return *View().DefinePage(); }
+    CShellTreeCtrl* Source() const { return Page().SourceTree(); }
+    CShellTreeCtrl* Destination() const { return Page().DestinationTree(); }
 
     void PickSource(const char* name) const
     {
-        Page().SourceTree()->setCurrentItem(ChildNamed(Page().SourceTree()->DesktopItem(), QString::fromUtf8(name)));
+        ClickItem(Source(), ChildNamed(Source()->DesktopItem(), QString::fromUtf8(name)));
     }
-    void PickDestination(QTreeWidgetItem* item) const { Page().DestinationTree()->setCurrentItem(item); }
     void PickDestination(const char* name) const
     {
-        PickDestination(ChildNamed(Page().DestinationTree()->DesktopItem(), QString::fromUtf8(name)));
+        ClickItem(Destination(), ChildNamed(Destination()->DesktopItem(), QString::fromUtf8(name)));
     }
-    void Press(const char* button) const
-    {
-        QTest::mouseClick(Page().findChild<QPushButton*>(QString::fromUtf8(button)), Qt::LeftButton);
-    }
-    void ClickRow(int row) const
-    {
-        QTreeView* list = Page().ItemView();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(row, 1)).center());
-    }
+    void ClickItemRow(int row) const { ClickRow(Page().ItemView(), row); }
     std::vector<std::string> FromPaths(const CItemListModel& model) const
     {
         std::vector<std::string> paths;
@@ -84,30 +77,27 @@ public:
     void ExpectListsHold(const std::vector<std::string>& names) const
     {
         EXPECT_EQ(FromPaths(*Page().ItemList()), names);
-        EXPECT_EQ(FromPaths(*m_app->View()->BackupPage()->ItemList()), names);
+        EXPECT_EQ(FromPaths(*View().BackupPage()->ItemList()), names);
         std::vector<std::string> restored;
-        for (const CProfileItem& item : m_app->View()->LogRestorePage()->RestoreList()->Items())
+        for (const CProfileItem& item : View().LogRestorePage()->RestoreList()->Items())
             restored.push_back(item.strTo.substr(m_files.Path().size()));
         EXPECT_EQ(restored, names);
         EXPECT_EQ(Page().CountText(), QString::number(names.size()));
     }
-
-    CTempDir m_files;
-    std::string m_oldHome;
 };
 
 } // namespace
 
 TEST_F(DefinePageTest, AddFormsTheToPathFromTheFolderAndTheItemsName)
 {
-    OpenSlot(0);
+    StartWithDocsIn(0, true);
     PickSource("Report.doc");
     PickDestination("Save");
     EXPECT_EQ(Page().SourceField()->text().toStdString(), m_files.Path("Report.doc"));
     EXPECT_EQ(Page().DestinationField()->text().toStdString(), m_files.Path("Save/"));
-    Press("addButton");
+    PressButton("addButton");
     PickSource("Letters");
-    Press("addButton");
+    PressButton("addButton");
 
     const std::vector<CProfileItem> expected{
         {m_files.Path("Report.doc"), m_files.Path("Save/Report.doc"), EItemKind::File},
@@ -119,51 +109,60 @@ TEST_F(DefinePageTest, AddFormsTheToPathFromTheFolderAndTheItemsName)
     EXPECT_TRUE(m_messages.Shown().empty());
 
     // The same source again, without a new pick, is refused.
-    Press("addButton");
+    PressButton("addButton");
     EXPECT_EQ(m_messages.Shown(), (std::vector<CShown>{{"INFO BOX", kClickOnceText, MB_ICONINFORMATION}}));
     ExpectListsHold({"Report.doc", "Letters"});
 }
 
 TEST_F(DefinePageTest, DeleteFileFollowsTheLastClickOrAdd)
 {
-    OpenSlot(0);
+    StartWithDocsIn(0, true);
     PickDestination("Save");
     for (const char* name : {"Report.doc", "Letters"}) {
         PickSource(name);
-        Press("addButton");
+        PressButton("addButton");
     }
-    Press("deleteFileButton");
+    PressButton("deleteFileButton");
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].strText.substr(0, 47), "No selection made in Backup Profile Definition.");
 
     // After Add the remembered row is the new one, though the earlier click still counts.
     PickSource("Report.doc");
-    ClickRow(0);
-    Press("addButton");
+    ClickItemRow(0);
+    PressButton("addButton");
     ExpectListsHold({"Report.doc", "Letters", "Report.doc"});
-    Press("deleteFileButton");
+    PressButton("deleteFileButton");
     ExpectListsHold({"Report.doc", "Letters"});
 
     // A selection in a tree after the click cancels it.
-    ClickRow(0);
+    ClickItemRow(0);
     PickSource("Letters");
-    Press("deleteFileButton");
+    PressButton("deleteFileButton");
     EXPECT_EQ(m_messages.Shown().size(), 2u);
 
     // A click and Delete File remove that row; the rows after it move up in all three lists.
-    ClickRow(0);
-    Press("deleteFileButton");
+    ClickItemRow(0);
+    PressButton("deleteFileButton");
     ExpectListsHold({"Letters"});
     EXPECT_EQ(m_messages.Shown().size(), 2u);
+
+    // Space on the current row is the keyboard's click.
+    PickSource("Report.doc");
+    PressButton("addButton");
+    Click(Page().ItemView(), QPoint(5, Page().ItemView()->height() - 5));
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Space);
+    PressButton("deleteFileButton");
+    ExpectListsHold({"Report.doc"});
 }
 
 TEST_F(DefinePageTest, SaveWritesTheOpenedSlotsFileAndClearsTheFlag)
 {
-    OpenSlot(6);
+    StartWithDocsIn(6, true);
     PickDestination("Save");
     PickSource("Report.doc");
-    Press("addButton");
-    Press("saveButton");
+    PressButton("addButton");
+    PressButton("saveButton");
     EXPECT_FALSE(Doc().m_bProfileModified);
     std::vector<CProfileItem> saved;
     ASSERT_TRUE(LoadProfileFile(Doc(), 6, saved));
@@ -176,34 +175,40 @@ TEST_F(DefinePageTest, NothingIsAddedOrSavedWithoutAnOpenedProfile)
                              "create a new Backup Profile or select an existing profile.";
     // Never opened, and opened but then closed by New (slot -1).
     for (const bool openedOnce : {false, true}) {
+        SCOPED_TRACE(openedOnce);
+        StartWithDocsIn(0, openedOnce);
+        if (openedOnce) {
+            ShowTab(0);
+            CreateProfile("Other");
+            ShowTab(1);
+        }
         m_messages.Clear();
-        Doc().m_bProfileOpened = openedOnce;
-        Doc().m_nOpenedProfile = -1;
         PickDestination("Save");
         PickSource("Report.doc");
-        Press("addButton");
-        Press("saveButton");
+        PressButton("addButton");
+        PressButton("saveButton");
         EXPECT_EQ(m_messages.Shown(), (std::vector<CShown>{{"INFO BOX", hint, MB_ICONINFORMATION},
                                                            {"INFO BOX", hint, MB_ICONINFORMATION}}));
         ExpectListsHold({});
+        EXPECT_EQ(ListFolder(m_home.Path("data")).find("ZCprofile-1"), std::string::npos) << "no file for slot -1";
+        m_app.reset();
     }
-    EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat") << "no file for slot -1";
 }
 
 TEST_F(DefinePageTest, DrivesAsDestinationAndSourceAreRefused)
 {
-    OpenSlot(0);
+    StartWithDocsIn(0, true);
     PickSource("Report.doc");
-    PickDestination(Page().DestinationTree()->DrivesItem());
-    Press("addButton");
+    ClickItem(Destination(), Destination()->DrivesItem());
+    PressButton("addButton");
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].strCaption, "INFO BOX");
     ExpectListsHold({});
 
     m_messages.Clear();
-    Page().SourceTree()->setCurrentItem(Page().SourceTree()->DrivesItem());
+    ClickItem(Source(), Source()->DrivesItem());
     PickDestination("Save");
-    Press("addButton");
+    PressButton("addButton");
     EXPECT_EQ(m_messages.Shown(), (std::vector<CShown>{{"INFO BOX", kClickOnceText, MB_ICONINFORMATION}}));
     ExpectListsHold({});
 }

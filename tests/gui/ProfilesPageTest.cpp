@@ -34,14 +34,8 @@ class ProfilesPageTest : public CAppFixture
 public:
     void SetUp() override
     {
-        m_oldHome = std::getenv("HOME");
-        ::setenv("HOME", m_files.Path().substr(0, m_files.Path().size() - 1).c_str(), 1);
+        CAppFixture::SetUp();
         ASSERT_TRUE(Start());
-    }
-    void TearDown() override
-    {
-        CAppFixture::TearDown();
-        ::setenv("HOME", m_oldHome.c_str(), 1);
     }
 
     CProfilesPage& Profiles() const { return *View().ProfilesPage(); }
@@ -77,9 +71,6 @@ public:
         PressButton("addButton");
         ShowTab(0);
     }
-
-    CTempDir m_files;
-    std::string m_oldHome;
 };
 
 } // namespace

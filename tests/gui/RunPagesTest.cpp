@@ -9,9 +9,13 @@
 #include <thread>
 
 #include "CAppFixture.h"
+#include "TreeItems.h"
+#include "UserInput.h"
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFlatBitmapButton.h"
+#include "controls/CShellTreeCtrl.h"
+#include "pages/CDefinePage.h"
 #include "engine/CopyProgress.h"
 #include "pages/CBackupPage.h"
 #include "pages/CItemListModel.h"
@@ -48,51 +52,30 @@ private:
 class RunPagesTest : public CAppFixture
 {
 public:
-    void SetUp() override { ASSERT_TRUE(Start()); }
+    CBackupPage& Backup() const { return *View().BackupPage(); }
+    CLogRestorePage& LogPage() const { return *View().LogRestorePage(); }
 
-    CBackupPage& Backup() const { return *m_app->View()->BackupPage(); }
-    CLogRestorePage& LogPage() const { return *m_app->View()->LogRestorePage(); }
-    CZephyrcaskDoc& Doc() const { return m_app->Doc(); }
-
-    // What opening a profile on the Profiles page does to these two pages.
-    void OpenProfile(int slot, const std::string& name, const std::vector<CProfileItem>& items)
+    // Starts with the profile in the slot (the slots before it free) and the log, and opens the profile.
+    void StartWithProfile(int slot, const std::string& name, const std::vector<CProfileItem>& items,
+                          const std::vector<CLogRecord>& log = {})
     {
-        Doc().m_strProfileName[slot] = name;
-        Doc().m_nOpenedProfile = slot;
-        Doc().m_bProfileOpened = true;
-        Backup().ItemList()->Clear();
-        Backup().RemoveRestoreRows(0, true);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Backup().ItemList()->InsertItem(static_cast<int>(i), items[i]);
-            Backup().AddRestoreRow(static_cast<int>(i), items[i].strFrom, items[i].strTo);
-        }
-        Backup().SetStatusIndex(1);
-        Backup().SetProgressPos(0);
-        Backup().SetProfileTexts(name, Doc().m_strComment[slot]);
-        Backup().RefreshStatus();
-        Backup().SyncLogPage();
+        std::vector<CSavedProfile> profiles(static_cast<std::size_t>(slot) + 1);
+        profiles.back() = {name, items, {}};
+        WriteEarlierSession(profiles, log);
+        ASSERT_TRUE(Start());
+        OpenProfile(QString::fromStdString(name));
     }
 
-    void ShowTab(int index) const
+    // Records whose file counts are 0, 1, 2, ...
+    static std::vector<CLogRecord> Records(int count)
     {
-        m_app->View()->TabBar()->setCurrentIndex(index);
-        QApplication::processEvents();
+        std::vector<CLogRecord> records;
+        for (int i = 0; i < count; ++i)
+            records.push_back({"B", "12/1/2026 9:0:0", "Docs", std::to_string(i), "0"});
+        return records;
     }
 
-    void AppendRecords(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            Doc().m_strLastRunFiles = std::to_string(i);
-            LogPage().AppendLogRecord(ERunKind::Backup);
-        }
-    }
-
-    void ClickRecordRow(int row) const
-    {
-        QTreeView* list = LogPage().RecordList();
-        const QRect rect = list->visualRect(list->model()->index(row, 1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-    }
+    void ClickRecordRow(int row) const { ClickRow(LogPage().RecordList(), row); }
 
     std::vector<std::string> RecordFiles() const
     {
@@ -110,12 +93,12 @@ TEST_F(RunPagesTest, BackupFromTheButtonToTheLogRow)
     const std::string file = m_home.CreateFile("docs/a.txt", "a");
     const std::string folder = m_home.CreateDir("docs/Letters");
     m_home.CreateFile("docs/Letters/l.txt", "l");
-    OpenProfile(
+    StartWithProfile(
         3, "Docs",
         {{file, m_home.Path("save/a.txt"), EItemKind::File}, {folder, m_home.Path("save/Letters"), EItemKind::Folder}});
     ShowTab(2);
     CPaintedWords painted(Backup().StatusArea());
-    QTest::mouseClick(Backup().BackupButton(), Qt::LeftButton, {}, QPoint(40, 30));
+    PressButton("backupButton");
     QApplication::processEvents();
 
     EXPECT_EQ(ReadWholeFile(m_home.Path("save/Letters/l.txt")), "l");
@@ -143,18 +126,18 @@ TEST_F(RunPagesTest, RestoreRunsOnlyAfterYesAndOnceUntilTheProfileIsOpenedAgain)
 {
     m_home.CreateFile("save/a.txt", "backed up");
     const std::string original = m_home.CreateFile("docs/a.txt", "edited since");
-    OpenProfile(0, "Docs", {{original, m_home.Path("save/a.txt"), EItemKind::File}});
+    StartWithProfile(0, "Docs", {{original, m_home.Path("save/a.txt"), EItemKind::File}});
     ShowTab(3);
     EXPECT_EQ(LogPage().StatusArea()->ShownWord(), QStringLiteral("Ready"));
     EXPECT_EQ(LogPage().findChild<QLineEdit*>(QStringLiteral("profileName"))->text(), QStringLiteral("Docs"));
 
     m_messages.QueueAnswer(IDNO);
-    LogPage().OnRestore();
+    PressButton("restoreButton");
     EXPECT_EQ(ReadWholeFile(original), "edited since");
     EXPECT_TRUE(LogPage().Log().Records().empty());
 
     m_messages.QueueAnswer(IDYES);
-    LogPage().OnRestore();
+    PressButton("restoreButton");
     EXPECT_EQ(ReadWholeFile(original), "backed up");
     EXPECT_EQ(LogPage().StatusArea()->ShownWord(), QStringLiteral("Successful"));
     ASSERT_EQ(LogPage().Log().Records().size(), 1u);
@@ -162,12 +145,12 @@ TEST_F(RunPagesTest, RestoreRunsOnlyAfterYesAndOnceUntilTheProfileIsOpenedAgain)
 
     m_messages.Clear();
     m_messages.QueueAnswer(IDYES);
-    LogPage().OnRestore();
+    PressButton("restoreButton");
     ASSERT_EQ(m_messages.Shown().size(), 2u);
     EXPECT_EQ(m_messages.Shown()[1].strCaption, "No profile selected");
 }
 
-TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastMouseClick)
+TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastClickOnARow)
 {
     const struct
     {
@@ -184,50 +167,65 @@ TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastMouseClick)
          4,
          [](RunPagesTest& t) {
              t.ClickRecordRow(1);
-             QTest::keyClick(t.LogPage().RecordList(), Qt::Key_Down);
-             QTest::keyClick(t.LogPage().RecordList(), Qt::Key_Down);
+             Key(Qt::Key_Down);
+             Key(Qt::Key_Down);
          },
          1,
          {"0", "2", "3"}},
+        {"Space on the current row is the keyboard's click",
+         4,
+         [](RunPagesTest& t) {
+             t.ClickRecordRow(1);
+             Key(Qt::Key_Down);
+             Key(Qt::Key_Space);
+         },
+         1,
+         {"0", "1", "3"}},
         {"a click below the last row keeps the remembered row",
          3,
          [](RunPagesTest& t) {
              t.ClickRecordRow(0);
-             QTest::mouseClick(t.LogPage().RecordList()->viewport(), Qt::LeftButton, {},
-                               QPoint(20, t.LogPage().RecordList()->viewport()->height() - 3));
+             QWidget* list = t.LogPage().RecordList();
+             Click(list, QPoint(20, list->height() - 5));
          },
          1,
          {"1", "2"}},
     };
-    ShowTab(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_app.reset();
-        ::unlink(DataFile("ZCLog.dat").c_str());
+        WriteEarlierSession({}, Records(c.records));
         ASSERT_TRUE(Start());
         ShowTab(3);
-        AppendRecords(c.records);
         c.clicks(*this);
         for (int i = 0; i < c.presses; ++i)
-            QTest::mouseClick(LogPage().findChild<QPushButton*>(QStringLiteral("deleteLogRecord")), Qt::LeftButton);
+            PressButton("deleteLogRecord");
         EXPECT_EQ(RecordFiles(), c.left);
     }
 }
 
 TEST_F(RunPagesTest, CommentsAndNameReachTheCatalogueOnlyWhileAProfileIsOpen)
 {
+    WriteEarlierSession({{}, {}, {}, {}, {}, {"Docs", {}, {}}});
+    ASSERT_TRUE(Start());
     ShowTab(2);
-    QTest::keyClicks(Backup().CommentsField(), QStringLiteral("before"));
+    Click(Backup().CommentsField());
+    Type(QStringLiteral("before"));
     for (const std::string& comment : Doc().m_strComment)
         EXPECT_EQ(comment, "");
 
-    OpenProfile(5, "Docs", {});
-    QTest::keyClicks(Backup().CommentsField(), QStringLiteral("weekly"));
-    QTest::keyClicks(Backup().NameField(), QStringLiteral(" 2"));
+    ShowTab(0);
+    OpenProfile(QStringLiteral("Docs"));
+    ShowTab(2);
+    Click(Backup().CommentsField());
+    Type(QStringLiteral("weekly"));
+    Click(Backup().NameField());
+    Key(Qt::Key_End);
+    Type(QStringLiteral(" 2"));
     EXPECT_EQ(Doc().m_strComment[5], "weekly");
     EXPECT_EQ(Doc().m_strProfileName[5], "Docs 2");
 
-    // The page's own refresh of its fields is no edit.
+    // The page's own refresh of its fields, as a run does it, is no edit.
     Doc().m_strComment[5] = "kept";
     Backup().RefreshStatus();
     EXPECT_EQ(Doc().m_strComment[5], "kept");
@@ -235,34 +233,51 @@ TEST_F(RunPagesTest, CommentsAndNameReachTheCatalogueOnlyWhileAProfileIsOpen)
 
 TEST_F(RunPagesTest, RestoreListFollowsTheItemListThroughTheRelay)
 {
-    OpenProfile(0, "Docs",
-                {{"/a", "/s/a", EItemKind::File}, {"/b", "/s/b", EItemKind::Folder}, {"/c", "/s/c", EItemKind::File}});
-    // The Define page deletes the second item and adds a fourth.
-    Backup().ItemList()->RemoveItem(1);
-    Backup().RemoveRestoreRows(1, false);
-    Backup().ItemList()->InsertItem(2, {"/d", "/s/d", EItemKind::File});
-    Backup().AddRestoreRow(2, "/d", "/s/d");
-    const std::vector<CProfileItem> expected{
-        {"/a", "/s/a", EItemKind::File}, {"/c", "/s/c", EItemKind::File}, {"/d", "/s/d", EItemKind::File}};
+    const std::string a = m_files.CreateFile("a", "a");
+    const std::string b = m_files.CreateDir("b");
+    const std::string c = m_files.CreateFile("c", "c");
+    const std::string d = m_files.CreateFile("d", "d");
+    m_files.CreateDir("s");
+    const auto copyOf = [this](const char* name) { return m_files.Path("s/") + name; };
+    StartWithProfile(
+        0, "Docs",
+        {{a, copyOf("a"), EItemKind::File}, {b, copyOf("b"), EItemKind::Folder}, {c, copyOf("c"), EItemKind::File}});
+    // On the Define page the second item is deleted and a fourth added.
+    ShowTab(1);
+    CDefinePage& define = *View().DefinePage();
+    ClickRow(define.ItemView(), 1);
+    PressButton("deleteFileButton");
+    for (CShellTreeCtrl* tree : std::initializer_list<CShellTreeCtrl*>{define.SourceTree(), define.DestinationTree()})
+        DoubleClickItem(tree, tree->DesktopItem());
+    ClickItem(define.SourceTree(), ChildNamed(define.SourceTree()->DesktopItem(), QStringLiteral("d")));
+    ClickItem(define.DestinationTree(), ChildNamed(define.DestinationTree()->DesktopItem(), QStringLiteral("s")));
+    PressButton("addButton");
+
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {a, copyOf("a")}, {c, copyOf("c")}, {d, copyOf("d")}};
     ASSERT_EQ(Backup().ItemList()->Items().size(), 3u);
     ASSERT_EQ(LogPage().RestoreList()->Items().size(), 3u);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(Backup().ItemList()->Items()[i].strFrom, expected[i].strFrom);
-        EXPECT_EQ(LogPage().RestoreList()->Items()[i].strFrom, expected[i].strTo) << "the paths change places";
-        EXPECT_EQ(LogPage().RestoreList()->Items()[i].strTo, expected[i].strFrom);
+        EXPECT_EQ(Backup().ItemList()->Items()[i].strFrom, expected[i].first);
+        EXPECT_EQ(LogPage().RestoreList()->Items()[i].strFrom, expected[i].second) << "the paths change places";
+        EXPECT_EQ(LogPage().RestoreList()->Items()[i].strTo, expected[i].first);
     }
-    Backup().RemoveRestoreRows(0, true);
+    // New closes the profile: the restore list is emptied with the others.
+    ShowTab(0);
+    m_messages.QueueAnswer(IDNO); // the changes are not saved
+    CreateProfile("Other");
     EXPECT_EQ(LogPage().RestoreList()->rowCount(), 0);
 }
 
 TEST_F(RunPagesTest, LogIsWrittenAtCloseAndReadAtTheNextStart)
 {
-    AppendRecords(3);
+    WriteEarlierSession({}, Records(3));
+    ASSERT_TRUE(Start());
     ShowTab(3);
     ClickRecordRow(0);
-    QTest::mouseClick(LogPage().findChild<QPushButton*>(QStringLiteral("deleteLogRecord")), Qt::LeftButton);
-    QTest::mouseClick(LogPage().findChild<QPushButton*>(QStringLiteral("exitButton")), Qt::LeftButton);
-    EXPECT_FALSE(m_app->MainFrame()->isVisible()) << "Exit closes like the window's close button";
+    PressButton("deleteLogRecord");
+    PressButton("exitButton");
+    EXPECT_FALSE(Frame().isVisible()) << "Exit closes like the window's close button";
     m_app.reset();
     ASSERT_TRUE(Start());
     EXPECT_EQ(RecordFiles(), (std::vector<std::string>{"1", "2"}));
@@ -272,17 +287,12 @@ TEST_F(RunPagesTest, LogIsWrittenAtCloseAndReadAtTheNextStart)
 TEST_F(RunPagesTest, LongCopyShowsAProgressWindowThatCanCancel)
 {
     // The window appears after about a second; its Cancel reaches the copy.
+    ASSERT_TRUE(Start());
     QString shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* window = QApplication::activeModalWidget();
-        if (window == nullptr)
-            return;
+    WhenModal([&](QWidget* window) {
         shown = window->objectName();
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
-        poll.stop();
+        Click(window->findChild<QWidget*>(QStringLiteral("cancelButton")));
     });
-    poll.start(50);
     bool sawCancel = false;
     Backup().PerformFileOperation([&](CCopyMonitor& monitor) {
         for (int i = 0; i < 1000 && !monitor.IsCancelled(); ++i) {
@@ -298,6 +308,7 @@ TEST_F(RunPagesTest, LongCopyShowsAProgressWindowThatCanCancel)
 
 TEST_F(RunPagesTest, ShortCopyShowsNoProgressWindow)
 {
+    ASSERT_TRUE(Start());
     bool modalSeen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] { modalSeen |= QApplication::activeModalWidget() != nullptr; });
@@ -308,14 +319,15 @@ TEST_F(RunPagesTest, ShortCopyShowsNoProgressWindow)
 
 TEST_F(RunPagesTest, CloseRequestDuringACopyWaitsForIt)
 {
+    ASSERT_TRUE(Start());
     bool visibleAfterRequest = false;
     QTimer::singleShot(100, [&] {
-        m_app->MainFrame()->close();
-        visibleAfterRequest = m_app->MainFrame()->isVisible();
+        Frame().close();
+        visibleAfterRequest = Frame().isVisible();
     });
     Backup().PerformFileOperation([](CCopyMonitor&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
     EXPECT_TRUE(visibleAfterRequest);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_app->MainFrame()->isVisible(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Frame().isVisible(); }, 2000))
         << "the close request goes through once the copy is over";
     EXPECT_TRUE(FileExists(DataFile("Zephyrcask10.dat")));
 }

@@ -32,17 +32,11 @@ class WholeCycleTest : public CAppFixture
 public:
     void SetUp() override
     {
-        m_oldHome = std::getenv("HOME");
-        ::setenv("HOME", m_files.Path().substr(0, m_files.Path().size() - 1).c_str(), 1);
+        CAppFixture::SetUp();
         m_files.CreateFile("Report.doc", "report v1");
         m_files.CreateFile("Letters/one.txt", "one");
         m_files.CreateDir("Save");
         ASSERT_TRUE(Start());
-    }
-    void TearDown() override
-    {
-        CAppFixture::TearDown();
-        ::setenv("HOME", m_oldHome.c_str(), 1);
     }
 
     void ChangeTheOriginals() const
@@ -82,9 +76,6 @@ public:
         AltKey(letter);
         EXPECT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << button;
     }
-
-    CTempDir m_files;
-    std::string m_oldHome;
 };
 
 } // namespace
