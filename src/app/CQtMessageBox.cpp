@@ -32,7 +32,8 @@ int CQtMessageBox::Show(const std::string& caption, const std::string& text, uns
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("messageBox"));
     if ((type & MB_TYPEMASK) == MB_YESNO) {
-        box.addButton(QMessageBox::Yes);
+        // Yes is the default, as in the platform's own Yes/No questions: Enter answers it.
+        box.setDefaultButton(box.addButton(QMessageBox::Yes));
         box.addButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
     }

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,23 @@ void CAppFixture::CreateProfile(const char* name, int second)
         Click(dialog->findChild<QWidget*>(QStringLiteral("okButton")));
     });
     PressButton("newButton");
+}
+
+void CAppFixture::ChooseMenuItem(const QString& menu, const QString& item) const
+{
+    QMenuBar* bar = Frame().menuBar();
+    for (QAction* title : bar->actions()) {
+        if (title->text().remove(QLatin1Char('&')) != menu)
+            continue;
+        Click(bar, bar->actionGeometry(title).center());
+        QMenu* opened = title->menu();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(opened));
+        for (QAction* action : opened->actions()) {
+            if (action->text().remove(QLatin1Char('&')) == item)
+                return Click(opened, opened->actionGeometry(action).center());
+        }
+    }
+    ADD_FAILURE() << "no menu item " << menu.toStdString() << " > " << item.toStdString();
 }
 
 void CAppFixture::OpenProfile(const QString& name) const

@@ -56,6 +56,8 @@ protected:
     void CreateProfile(const char* name, int second = 0);
     // On the Profiles page: a click on the profile's row, then Select.
     void OpenProfile(const QString& name) const;
+    // Clicks the menu's title in the menu bar, then the item in the menu that opens.
+    void ChooseMenuItem(const QString& menu, const QString& item) const;
 
     CTempDir m_home;  // holds the configuration and the database folder
     CTempDir m_files; // the person's home, with the files they back up

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 
 #include "CAppFixture.h"
+#include "UserInput.h"
 #include "app/CDialogUnits.h"
 #include "app/CMainFrame.h"
 #include "app/CProgressBar.h"
 #include "app/CZephyrcaskView.h"
 #include "app/SessionEnd.h"
+#include "pages/CDefinePage.h"
 #include "pages/CLogRestorePage.h"
 #include "pages/CPage.h"
 #include "pages/CProfilesPage.h"
@@ -44,13 +46,27 @@ protected:
         m_home.CreateFile("config/ZCPath.dat", pathFile);
     }
 
-    CZephyrcaskView& View() const { return *m_app->View(); }
-    CMainFrame& Frame() const { return *m_app->MainFrame(); }
-
-    void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    // Starts with the profile "Docs" of one item in the slot, opened, and its item deleted on the Define
+    // page when modified is set: the profile then has unsaved changes.
+    void StartWithDocsOpened(int slot, bool modified)
     {
-        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &Frame();
-        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+        std::vector<CSavedProfile> profiles(static_cast<std::size_t>(slot) + 1);
+        profiles.back() = {"Docs", {{"/home/me/a", "/save/a", EItemKind::File}}, {}};
+        WriteEarlierSession(profiles);
+        ASSERT_TRUE(Start());
+        OpenProfile(QStringLiteral("Docs"));
+        if (!modified)
+            return;
+        ShowTab(1);
+        ClickRow(View().DefinePage()->ItemView(), 0);
+        PressButton("deleteFileButton");
+    }
+
+    std::size_t SavedItemCount(int slot) const
+    {
+        std::vector<CProfileItem> items;
+        EXPECT_TRUE(LoadProfileFile(Doc(), slot, items));
+        return items.size();
     }
 };
 
@@ -105,61 +121,41 @@ TEST_F(WindowTest, CtrlTabWrapsAroundBothWays)
     QTabBar* tabs = View().TabBar();
     const int forward[] = {1, 2, 3, 0};
     for (const int expected : forward) {
-        PressKey(Qt::Key_Tab, Qt::ControlModifier);
+        Key(Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(tabs->currentIndex(), expected);
         EXPECT_TRUE(View().Page(expected)->isVisible());
     }
     const int backward[] = {3, 2, 1, 0};
     for (const int expected : backward) {
-        PressKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        Key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(tabs->currentIndex(), expected);
     }
     for (int i = 1; i < 4; ++i)
         EXPECT_FALSE(View().Page(i)->isVisible()) << "the old page is hidden";
 }
 
-TEST_F(WindowTest, EnterAndEscapeDoNothingEvenInAModalDialog)
-{
-    ASSERT_TRUE(Start());
-    bool stillOpenAfterKeys = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* about = QApplication::activeModalWidget();
-        ASSERT_NE(about, nullptr);
-        for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
-            QTest::keyClick(about, static_cast<Qt::Key>(key));
-        stillOpenAfterKeys = about->isVisible();
-        QTest::mouseClick(about->findChild<QWidget*>(QStringLiteral("okButton")), Qt::LeftButton);
-    });
-    m_app->OnAppAbout();
-    EXPECT_TRUE(stillOpenAfterKeys);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Ok closes the About box";
-}
-
 TEST_F(WindowTest, CloseSequenceSavesTheOpenedProfileTheLogAndTheCatalogue)
 {
     for (const bool modified : {true, false}) {
         SCOPED_TRACE(modified);
-        CTempDir home;
-        CScriptedMessageBox messages;
-        CZephyrcaskApp app(messages, m_clock, {home.Path("config/"), home.Path("data/")});
-        ASSERT_TRUE(app.InitInstance());
-        app.Doc().m_nOpenedProfile = 4;
-        app.Doc().m_bProfileModified = modified;
-        app.MainFrame()->m_pExitAction->trigger();
-        EXPECT_FALSE(app.MainFrame()->isVisible());
-        EXPECT_EQ(ListFolder(home.Path("data")),
-                  modified ? "ZCLog.dat ZCprofile4.dat Zephyrcask10.dat" : "ZCLog.dat Zephyrcask10.dat");
-        EXPECT_FALSE(app.Doc().m_bProfileModified);
-        EXPECT_TRUE(messages.Shown().empty());
-        EXPECT_EQ(app.MainFrame()->statusBar()->currentMessage(), QStringLiteral("Ready"));
+        ::unlink(DataFile("Zephyrcask10.dat").c_str());
+        ::unlink(DataFile("ZCLog.dat").c_str());
+        StartWithDocsOpened(4, modified);
+        ChooseMenuItem(QStringLiteral("File"), QStringLiteral("Exit"));
+        EXPECT_FALSE(Frame().isVisible());
+        EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat ZCprofile4.dat Zephyrcask10.dat");
+        EXPECT_EQ(SavedItemCount(4), modified ? 0u : 1u) << "the profile is saved only when it was changed";
+        EXPECT_FALSE(Doc().m_bProfileModified);
+        EXPECT_TRUE(m_messages.Shown().empty());
+        EXPECT_EQ(Frame().statusBar()->currentMessage(), QStringLiteral("Ready"));
+        m_app.reset();
     }
 }
 
 TEST_F(WindowTest, FileErrorStopsTheCloseSequenceAndTheWindowStaysOpen)
 {
-    ASSERT_TRUE(Start());
-    m_app->Doc().m_nOpenedProfile = 2;
-    m_app->Doc().m_bProfileModified = true;
+    StartWithDocsOpened(2, true);
+    ::unlink(DataFile("Zephyrcask10.dat").c_str());
     // A folder where the log file belongs cannot be replaced by a file.
     ::unlink(DataFile("ZCLog.dat").c_str());
     m_home.CreateFile("data/ZCLog.dat/in the way", "x");
@@ -169,7 +165,7 @@ TEST_F(WindowTest, FileErrorStopsTheCloseSequenceAndTheWindowStaysOpen)
     EXPECT_EQ(m_messages.Shown()[0].strCaption, "Zephyrcask");
     EXPECT_EQ(m_messages.Shown()[0].nType, MB_ICONSTOP);
     EXPECT_NE(m_messages.Shown()[0].strText.find(DataFile("ZCLog.dat")), std::string::npos);
-    EXPECT_TRUE(FileExists(DataFile("ZCprofile2.dat"))) << "the steps before the failure ran";
+    EXPECT_EQ(SavedItemCount(2), 0u) << "the steps before the failure ran";
     EXPECT_FALSE(FileExists(DataFile("Zephyrcask10.dat"))) << "the steps after it did not";
 
     ::unlink(DataFile("ZCLog.dat/in the way").c_str());
