@@ -36,7 +36,9 @@ std::vector<CFolderEntry> ListFolderEntries(const std::string& folder)
     }
     ::closedir(listing);
 
-    QCollator collator;
+    // The C locale's collation compares code points and knows no numbers; a person under it still
+    // expects "item9" before "item10", so it falls back to English rules.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     // Each name is turned into text once, not once per comparison.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "CAppFixture.h"
+#include "UserInput.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFolderDialog.h"
 #include "pages/CBackupPage.h"
@@ -18,52 +19,53 @@
 
 namespace {
 
-// Answers the folder picker when it appears: shows folder, then presses Select (or Cancel for "").
-class CPickerScript final : public QObject
+// Walks the picker to folder as a person does: double clicks on ".." up to where the way down starts,
+// then on each folder on the way down (scrolled into view first, as with the wheel).
+void GoTo(CFolderDialog& picker, const std::string& folder)
 {
-public:
-    explicit CPickerScript(std::string folder) : m_strFolder(std::move(folder))
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal->objectName() != QStringLiteral("folderDialog"))
-                return;
-            auto* picker = static_cast<CFolderDialog*>(modal);
-            m_poll.stop();
-            if (m_strFolder.empty()) {
-                QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
-                return;
-            }
-            picker->ShowFolder(m_strFolder);
-            QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("selectButton")), Qt::LeftButton);
-        });
-        m_poll.start(20);
+    auto* list = picker.findChild<QListWidget*>(QStringLiteral("folderList"));
+    while (picker.ShownFolder() != folder) {
+        const std::string shown = picker.ShownFolder() == "/" ? "/" : picker.ShownFolder() + "/";
+        std::string next = "..";
+        if (folder.compare(0, shown.size(), shown) == 0)
+            next = folder.substr(shown.size(), folder.find('/', shown.size()) - shown.size());
+        QListWidgetItem* item = list->findItems(QString::fromStdString(next), Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr) << next << " in " << shown;
+        list->scrollToItem(item);
+        DoubleClick(list, list->viewport()->mapTo(list, list->visualItemRect(item).center()));
     }
+}
 
-private:
-    std::string m_strFolder;
-    QTimer m_poll;
-};
+// Answers the folder picker when it appears: walks it to folder, then clicks Select (or Cancel for "").
+void AnswerPicker(const std::string& folder)
+{
+    WhenModal([folder](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), QStringLiteral("folderDialog"));
+        auto* picker = static_cast<CFolderDialog*>(modal);
+        if (!folder.empty())
+            GoTo(*picker, folder);
+        Click(picker->findChild<QWidget*>(QString::fromLatin1(folder.empty() ? "cancelButton" : "selectButton")));
+    });
+}
 
 class DatabaseFolderTest : public CAppFixture
 {
 public:
     void SetUp() override
     {
+        CAppFixture::SetUp();
+        WriteEarlierSession({{}, {}, {"Docs", {{"/home/me/a", "/save/a", EItemKind::File}}, {}}});
         ASSERT_TRUE(Start());
-        CZephyrcaskDoc& doc = m_app->Doc();
-        doc.m_strProfileName[2] = "Docs";
-        doc.m_nCreatedYear[2] = 2026;
-        SaveProfileFile(doc, 2, {{"/home/me/a", "/save/a", EItemKind::File}});
     }
 
-    // Runs the command with the picker answered by folder and the message boxes by answers.
+    // Runs the command from the File menu, with the picker answered by folder and the message boxes by
+    // answers.
     void Change(const std::string& folder, std::initializer_list<int> answers)
     {
         for (const int answer : answers)
             m_messages.QueueAnswer(answer);
-        CPickerScript picker(folder);
-        m_app->OnSetDatabaseFolder();
+        AnswerPicker(folder);
+        ChooseMenuItem(QStringLiteral("File"), QStringLiteral("Set Zephyrcask database folder"));
     }
 
     std::string PathFileFolder() const
@@ -82,22 +84,14 @@ TEST(FolderDialog, AnswersWithTheFolderShownOrNothing)
     const struct
     {
         const char* name;
-        std::function<void(CFolderDialog&)> act;
+        std::string walkTo;
         bool accepted;
         std::string result;
     } cases[] = {
-        {"a folder", [&](CFolderDialog& d) { d.ShowFolder(dir.Path("picked")); }, true, dir.Path("picked")},
-        {"the root", [](CFolderDialog& d) { d.ShowFolder("/"); }, true, "/"},
-        {"a double click into a sub-folder",
-         [&](CFolderDialog& d) {
-             d.ShowFolder(dir.Path("picked"));
-             auto* list = d.findChild<QListWidget*>(QStringLiteral("folderList"));
-             QListWidgetItem* inner = list->findItems(QStringLiteral("inner"), Qt::MatchExactly).value(0);
-             ASSERT_NE(inner, nullptr);
-             emit list->itemDoubleClicked(inner);
-         },
-         true, dir.Path("picked/inner")},
-        {"cancel", [](CFolderDialog&) {}, false, "untouched"},
+        {"a folder", dir.Path("picked"), true, dir.Path("picked")},
+        {"the root", "/", true, "/"},
+        {"a double click into a sub-folder", dir.Path("picked/inner"), true, dir.Path("picked/inner")},
+        {"cancel", "", false, "untouched"},
     };
     for (const auto& c : cases) {
         std::string result = "untouched";
@@ -105,14 +99,28 @@ TEST(FolderDialog, AnswersWithTheFolderShownOrNothing)
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose folder"));
         char current[4096];
         EXPECT_EQ(dialog.ShownFolder(), ::getcwd(current, sizeof current)) << "opens in the current folder";
-        c.act(dialog);
-        QTimer::singleShot(0, &dialog, [&] {
-            const char* button = c.accepted ? "selectButton" : "cancelButton";
-            QTest::mouseClick(dialog.findChild<QPushButton*>(QString::fromUtf8(button)), Qt::LeftButton);
-        });
+        AnswerPicker(c.walkTo);
         EXPECT_EQ(dialog.exec() == QDialog::Accepted, c.accepted) << c.name;
         EXPECT_EQ(result, c.result) << c.name;
     }
+}
+
+TEST(FolderDialog, ListsFoldersAndLinksToFoldersInAFileManagersOrder)
+{
+    CTempDir dir;
+    for (const char* name : {"b", "A", "item10", "item9", ".hidden", "c"})
+        dir.CreateDir(name);
+    dir.CreateFile("a file", "not listed");
+    ASSERT_EQ(::symlink(dir.Path("c").c_str(), dir.Path("link to c").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path("missing").c_str(), dir.Path("broken").c_str()), 0);
+    std::string result;
+    CFolderDialog dialog(&result, nullptr);
+    dialog.ShowFolder(dir.Path().substr(0, dir.Path().size() - 1));
+    QStringList shown;
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("folderList"));
+    for (int row = 0; row < list->count(); ++row)
+        shown.append(list->item(row)->text());
+    EXPECT_EQ(shown.join(QLatin1Char('|')), QStringLiteral("..|A|b|c|item9|item10|link to c|.hidden"));
 }
 
 TEST_F(DatabaseFolderTest, ConfirmedChangeTakesEverythingAlongAtOnce)
@@ -127,18 +135,15 @@ TEST_F(DatabaseFolderTest, ConfirmedChangeTakesEverythingAlongAtOnce)
     EXPECT_EQ(m_app->Doc().m_strDatabaseFolder, moved + "/");
     EXPECT_EQ(PathFileFolder(), moved + "/") << "the path file holds the new folder at once";
     EXPECT_EQ(ListFolder(moved), "ZCLog.dat ZCprofile2.dat Zephyrcask10.dat");
-    EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat ZCprofile2.dat") << "the old files stay";
+    EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat ZCprofile2.dat Zephyrcask10.dat") << "the old files stay";
 
     // The profile opens with its items from the new folder, and the next start uses it.
     m_app.reset();
     ASSERT_TRUE(Start());
     EXPECT_EQ(m_app->Doc().m_strDatabaseFolder, moved + "/");
-    QTreeWidget* list = m_app->View()->ProfilesPage()->ProfileList();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
-    QTest::mouseClick(m_app->View()->ProfilesPage()->findChild<QPushButton*>(QStringLiteral("selectButton")),
-                      Qt::LeftButton);
-    EXPECT_EQ(m_app->View()->BackupPage()->ItemList()->rowCount(), 1);
+    ASSERT_EQ(View().ProfilesPage()->ProfileList()->topLevelItemCount(), 1);
+    OpenProfile(QStringLiteral("Docs"));
+    EXPECT_EQ(View().BackupPage()->ItemList()->rowCount(), 1);
 }
 
 TEST_F(DatabaseFolderTest, NoOrCancelChangesNothing)
@@ -180,5 +185,5 @@ TEST_F(DatabaseFolderTest, UnwritableFolderEndsWithTheFileErrorAndNothingLost)
     EXPECT_EQ(m_messages.Shown()[2].nType, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(m_app->Doc().m_strDatabaseFolder, m_home.Path("data/"));
     EXPECT_EQ(ReadWholeFile(m_home.Path("config/ZCPath.dat")), pathFile);
-    EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat ZCprofile2.dat");
+    EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat ZCprofile2.dat Zephyrcask10.dat");
 }

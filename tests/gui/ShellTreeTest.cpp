@@ -1,9 +1,11 @@
+#include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "TreeItems.h"
+#include "UserInput.h"
 #include "controls/CShellTreeCtrl.h"
 #include "platform/SystemPlaces.h"
 #include "support/CTempDir.h"
@@ -34,6 +36,16 @@ protected:
         if (!m_oldConfig.empty())
             ::setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
     }
+
+    // The tree as a window of its own, opened as a person opens it.
+    static void Show(CShellTreeCtrl& tree)
+    {
+        tree.Refresh(true);
+        tree.resize(300, 500);
+        tree.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    }
+    static void Toggle(const CShellTreeCtrl& tree, const QTreeWidgetItem* item) { DoubleClickItem(&tree, item); }
 
     static QStringList ChildTexts(const QTreeWidgetItem* item)
     {
@@ -71,8 +83,8 @@ TEST_F(ShellTreeTest, FoldersComeBeforeFilesAndEachTreeShowsWhatItShould)
     CShellTreeCtrl source(nullptr);
     CFolderTreeCtrl destination(nullptr);
     for (CShellTreeCtrl* tree : {static_cast<CShellTreeCtrl*>(&source), static_cast<CShellTreeCtrl*>(&destination)}) {
-        tree->Refresh(true);
-        tree->DesktopItem()->setExpanded(true);
+        Show(*tree);
+        Toggle(*tree, tree->DesktopItem());
     }
     const QStringList sourceChildren = ChildTexts(source.DesktopItem());
     EXPECT_EQ(sourceChildren.size(), 6);
@@ -87,36 +99,36 @@ TEST_F(ShellTreeTest, FoldersComeBeforeFilesAndEachTreeShowsWhatItShould)
     // An empty folder shows a placeholder in both trees; a folder of files shows them only in the source.
     for (CShellTreeCtrl* tree : {static_cast<CShellTreeCtrl*>(&source), static_cast<CShellTreeCtrl*>(&destination)}) {
         QTreeWidgetItem* empty = ChildNamed(tree->DesktopItem(), QStringLiteral("empty"));
-        empty->setExpanded(true);
+        Toggle(*tree, empty);
         EXPECT_EQ(ChildTexts(empty), QStringList{QString()});
         EXPECT_EQ(tree->GetItemFullPath(empty->child(0)), "") << "a placeholder has no path";
     }
     QTreeWidgetItem* filesOnly = ChildNamed(source.DesktopItem(), QStringLiteral("files only"));
-    filesOnly->setExpanded(true);
+    Toggle(source, filesOnly);
     EXPECT_EQ(ChildTexts(filesOnly), QStringList{QStringLiteral("a.txt")});
     QTreeWidgetItem* folderOfFiles = ChildNamed(destination.DesktopItem(), QStringLiteral("files only"));
-    folderOfFiles->setExpanded(true);
+    Toggle(destination, folderOfFiles);
     EXPECT_EQ(ChildTexts(folderOfFiles), QStringList{QString()});
 }
 
 TEST_F(ShellTreeTest, PathsOfDrivesFoldersAndFiles)
 {
     CShellTreeCtrl tree(nullptr);
-    tree.Refresh(true);
-    tree.DesktopItem()->setExpanded(true);
+    Show(tree);
+    Toggle(tree, tree.DesktopItem());
     QTreeWidgetItem* alpha = ChildNamed(tree.DesktopItem(), QStringLiteral("alpha"));
     EXPECT_EQ(tree.GetItemFullPath(alpha), m_home.Path("alpha/"));
-    alpha->setExpanded(true);
+    Toggle(tree, alpha);
     EXPECT_EQ(tree.GetItemFullPath(ChildNamed(alpha, QStringLiteral("deep.txt"))), m_home.Path("alpha/deep.txt"));
     EXPECT_EQ(tree.GetItemFullPath(ChildNamed(tree.DesktopItem(), QStringLiteral("notes.txt"))),
               m_home.Path("notes.txt"));
 
-    tree.DrivesItem()->setExpanded(true);
+    Toggle(tree, tree.DrivesItem());
     const std::vector<std::string> drives = GetLogicalDrives();
     ASSERT_EQ(tree.DrivesItem()->childCount(), static_cast<int>(drives.size()));
     QTreeWidgetItem* root = tree.DrivesItem()->child(0);
     EXPECT_EQ(tree.GetItemFullPath(root), "/");
-    root->setExpanded(true);
+    Toggle(tree, root);
     QTreeWidgetItem* tmp = ChildNamed(root, QStringLiteral("tmp"));
     ASSERT_NE(tmp, nullptr);
     EXPECT_EQ(tree.GetItemFullPath(tmp), "/tmp/");
@@ -127,30 +139,63 @@ TEST_F(ShellTreeTest, ClosingALevelGivesEveryImageBack)
     for (int i = 0; i < 50; ++i)
         m_home.CreateFile("alpha/file" + std::to_string(i), "x");
     CShellTreeCtrl tree(nullptr);
-    tree.Refresh(true);
+    Show(tree);
     for (int cycle = 0; cycle < 20; ++cycle) {
-        tree.DesktopItem()->setExpanded(true);
+        if (!tree.DesktopItem()->isExpanded())
+            Toggle(tree, tree.DesktopItem());
         QTreeWidgetItem* alpha = ChildNamed(tree.DesktopItem(), QStringLiteral("alpha"));
-        alpha->setExpanded(true);
-        tree.DrivesItem()->setExpanded(true);
+        Toggle(tree, alpha);
+        Toggle(tree, tree.DrivesItem());
         // Two images for every item that is not a placeholder.
         int items = 0;
         QTreeWidgetItemIterator it(&tree);
         for (; *it != nullptr; ++it)
             items += (*it)->text(0).isEmpty() || (*it)->parent() == nullptr ? 0 : 1;
         EXPECT_EQ(tree.ImageCount(), 4 + 2 * items);
-        alpha->setExpanded(false);
+        Toggle(tree, alpha);
         if (cycle % 2 == 0)
-            tree.DesktopItem()->setExpanded(false);
-        tree.DrivesItem()->setExpanded(false);
+            Toggle(tree, tree.DesktopItem());
+        Toggle(tree, tree.DrivesItem());
     }
-    tree.DesktopItem()->setExpanded(false);
+    if (tree.DesktopItem()->isExpanded())
+        Toggle(tree, tree.DesktopItem());
     EXPECT_EQ(tree.ImageCount(), 4);
     // The items left still point at their own images.
-    tree.DesktopItem()->setExpanded(true);
+    Toggle(tree, tree.DesktopItem());
     for (int i = 0; i < tree.DesktopItem()->childCount(); ++i) {
         const auto [image, selected] = tree.ImagesOf(tree.DesktopItem()->child(i));
         EXPECT_EQ(image, 4 + 2 * i);
         EXPECT_EQ(selected, 5 + 2 * i);
+    }
+}
+
+TEST_F(ShellTreeTest, EachLevelIsListedAsAFileManagerListsIt)
+{
+    for (const char* folder : {"order/Zeta", "order/alpha", "order/.config", "order/Photos 10", "order/Photos 9"})
+        m_home.CreateDir(folder);
+    for (const char* file : {"order/b.txt", "order/A.txt", "order/.profile", "order/file2", "order/file10"})
+        m_home.CreateFile(file, "x");
+    ASSERT_EQ(::symlink(m_home.Path("order/alpha").c_str(), m_home.Path("order/link to alpha").c_str()), 0);
+    ASSERT_EQ(::symlink(m_home.Path("order/gone").c_str(), m_home.Path("order/broken link").c_str()), 0);
+
+    CShellTreeCtrl source(nullptr);
+    CFolderTreeCtrl destination(nullptr);
+    const struct
+    {
+        CShellTreeCtrl* tree;
+        const char* order;
+    } cases[] = {
+        {&source, "alpha|link to alpha|Photos 9|Photos 10|Zeta|.config|A.txt|b.txt|broken link|file2|file10|.profile"},
+        {&destination, "alpha|link to alpha|Photos 9|Photos 10|Zeta|.config"},
+    };
+    for (const auto& c : cases) {
+        Show(*c.tree);
+        Toggle(*c.tree, c.tree->DesktopItem());
+        QTreeWidgetItem* order = ChildNamed(c.tree->DesktopItem(), QStringLiteral("order"));
+        Toggle(*c.tree, order);
+        EXPECT_EQ(ChildTexts(order).join(QLatin1Char('|')).toStdString(), c.order);
+        // A link to a folder opens like the folder.
+        QTreeWidgetItem* link = ChildNamed(order, QStringLiteral("link to alpha"));
+        EXPECT_EQ(c.tree->GetItemFullPath(link), m_home.Path("order/link to alpha/"));
     }
 }

@@ -88,14 +88,21 @@ void ClickRow(const QAbstractItemView* view, int row)
     Click(view, ItemPoint(view, view->model()->index(row, column)));
 }
 
+// Where a person finds the item: scrolled into view first, as with the wheel.
+QPoint VisibleItemPoint(const QTreeWidget* tree, const QTreeWidgetItem* item)
+{
+    const_cast<QTreeWidget*>(tree)->scrollToItem(item);
+    return tree->viewport()->mapTo(tree, tree->visualItemRect(item).center());
+}
+
 void ClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
 {
-    Click(tree, tree->viewport()->mapTo(tree, tree->visualItemRect(item).center()));
+    Click(tree, VisibleItemPoint(tree, item));
 }
 
 void DoubleClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
 {
-    DoubleClick(tree, tree->viewport()->mapTo(tree, tree->visualItemRect(item).center()));
+    DoubleClick(tree, VisibleItemPoint(tree, item));
 }
 
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)

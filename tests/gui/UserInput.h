@@ -26,7 +26,8 @@ void Press(const QWidget* widget, QPoint local);
 void Release(const QWidget* widget, QPoint local);
 void MoveTo(const QWidget* widget, QPoint local);
 
-// A click on a row (column 1 when the list has one, where the text is) or a tree item.
+// A click on a row (column 1 when the list has one, where the text is) or a tree item, scrolled into
+// view first as with the wheel.
 void ClickRow(const QAbstractItemView* view, int row);
 void ClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item);
 // Opens or closes a tree item as a person does: a double click on it.
