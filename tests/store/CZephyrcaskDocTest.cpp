@@ -177,6 +177,29 @@ TEST_F(DocTest, CatalogueCutShortKeepsWholeRecordsAndIsSetAsideBeforeItIsReplace
     }
 }
 
+TEST_F(DocTest, UnreadableCatalogueKeepsItsNameWhenTheSaveAfterItFails)
+{
+    const std::string folder = m_dir.CreateDir("small/");
+    CSmallTmpfs disk(folder, 64);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    WritePathFile(folder);
+    const std::string damaged = CatalogueRecord("Work", 1, 2, 2003) + CatalogueRecord("Ho", 4, 5, 2006).substr(0, 9);
+    m_dir.CreateFile("small/Zephyrcask10.dat", damaged);
+    CZephyrcaskDoc& doc = Start();
+    EXPECT_EQ(doc.m_strProfileName[0], "Work");
+    disk.Fill();
+
+    EXPECT_THROW(doc.SaveCatalogue(), CFileError);
+    EXPECT_EQ(ReadWholeFile(folder + "Zephyrcask10.dat"), damaged) << "the next start still finds it";
+    EXPECT_EQ(ListFolder(folder), "Zephyrcask10.dat Zephyrcask10.dat.unreadable-19991203-140509 filler");
+
+    ::unlink((folder + "filler").c_str());
+    doc.SaveCatalogue();
+    EXPECT_EQ(ReadWholeFile(folder + "Zephyrcask10.dat").size(), 520u + 4u);
+    EXPECT_EQ(ReadWholeFile(folder + "Zephyrcask10.dat.unreadable-19991203-140509"), damaged);
+}
+
 TEST_F(DocTest, CatalogueThatCannotBeOpenedIsReportedAndNotOverwritten)
 {
     // A folder in the catalogue's place exists but cannot be read as a file, even by root.
