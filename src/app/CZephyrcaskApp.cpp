@@ -16,6 +16,7 @@
 #include "platform/CInstanceLock.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
+#include "store/DatabaseFolderFiles.h"
 
 CZephyrcaskApp::CZephyrcaskApp(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders)
     : m_messageBoxes(messageBoxes), m_pUnits(std::make_unique<CDialogUnits>(CDialogUnits::FromFont(DialogFont()))),
@@ -46,6 +47,7 @@ bool CZephyrcaskApp::InitInstance()
                               MB_OK | MB_ICONSTOP);
         return false;
     }
+    RemoveLeftoverTempFiles(m_pDoc->m_strDatabaseFolder);
     qApp->installEventFilter(this);
     view->OnInitialUpdate(m_pMainFrame.get());
     m_pMainFrame->show();

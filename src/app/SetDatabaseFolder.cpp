@@ -1,7 +1,6 @@
 #include "app/SetDatabaseFolder.h"
 
 #include <sys/stat.h>
-#include <vector>
 
 #include "app/CZephyrcaskView.h"
 #include "controls/CFolderDialog.h"
@@ -12,7 +11,7 @@
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/CopyDataFile.h"
-#include "store/DataFileNames.h"
+#include "store/DatabaseFolderFiles.h"
 #include "store/ProfileFile.h"
 
 namespace {
@@ -27,10 +26,7 @@ bool IsSameFolder(const std::string& first, const std::string& second)
 
 bool HoldsDataFiles(const std::string& folder)
 {
-    std::vector<std::string> names{kDatabaseFileName, kLogFileName};
-    for (int slot = 0; slot < kProfileSlotCount; ++slot)
-        names.push_back(ProfileFileNameOf(slot));
-    for (const std::string& name : names) {
+    for (const std::string& name : DatabaseFolderFileNames()) {
         if (GetEntryType(folder + name) != EEntryType::Missing)
             return true;
     }
@@ -87,6 +83,7 @@ void OnSetDatabaseFolder(CZephyrcaskDoc& doc, CZephyrcaskView& view, std::unique
                               MB_OK | MB_ICONSTOP);
             return;
         }
+        RemoveLeftoverTempFiles(folder);
         try {
             WriteDataInto(doc, view, folder);
         } catch (const CDataFileError& error) {

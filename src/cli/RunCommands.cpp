@@ -10,6 +10,7 @@
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
+#include "store/DatabaseFolderFiles.h"
 #include "store/ProfileFile.h"
 
 namespace {
@@ -32,6 +33,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
             << " is in use by another Zephyrcask; nothing was changed\n";
         return kExitInUse;
     }
+    RemoveLeftoverTempFiles(doc.m_strDatabaseFolder);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     std::vector<CProfileItem> items;

@@ -117,6 +117,21 @@ TEST_F(CliRunTest, LaterItemSharingACopyIsRefusedAndReported)
     EXPECT_EQ(Log()[0]["files"], "1");
 }
 
+TEST_F(CliRunTest, RunRemovesWhatAKilledSaveLeftOnceItHoldsTheFolder)
+{
+    m_files.CreateFile("file", "f");
+    SaveItems({{m_files.Path("file"), m_files.Path("save/file")}});
+    m_db.CreateFile(".ZCLog.dat.tmp-480213", "half a log");
+    m_db.CreateFile(".holiday.txt.tmp-1", "somebody else's");
+    {
+        const CInstanceLock window(m_db.Path());
+        EXPECT_EQ(Cli({"backup", "Docs"}).nExitCode, 6);
+        EXPECT_TRUE(FileExists(m_db.Path(".ZCLog.dat.tmp-480213"))) << "another instance may be saving it";
+    }
+    EXPECT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(ListFolder(m_db.Path()), ".holiday.txt.tmp-1 ZCLog.dat ZCprofile0.dat Zephyrcask10.dat");
+}
+
 TEST_F(CliRunTest, RestoreWithoutYesShowsTheWarningAndChangesNothing)
 {
     m_files.CreateFile("save/file", "backed up");
