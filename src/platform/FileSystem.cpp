@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,15 @@ std::string FollowLinks(std::string path)
         path = next.front() == kSeparator ? next : WithTrailingSeparator(ParentFolder(path)) + next;
     }
     return path;
+}
+
+int TryOpenFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
 }
 
 int CreateFolderPath(const std::string& path, unsigned mode)

@@ -33,6 +33,10 @@ int CreateTempBeside(const std::string& path, std::string* tempPath)
 
 CAtomicFile::CAtomicFile(const std::string& path) : m_strPath(FollowLinks(path))
 {
+    // A data file is always named with its folder; a bare name comes from an empty database folder
+    // path and would land wherever the program happened to be started.
+    if (path.find(kSeparator) == std::string::npos)
+        throw CFileError(EFileErrorCause::BadPath, path);
     m_fd = CreateTempBeside(m_strPath, &m_strTempPath);
     if (m_fd < 0)
         throw CFileError::FromErrno(errno, m_strPath);

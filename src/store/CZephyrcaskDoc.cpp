@@ -48,6 +48,7 @@ bool CZephyrcaskDoc::OnNewDocument()
     m_strTitle = kApplicationTitle;
     m_bProfileOpened = false;
     ResolveDatabaseFolder();
+    m_savedCatalogue = CatalogueFields();
     return true;
 }
 
@@ -59,7 +60,8 @@ void CZephyrcaskDoc::ResolveDatabaseFolder()
         return;
     }
     if (ReadPathFile(pathFile)) {
-        LoadCatalogueIfPresent();
+        if (CheckDatabaseFolder())
+            LoadCatalogueIfPresent();
         return;
     }
     // Without a readable path file nobody knows where the data is; working in the default folder keeps
@@ -88,8 +90,10 @@ void CZephyrcaskDoc::SetUpDefaultFolder(bool writePathFile)
 {
     m_strDatabaseFolder = m_systemFolders.m_strDefaultDatabaseFolder;
     try {
-        if (const int error = CreateFolderPath(m_strDatabaseFolder, kPrivateFolderMode); error != 0)
+        if (const int error = CreateFolderPath(m_strDatabaseFolder, kPrivateFolderMode); error != 0) {
+            m_nDatabaseFolderError = error;
             throw CFileError::FromErrno(error, m_strDatabaseFolder);
+        }
         if (writePathFile)
             WritePathFile();
         // A log left from an earlier set-up is kept: a new path file must not cost the history.
@@ -153,6 +157,7 @@ void CZephyrcaskDoc::SaveCatalogue()
     Serialize(archive);
     SetAsideIfUnread(path);
     archive.Close();
+    m_savedCatalogue = CatalogueFields();
 }
 
 void CZephyrcaskDoc::WritePathFile()
@@ -162,6 +167,30 @@ void CZephyrcaskDoc::WritePathFile()
     CArchive archive = CArchive::OpenForStore(GetPathFileName());
     archive.WriteString(m_strDatabaseFolder);
     archive.Close();
+}
+
+bool CZephyrcaskDoc::CheckDatabaseFolder()
+{
+    m_nDatabaseFolderError = TryOpenFolder(m_strDatabaseFolder);
+    if (m_nDatabaseFolderError != 0)
+        DatabaseFolderFailed(m_nDatabaseFolderError);
+    return m_nDatabaseFolderError == 0;
+}
+
+void CZephyrcaskDoc::DatabaseFolderFailed(int error)
+{
+    m_nDatabaseFolderError = error;
+    // An empty folder path is the path file's fault.
+    const CFileError cause = m_strDatabaseFolder.empty() ? CFileError(EFileErrorCause::BadPath, GetPathFileName())
+                                                         : CFileError::FromErrno(error, m_strDatabaseFolder);
+    AppMessageBox(std::string("Zephyrcask cannot open its database folder:\n") + cause.what() +
+                      "\nNothing was read from it. Choose another one with File > Set Zephyrcask database folder.",
+                  MB_OK | MB_ICONSTOP);
+}
+
+bool CZephyrcaskDoc::IsCatalogueChanged() const
+{
+    return CatalogueFields() != m_savedCatalogue;
 }
 
 void CZephyrcaskDoc::StampNow()

@@ -263,6 +263,50 @@ TEST_F(DocTest, FirstRunThatCannotWriteReportsTheFileErrorAndStillStarts)
     EXPECT_EQ(doc.m_strDatabaseFolder, m_dir.Path("data/zephyrcask/"));
 }
 
+TEST_F(DocTest, DatabaseFolderThatCannotBeOpenedIsReportedWithItsCauseAndNothingIsRead)
+{
+    m_dir.CreateFile("a file", "not a folder");
+    const struct
+    {
+        std::string folder;
+        std::string cause;
+    } cases[] = {
+        {m_dir.Path("unplugged drive/zephyrcask/"), m_dir.Path("unplugged drive/zephyrcask/") + " was not found."},
+        {m_dir.Path("a file/"), m_dir.Path("a file/") + " contains an invalid path."},
+        {"", m_dir.Path("config/zephyrcask/ZCPath.dat") + " contains an invalid path."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        m_messages.Clear();
+        WritePathFile(c.folder);
+        CZephyrcaskDoc& doc = Start();
+        EXPECT_EQ(m_messages.Shown(),
+                  (std::vector<CShown>{{"Zephyrcask",
+                                        "Zephyrcask cannot open its database folder:\n" + c.cause +
+                                            "\nNothing was read from it. Choose another one with File > Set "
+                                            "Zephyrcask database folder.",
+                                        MB_OK | MB_ICONSTOP}}));
+        EXPECT_FALSE(doc.IsDatabaseFolderOpen());
+        EXPECT_EQ(doc.m_strDatabaseFolder, c.folder) << "the folder the person chose stays chosen";
+        EXPECT_FALSE(doc.IsCatalogueChanged());
+        EXPECT_THROW(doc.SaveCatalogue(), CFileError) << "nothing is written anywhere else instead";
+    }
+    EXPECT_EQ(ListFolder(m_dir.Path()), "a file config");
+}
+
+TEST_F(DocTest, CatalogueChangesAreToldApartFromWhatWasReadOrWritten)
+{
+    CZephyrcaskDoc& doc = Start();
+    EXPECT_TRUE(doc.IsDatabaseFolderOpen());
+    EXPECT_FALSE(doc.IsCatalogueChanged());
+    doc.m_strComment[19] = "changed";
+    EXPECT_TRUE(doc.IsCatalogueChanged());
+    doc.SaveCatalogue();
+    EXPECT_FALSE(doc.IsCatalogueChanged());
+    doc.m_nCreatedSecond[0] = 1;
+    EXPECT_TRUE(doc.IsCatalogueChanged());
+}
+
 TEST_F(DocTest, SavingIntoAMissingFolderThrowsTheFileError)
 {
     const std::string gone = m_dir.Path("gone/");
