@@ -38,7 +38,8 @@ bool HoldsDataFiles(const std::string& folder)
 void WriteDataInto(CZephyrcaskDoc& doc, CZephyrcaskView& view, const std::string& folder)
 {
     const std::string oldFolder = doc.m_strDatabaseFolder;
-    for (int slot = 0; slot < kProfileSlotCount; ++slot)
+    // Nothing was read from an old folder that could not be opened, and nothing is taken from it.
+    for (int slot = 0; slot < kProfileSlotCount && doc.IsDatabaseFolderOpen(); ++slot)
         CopyDataFile(oldFolder + ProfileFileNameOf(slot), folder + ProfileFileNameOf(slot));
     doc.m_strDatabaseFolder = folder;
     try {
@@ -70,7 +71,9 @@ void OnSetDatabaseFolder(CZephyrcaskDoc& doc, CZephyrcaskView& view, std::unique
                           MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 
-    if (!IsSameFolder(folder, doc.m_strDatabaseFolder)) {
+    // Without the lock, the current folder could not be opened: even when it can be now, nothing of it
+    // was read, so its files are only replaced after the question below.
+    if (!lock || !lock->IsHeld() || !IsSameFolder(folder, doc.m_strDatabaseFolder)) {
         if (HoldsDataFiles(folder) && doc.AppMessageBox("The folder\t\t\t\t  \n" + folder +
                                                             "\nalready holds Zephyrcask data files.\t\t\t\t  \n\n"
                                                             "Replace them with the current profiles and log ?",
@@ -78,9 +81,11 @@ void OnSetDatabaseFolder(CZephyrcaskDoc& doc, CZephyrcaskView& view, std::unique
             return;
         auto newLock = std::make_unique<CInstanceLock>(folder);
         if (!newLock->IsHeld()) {
-            doc.AppMessageBox("Another Zephyrcask is working on the folder\n" + folder +
-                                  "\nThe database folder was not changed.",
-                              MB_OK | MB_ICONSTOP);
+            const std::string why = newLock->IsInUse()
+                                        ? "Another Zephyrcask is working on the folder\n" + folder
+                                        : "Zephyrcask cannot open the folder:\n" +
+                                              std::string(CFileError::FromErrno(newLock->Error(), folder).what());
+            doc.AppMessageBox(why + "\nThe database folder was not changed.", MB_OK | MB_ICONSTOP);
             return;
         }
         RemoveLeftoverTempFiles(folder);
@@ -93,6 +98,7 @@ void OnSetDatabaseFolder(CZephyrcaskDoc& doc, CZephyrcaskView& view, std::unique
         lock = std::move(newLock);
     }
     doc.m_strDatabaseFolder = folder;
+    doc.CheckDatabaseFolder();
     try {
         doc.WritePathFile();
     } catch (const CDataFileError& error) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "CAppFixture.h"
+#include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFolderDialog.h"
 #include "pages/CBackupPage.h"
@@ -181,4 +182,72 @@ TEST_F(DatabaseFolderTest, UnwritableFolderEndsWithTheFileErrorAndNothingLost)
     EXPECT_EQ(m_app->Doc().m_strDatabaseFolder, m_home.Path("data/"));
     EXPECT_EQ(ReadWholeFile(m_home.Path("config/ZCPath.dat")), pathFile);
     EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat ZCprofile2.dat");
+}
+
+namespace {
+
+// The path file names a folder on a drive that is not plugged in.
+class UnopenedDatabaseFolderTest : public CAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        std::string pathFile;
+        PutArchiveString(&pathFile, m_strUnplugged);
+        m_home.CreateFile("config/ZCPath.dat", pathFile);
+    }
+
+    void Change(const std::string& folder, std::initializer_list<int> answers)
+    {
+        for (const int answer : answers)
+            m_messages.QueueAnswer(answer);
+        CPickerScript picker(folder);
+        m_app->OnSetDatabaseFolder();
+    }
+
+    const std::string m_strUnplugged = m_home.Path("media/usb/zephyrcask/");
+};
+
+} // namespace
+
+TEST_F(UnopenedDatabaseFolderTest, WindowStartsSaysWhyAndClosingWritesNothing)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_messages.Shown(),
+              (std::vector<CScriptedMessageBox::CShown>{
+                  {"Zephyrcask",
+                   "Zephyrcask cannot open its database folder:\n" + m_strUnplugged +
+                       " was not found.\nNothing was read from it. Choose another one with File > Set Zephyrcask "
+                       "database folder.",
+                   MB_OK | MB_ICONSTOP}}));
+    EXPECT_TRUE(m_app->MainFrame()->isVisible());
+    m_app->MainFrame()->close();
+    EXPECT_FALSE(m_app->MainFrame()->isVisible());
+    EXPECT_EQ(ListFolder(m_home.Path()), "config");
+    EXPECT_EQ(m_messages.Shown().size(), 1u);
+}
+
+TEST_F(UnopenedDatabaseFolderTest, ChangesMadeWithoutAFolderAreKeptUntilAnotherOneIsChosen)
+{
+    ASSERT_TRUE(Start());
+    m_app->Doc().m_strComment[0] = "written while the drive was away";
+    m_app->MainFrame()->close();
+    EXPECT_TRUE(m_app->MainFrame()->isVisible()) << "the change cannot be saved, so the window stays";
+    ASSERT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Shown()[1].nType, MB_OK | MB_ICONSTOP);
+
+    const std::string other = m_home.CreateDir("other");
+    m_messages.Clear();
+    Change(other, {IDOK, IDYES, IDOK});
+    ASSERT_EQ(m_messages.Shown().size(), 3u);
+    EXPECT_EQ(m_messages.Shown()[2].strText.substr(0, 43), "Database folder path change was successful.");
+    EXPECT_TRUE(m_app->Doc().IsDatabaseFolderOpen());
+    EXPECT_EQ(ListFolder(other), "ZCLog.dat Zephyrcask10.dat");
+    m_app->MainFrame()->close();
+    EXPECT_FALSE(m_app->MainFrame()->isVisible());
+    EXPECT_FALSE(FileExists(m_home.Path("media")));
+
+    m_app.reset();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_app->Doc().m_strComment[0], "written while the drive was away");
 }
