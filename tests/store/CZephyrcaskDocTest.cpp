@@ -364,4 +364,10 @@ TEST(ProfileOrder, ByCreationTimeWithEqualTimesInSlotOrder)
     create(6, "earlier month, later day", 1999, 11, 30, 0);
     doc.m_nCreatedYear[4] = 1900; // a free slot is never listed, whatever its time
     EXPECT_EQ(ProfilesInCreationOrder(doc), (std::vector<int>{5, 6, 1, 2, 0}));
+
+    // Equal names change nothing: each profile stands at its own time.
+    create(7, "twin", 2003, 1, 1, 0);
+    create(8, "twin", 1997, 1, 1, 0);
+    create(9, "between the twins", 2002, 1, 1, 0);
+    EXPECT_EQ(ProfilesInCreationOrder(doc), (std::vector<int>{8, 5, 6, 1, 2, 0, 9, 7}));
 }
