@@ -36,6 +36,13 @@ struct CCatalogueRecord
     }
 };
 
+// The catalogue's fields, as the values compared to tell whether it changed.
+auto CatalogueFields(const CZephyrcaskDoc& doc)
+{
+    return std::tie(doc.m_strProfileName, doc.m_nCreatedDay, doc.m_nCreatedMonth, doc.m_nCreatedYear,
+                    doc.m_nCreatedHour, doc.m_nCreatedMinute, doc.m_nCreatedSecond, doc.m_strComment);
+}
+
 } // namespace
 
 CZephyrcaskDoc::CZephyrcaskDoc(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders)
@@ -48,7 +55,7 @@ bool CZephyrcaskDoc::OnNewDocument()
     m_strTitle = kApplicationTitle;
     m_bProfileOpened = false;
     ResolveDatabaseFolder();
-    m_savedCatalogue = CatalogueFields();
+    m_savedCatalogue = CatalogueFields(*this);
     return true;
 }
 
@@ -157,7 +164,7 @@ void CZephyrcaskDoc::SaveCatalogue()
     Serialize(archive);
     SetAsideIfUnread(path);
     archive.Close();
-    m_savedCatalogue = CatalogueFields();
+    m_savedCatalogue = CatalogueFields(*this);
 }
 
 void CZephyrcaskDoc::WritePathFile()
@@ -190,7 +197,7 @@ void CZephyrcaskDoc::DatabaseFolderFailed(int error)
 
 bool CZephyrcaskDoc::IsCatalogueChanged() const
 {
-    return CatalogueFields() != m_savedCatalogue;
+    return CatalogueFields(*this) != m_savedCatalogue;
 }
 
 void CZephyrcaskDoc::StampNow()

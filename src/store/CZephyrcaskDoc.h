@@ -94,11 +94,6 @@ private:
     bool ReadPathFile(const std::string& path);
     void SetUpDefaultFolder(bool writePathFile);
     void LoadCatalogueIfPresent();
-    auto CatalogueFields() const
-    {
-        return std::tie(m_strProfileName, m_nCreatedDay, m_nCreatedMonth, m_nCreatedYear, m_nCreatedHour,
-                        m_nCreatedMinute, m_nCreatedSecond, m_strComment);
-    }
 
     CMessageBoxService& m_messageBoxes;
     const CClock& m_clock;
