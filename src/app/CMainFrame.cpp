@@ -74,6 +74,11 @@ void CMainFrame::AddIndicator(const QString& name)
 
 bool CMainFrame::RunCloseSequence()
 {
+    // Nothing was read from a database folder that could not be opened: unless something was changed
+    // since, there is nothing to keep, and nothing is written into it.
+    if (!m_doc.IsDatabaseFolderOpen() && !m_doc.m_bProfileModified && !m_doc.IsCatalogueChanged() &&
+        !m_pView->HasLogRecords())
+        return true;
     try {
         if (m_doc.m_bProfileModified && m_doc.m_nOpenedProfile >= 0 && m_doc.m_nOpenedProfile < kProfileSlotCount)
             m_pView->SaveOpenedProfile(m_doc.m_nOpenedProfile);

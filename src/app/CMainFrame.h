@@ -15,7 +15,8 @@ public:
     CZephyrcaskView* GetActiveView() const { return m_pView; }
 
     // Saves the opened profile when it has unsaved changes, the log and the catalogue, then shows
-    // "Saving..". Returns false, the window staying open, when a file cannot be written.
+    // "Saving..". Returns false, the window staying open, when a file cannot be written. Writes nothing
+    // when the database folder could not be opened and nothing was changed.
     bool RunCloseSequence();
 
     QAction* m_pSetDatabaseFolderAction;

@@ -20,6 +20,7 @@
 #include "platform/CInstanceLock.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
+#include "store/DatabaseFolderFiles.h"
 
 CZephyrcaskApp::CZephyrcaskApp(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders)
     : m_messageBoxes(messageBoxes), m_pUnits(std::make_unique<CDialogUnits>(CDialogUnits::FromFont(DialogFont()))),
@@ -44,12 +45,18 @@ bool CZephyrcaskApp::InitInstance()
 
     m_pDoc->OnNewDocument();
     m_pLock = std::make_unique<CInstanceLock>(m_pDoc->m_strDatabaseFolder);
-    if (!m_pLock->IsHeld()) {
+    if (m_pLock->IsInUse()) {
         m_pDoc->AppMessageBox("Zephyrcask is already working on the database folder\n" + m_pDoc->m_strDatabaseFolder +
                                   "\nin another window or command-line run. Close that one first.",
                               MB_OK | MB_ICONSTOP);
         return false;
     }
+    // A folder that cannot be opened has been reported; the window starts all the same, so that the
+    // person can choose another one.
+    if (m_pLock->IsHeld())
+        RemoveLeftoverTempFiles(m_pDoc->m_strDatabaseFolder);
+    else if (m_pDoc->IsDatabaseFolderOpen())
+        m_pDoc->DatabaseFolderFailed(m_pLock->Error());
     qApp->installEventFilter(this);
     view->OnInitialUpdate(m_pMainFrame.get());
     m_pMainFrame->show();

@@ -21,7 +21,8 @@ public:
     CZephyrcaskApp(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders);
     ~CZephyrcaskApp() override;
 
-    // Returns false when the program must end: another instance works on the database folder.
+    // Returns false when the program must end: another instance works on the database folder. A folder
+    // that cannot be opened is reported, and the window starts without it.
     bool InitInstance();
 
     CZephyrcaskDoc& Doc() const { return *m_pDoc; }

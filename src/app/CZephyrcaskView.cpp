@@ -13,6 +13,7 @@
 #include "pages/CDefinePage.h"
 #include "pages/CLogRestorePage.h"
 #include "pages/CProfilesPage.h"
+#include "store/CZephyrcaskDoc.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
 
 CZephyrcaskView::CZephyrcaskView(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                                  QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_doc(doc)
 {
     setFocusPolicy(Qt::StrongFocus);
     auto* panel = new CTabPanel(this);
@@ -65,7 +66,9 @@ void CZephyrcaskView::OnInitialUpdate(QWidget* mainWindow)
 {
     ProfilesPage()->RefillProfileList();
     ProfilesPage()->SetLinks(DefinePage(), BackupPage());
-    LogRestorePage()->LoadLog();
+    // A folder that could not be opened has no log to read; saying so again would only repeat it.
+    if (m_doc.IsDatabaseFolderOpen())
+        LogRestorePage()->LoadLog();
     BackupPage()->SetLogPage(LogRestorePage());
     DefinePage()->SetBackupPage(BackupPage());
 
@@ -85,6 +88,11 @@ void CZephyrcaskView::SaveOpenedProfile(int slot)
 void CZephyrcaskView::SaveLogFile()
 {
     LogRestorePage()->SaveLog();
+}
+
+bool CZephyrcaskView::HasLogRecords() const
+{
+    return !LogRestorePage()->Log().Records().empty();
 }
 
 bool CZephyrcaskView::FilterKey(const QKeyEvent& event)

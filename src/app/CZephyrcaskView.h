@@ -26,6 +26,7 @@ public:
     // The close sequence's two saves; each throws CFileError.
     void SaveOpenedProfile(int slot);
     void SaveLogFile();
+    bool HasLogRecords() const;
 
     // Sees every key press first: Ctrl+Tab and Ctrl+Shift+Tab switch tabs (wrapping around), Enter and
     // Escape do nothing anywhere. Returns whether the key was consumed.
@@ -46,6 +47,7 @@ protected:
 private:
     void OnSelChange(int index);
 
+    CZephyrcaskDoc& m_doc;
     QWidget* m_pTabCtrl;
     QTabBar* m_pTabBar;
     std::array<CPage*, 4> m_arrPages{};

@@ -1,7 +1,6 @@
 #include "app/SetDatabaseFolder.h"
 
 #include <sys/stat.h>
-#include <vector>
 
 #include "app/CZephyrcaskView.h"
 #include "controls/CFolderDialog.h"
@@ -12,7 +11,7 @@
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/CopyDataFile.h"
-#include "store/DataFileNames.h"
+#include "store/DatabaseFolderFiles.h"
 #include "store/ProfileFile.h"
 
 namespace {
@@ -27,10 +26,7 @@ bool IsSameFolder(const std::string& first, const std::string& second)
 
 bool HoldsDataFiles(const std::string& folder)
 {
-    std::vector<std::string> names{kDatabaseFileName, kLogFileName};
-    for (int slot = 0; slot < kProfileSlotCount; ++slot)
-        names.push_back(ProfileFileNameOf(slot));
-    for (const std::string& name : names) {
+    for (const std::string& name : DatabaseFolderFileNames()) {
         if (GetEntryType(folder + name) != EEntryType::Missing)
             return true;
     }
@@ -42,7 +38,8 @@ bool HoldsDataFiles(const std::string& folder)
 void WriteDataInto(CZephyrcaskDoc& doc, CZephyrcaskView& view, const std::string& folder)
 {
     const std::string oldFolder = doc.m_strDatabaseFolder;
-    for (int slot = 0; slot < kProfileSlotCount; ++slot)
+    // Nothing was read from an old folder that could not be opened, and nothing is taken from it.
+    for (int slot = 0; slot < kProfileSlotCount && doc.IsDatabaseFolderOpen(); ++slot)
         CopyDataFile(oldFolder + ProfileFileNameOf(slot), folder + ProfileFileNameOf(slot));
     doc.m_strDatabaseFolder = folder;
     try {
@@ -74,7 +71,9 @@ void OnSetDatabaseFolder(CZephyrcaskDoc& doc, CZephyrcaskView& view, std::unique
                           MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 
-    if (!IsSameFolder(folder, doc.m_strDatabaseFolder)) {
+    // Without the lock, the current folder could not be opened: even when it can be now, nothing of it
+    // was read, so its files are only replaced after the question below.
+    if (!lock || !lock->IsHeld() || !IsSameFolder(folder, doc.m_strDatabaseFolder)) {
         if (HoldsDataFiles(folder) && doc.AppMessageBox("The folder\t\t\t\t  \n" + folder +
                                                             "\nalready holds Zephyrcask data files.\t\t\t\t  \n\n"
                                                             "Replace them with the current profiles and log ?",
@@ -82,11 +81,14 @@ void OnSetDatabaseFolder(CZephyrcaskDoc& doc, CZephyrcaskView& view, std::unique
             return;
         auto newLock = std::make_unique<CInstanceLock>(folder);
         if (!newLock->IsHeld()) {
-            doc.AppMessageBox("Another Zephyrcask is working on the folder\n" + folder +
-                                  "\nThe database folder was not changed.",
-                              MB_OK | MB_ICONSTOP);
+            const std::string why = newLock->IsInUse()
+                                        ? "Another Zephyrcask is working on the folder\n" + folder
+                                        : "Zephyrcask cannot open the folder:\n" +
+                                              std::string(CFileError::FromErrno(newLock->Error(), folder).what());
+            doc.AppMessageBox(why + "\nThe database folder was not changed.", MB_OK | MB_ICONSTOP);
             return;
         }
+        RemoveLeftoverTempFiles(folder);
         try {
             WriteDataInto(doc, view, folder);
         } catch (const CDataFileError& error) {
@@ -96,6 +98,7 @@ void OnSetDatabaseFolder(CZephyrcaskDoc& doc, CZephyrcaskView& view, std::unique
         lock = std::move(newLock);
     }
     doc.m_strDatabaseFolder = folder;
+    doc.CheckDatabaseFolder();
     try {
         doc.WritePathFile();
     } catch (const CDataFileError& error) {

@@ -1,7 +1,5 @@
 #include "cli/CCliDatabase.h"
 
-#include <cerrno>
-
 #include "cli/ExitCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -19,9 +17,8 @@ int CCliDatabase::Open(const std::optional<std::string>& folder)
         return ProblemsReported();
     }
     m_doc.m_strDatabaseFolder = WithTrailingSeparator(*folder);
-    // The trailing separator makes the look-up follow a link to a folder.
-    if (GetEntryType(m_doc.m_strDatabaseFolder) != EEntryType::Folder) {
-        m_doc.ReportDataFileError(CFileError(EFileErrorCause::FileNotFound, *folder, ENOENT));
+    if (const int error = TryOpenFolder(m_doc.m_strDatabaseFolder); error != 0) {
+        m_doc.ReportDataFileError(CFileError::FromErrno(error, *folder));
         return kExitDataFileError;
     }
     if (GetEntryType(m_doc.GetDatabaseFileName()) != EEntryType::Missing)

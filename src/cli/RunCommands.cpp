@@ -10,6 +10,7 @@
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
+#include "store/DatabaseFolderFiles.h"
 #include "store/ProfileFile.h"
 
 namespace {
@@ -27,11 +28,16 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
         return kExitNotConfirmed;
     }
     const CInstanceLock lock(doc.m_strDatabaseFolder);
-    if (!lock.IsHeld()) {
+    if (lock.IsInUse()) {
         err << "zephyrcask-cli: " << doc.m_strDatabaseFolder
             << " is in use by another Zephyrcask; nothing was changed\n";
         return kExitInUse;
     }
+    if (!lock.IsHeld()) {
+        doc.ReportDataFileError(CFileError::FromErrno(lock.Error(), doc.m_strDatabaseFolder));
+        return kExitDataFileError;
+    }
+    RemoveLeftoverTempFiles(doc.m_strDatabaseFolder);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     std::vector<CProfileItem> items;

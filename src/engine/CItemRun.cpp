@@ -60,6 +60,18 @@ const char* OverlapReason(EOverlap overlap)
     return "The original lies inside the place of its copy.";
 }
 
+// Names the roles as the person knows them: a backup would empty the copy, a restore the original.
+std::string EmptySourceQuestion(ERunKind kind, const std::string& source, const std::string& destination)
+{
+    if (kind == ERunKind::Backup)
+        return "The folder " + source + " is empty, but its copy " + destination +
+               " is not.\nIf the folder is on a drive that is not mounted, emptying the copy loses it."
+               "\n\nEmpty the copy ?";
+    return "The copy " + source + " is empty, but its original " + destination +
+           " is not.\nIf the copy is on a drive that is not mounted, emptying the original loses it."
+           "\n\nEmpty the original ?";
+}
+
 bool IsEmptyFolder(const std::string& path)
 {
     DIR* folder = ::opendir(path.c_str());
@@ -81,6 +93,7 @@ CItemRun::CItemRun(CRunHost& host, CZephyrcaskDoc& doc) : m_host(host), m_doc(do
 
 void CItemRun::RunBackup()
 {
+    m_kind = ERunKind::Backup;
     if (!Start(kNoBackupProfileText))
         return;
     CopyRows();
@@ -91,6 +104,7 @@ void CItemRun::RunBackup()
 
 void CItemRun::RunRestore()
 {
+    m_kind = ERunKind::Restore;
     if (m_host.MessageBoxes().Show(kRestoreWarningCaption, kRestoreWarningText, MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
     if (!Start(kNoRestoreProfileText))
@@ -121,6 +135,7 @@ void CItemRun::CopyRows()
 {
     m_nFiles = 0;
     m_nFolders = 0;
+    FindSharedCopies();
     for (int row = 0; row < m_host.GetRowCount(); ++row)
         CopyItem(row, m_host.GetRowSource(row), m_host.GetRowDestination(row));
 }
@@ -138,7 +153,9 @@ void CItemRun::CopyItem(int row, const std::string& source, const std::string& d
     m_host.SetStatusIndex(kStatusCopying);
     m_host.RefreshStatus();
     m_host.StepIt();
-    const EItemOutcome outcome = CopyFoundItem(source, destination, isFolder);
+    const bool shared = row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0;
+    const EItemOutcome outcome =
+        shared ? RefuseSharedCopy(m_sharedWith[row], source) : CopyFoundItem(source, destination, isFolder);
     m_host.SetStatusIndex(kStatusSaving);
     m_host.RefreshStatus();
     // Only what was really copied is counted.
@@ -158,11 +175,8 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const std::strin
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
     if (isFolder && IsEmptyFolder(source) && GetEntryType(destination) == EEntryType::Folder &&
         !IsEmptyFolder(destination) &&
-        messages.Show("Empty folder",
-                      "The folder " + source + " is empty, but its copy " + destination +
-                          " is not.\nIf the folder is on a drive that is not mounted, emptying the copy loses it."
-                          "\n\nEmpty the copy ?",
-                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        messages.Show("Empty folder", EmptySourceQuestion(m_kind, source, destination), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
         return EItemOutcome::Skipped;
 
     CMirrorResult result;
@@ -176,6 +190,35 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const std::strin
         text += "\n" + std::to_string(result.nErrorCount - 1) + " more problems were found in this item.";
     messages.Show("Copy failed", text, MB_ICONEXCLAMATION);
     return EItemOutcome::Failed;
+}
+
+void CItemRun::FindSharedCopies()
+{
+    std::vector<std::string> toPaths;
+    for (int row = 0; row < m_host.GetRowCount(); ++row)
+        toPaths.push_back(ToPathOf(row));
+    m_sharedWith = FindSharedDestinations(toPaths);
+}
+
+EItemOutcome CItemRun::RefuseSharedCopy(int earlierRow, const std::string& source)
+{
+    m_host.MessageBoxes().Show("Copy refused",
+                               NotSavedText(source) + "The earlier item " + FromPathOf(earlierRow) +
+                                   " already copies to " + ToPathOf(earlierRow) +
+                                   "; one copy would overwrite the other.",
+                               MB_ICONEXCLAMATION);
+    return EItemOutcome::Refused;
+}
+
+// A restore's rows hold each item's two paths the other way round.
+std::string CItemRun::FromPathOf(int row) const
+{
+    return m_kind == ERunKind::Backup ? m_host.GetRowSource(row) : m_host.GetRowDestination(row);
+}
+
+std::string CItemRun::ToPathOf(int row) const
+{
+    return m_kind == ERunKind::Backup ? m_host.GetRowDestination(row) : m_host.GetRowSource(row);
 }
 
 void CItemRun::FlushDestinations()

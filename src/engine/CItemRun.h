@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/CRunHost.h"
 
@@ -28,6 +29,11 @@ private:
     void CopyRows();
     void CopyItem(int row, const std::string& source, const std::string& destination);
     EItemOutcome CopyFoundItem(const std::string& source, const std::string& destination, bool isFolder);
+    // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
+    void FindSharedCopies();
+    EItemOutcome RefuseSharedCopy(int earlierRow, const std::string& source);
+    std::string FromPathOf(int row) const;
+    std::string ToPathOf(int row) const;
     void FlushDestinations();
     void Finish(ERunKind kind);
 
@@ -35,5 +41,7 @@ private:
     CZephyrcaskDoc& m_doc;
     int m_nFiles = 0;
     int m_nFolders = 0;
+    ERunKind m_kind = ERunKind::Backup;
+    std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end
 };

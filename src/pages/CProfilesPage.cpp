@@ -22,17 +22,14 @@
 #include "store/CZephyrcaskDoc.h"
 #include "store/FormatDateTime.h"
 #include "store/ProfileFile.h"
+#include "store/ProfileOrder.h"
+
+#include <algorithm>
 
 namespace {
 
 // A row keeps the name it was inserted with as bytes; the text shown may not hold them all.
 constexpr int kNameRole = Qt::UserRole;
-
-std::tuple<int, int, int, int, int, int> CreationTime(const CZephyrcaskDoc& doc, int slot)
-{
-    return {doc.m_nCreatedYear[slot], doc.m_nCreatedMonth[slot],  doc.m_nCreatedDay[slot],
-            doc.m_nCreatedHour[slot], doc.m_nCreatedMinute[slot], doc.m_nCreatedSecond[slot]};
-}
 
 } // namespace
 
@@ -89,20 +86,16 @@ void CProfilesPage::SetLinks(CDefinePage* definePage, CBackupPage* backupPage)
 void CProfilesPage::RefillProfileList()
 {
     m_pList->clear();
-    for (int slot = 0; slot < kProfileSlotCount; ++slot) {
-        if (!m_doc.m_strProfileName[slot].empty())
-            InsertProfileRow(slot);
-    }
+    for (const int slot : ProfilesInCreationOrder(m_doc))
+        InsertProfileRow(slot);
 }
 
 void CProfilesPage::InsertProfileRow(int slot)
 {
-    int row = 0;
-    for (; row < m_pList->topLevelItemCount(); ++row) {
-        const int other = SlotNamed(m_pList->topLevelItem(row)->data(1, kNameRole).toByteArray(), slot);
-        if (other >= 0 && CreationTime(m_doc, other) > CreationTime(m_doc, slot))
-            break;
-    }
+    // The rows follow the one order the command-line tool lists the profiles in, whatever their names.
+    const std::vector<int> order = ProfilesInCreationOrder(m_doc);
+    const auto place = std::find(order.begin(), order.end(), slot) - order.begin();
+    const int row = std::min(static_cast<int>(place), m_pList->topLevelItemCount());
     const std::string created =
         FormatDateTime(m_doc.m_nCreatedMonth[slot], m_doc.m_nCreatedDay[slot], m_doc.m_nCreatedYear[slot],
                        m_doc.m_nCreatedHour[slot], m_doc.m_nCreatedMinute[slot], m_doc.m_nCreatedSecond[slot]);

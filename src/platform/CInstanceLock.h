@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 // Keeps other Zephyrcask instances (windows or command-line runs) off a database folder while this one
@@ -14,7 +15,9 @@ public:
     CInstanceLock& operator=(const CInstanceLock&) = delete;
 
     bool IsHeld() const { return m_fd >= 0; }
-    // Why the lock is not held: EWOULDBLOCK when another instance has it.
+    // Another instance holds the lock. Otherwise, when the lock is not held, the folder could not be
+    // opened, and Error() says why.
+    bool IsInUse() const { return m_nError == EWOULDBLOCK; }
     int Error() const { return m_nError; }
 
 private:

@@ -1,7 +1,10 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Paths.h"
 
@@ -11,6 +14,30 @@ EEntryType GetEntryType(const std::string& path)
     if (::lstat(path.c_str(), &st) != 0)
         return EEntryType::Missing;
     return S_ISDIR(st.st_mode) ? EEntryType::Folder : EEntryType::Other;
+}
+
+std::string FollowLinks(std::string path)
+{
+    // A longer chain than the kernel itself follows is left for the open that comes next to report.
+    constexpr int kMaxLinks = 40;
+    char target[PATH_MAX];
+    for (int link = 0; link < kMaxLinks; ++link) {
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length < 0 || static_cast<std::size_t>(length) == sizeof target)
+            return path;
+        const std::string next(target, static_cast<std::size_t>(length));
+        path = next.front() == kSeparator ? next : WithTrailingSeparator(ParentFolder(path)) + next;
+    }
+    return path;
+}
+
+int TryOpenFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
 }
 
 int CreateFolderPath(const std::string& path, unsigned mode)

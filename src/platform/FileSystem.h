@@ -15,5 +15,12 @@ enum class EEntryType
 // Looks the path itself up (a symbolic link is not followed).
 EEntryType GetEntryType(const std::string& path);
 
+// The path with the symbolic links at its end followed, as far as they lead: the entry a save must
+// replace so that the links stay. A path that is no link comes back as it is.
+std::string FollowLinks(std::string path);
+
+// Opens the folder and closes it again: 0 when it can be opened, or why not (errno).
+int TryOpenFolder(const std::string& path);
+
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "store/CDataFileError.h"
 
@@ -16,8 +17,8 @@ namespace {
 int CreateTempBeside(const std::string& path, std::string* tempPath)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = ParentFolder(path);
-    const std::string stem = WithTrailingSeparator(folder) + "." + std::string(LastPathComponent(path)) + ".tmp-";
+    const std::string stem =
+        WithTrailingSeparator(ParentFolder(path)) + CAtomicFile::TempNamePrefix(LastPathComponent(path));
     for (int attempt = 0; attempt < 100; ++attempt) {
         *tempPath = stem + std::to_string(random() % 1000000000);
         const int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -30,8 +31,12 @@ int CreateTempBeside(const std::string& path, std::string* tempPath)
 
 } // namespace
 
-CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
+CAtomicFile::CAtomicFile(const std::string& path) : m_strPath(FollowLinks(path))
 {
+    // A data file is always named with its folder; a bare name comes from an empty database folder
+    // path and would land wherever the program happened to be started.
+    if (path.find(kSeparator) == std::string::npos)
+        throw CFileError(EFileErrorCause::BadPath, path);
     m_fd = CreateTempBeside(m_strPath, &m_strTempPath);
     if (m_fd < 0)
         throw CFileError::FromErrno(errno, m_strPath);
@@ -44,6 +49,11 @@ CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
 CAtomicFile::~CAtomicFile()
 {
     Discard();
+}
+
+std::string CAtomicFile::TempNamePrefix(std::string_view fileName)
+{
+    return "." + std::string(fileName) + ".tmp-";
 }
 
 void CAtomicFile::Write(std::string_view bytes)

@@ -36,6 +36,13 @@ struct CCatalogueRecord
     }
 };
 
+// The catalogue's fields, as the values compared to tell whether it changed.
+auto CatalogueFields(const CZephyrcaskDoc& doc)
+{
+    return std::tie(doc.m_strProfileName, doc.m_nCreatedDay, doc.m_nCreatedMonth, doc.m_nCreatedYear,
+                    doc.m_nCreatedHour, doc.m_nCreatedMinute, doc.m_nCreatedSecond, doc.m_strComment);
+}
+
 } // namespace
 
 CZephyrcaskDoc::CZephyrcaskDoc(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders)
@@ -48,6 +55,7 @@ bool CZephyrcaskDoc::OnNewDocument()
     m_strTitle = kApplicationTitle;
     m_bProfileOpened = false;
     ResolveDatabaseFolder();
+    m_savedCatalogue = CatalogueFields(*this);
     return true;
 }
 
@@ -59,7 +67,8 @@ void CZephyrcaskDoc::ResolveDatabaseFolder()
         return;
     }
     if (ReadPathFile(pathFile)) {
-        LoadCatalogueIfPresent();
+        if (CheckDatabaseFolder())
+            LoadCatalogueIfPresent();
         return;
     }
     // Without a readable path file nobody knows where the data is; working in the default folder keeps
@@ -88,8 +97,10 @@ void CZephyrcaskDoc::SetUpDefaultFolder(bool writePathFile)
 {
     m_strDatabaseFolder = m_systemFolders.m_strDefaultDatabaseFolder;
     try {
-        if (const int error = CreateFolderPath(m_strDatabaseFolder, kPrivateFolderMode); error != 0)
+        if (const int error = CreateFolderPath(m_strDatabaseFolder, kPrivateFolderMode); error != 0) {
+            m_nDatabaseFolderError = error;
             throw CFileError::FromErrno(error, m_strDatabaseFolder);
+        }
         if (writePathFile)
             WritePathFile();
         // A log left from an earlier set-up is kept: a new path file must not cost the history.
@@ -153,6 +164,7 @@ void CZephyrcaskDoc::SaveCatalogue()
     Serialize(archive);
     SetAsideIfUnread(path);
     archive.Close();
+    m_savedCatalogue = CatalogueFields(*this);
 }
 
 void CZephyrcaskDoc::WritePathFile()
@@ -162,6 +174,30 @@ void CZephyrcaskDoc::WritePathFile()
     CArchive archive = CArchive::OpenForStore(GetPathFileName());
     archive.WriteString(m_strDatabaseFolder);
     archive.Close();
+}
+
+bool CZephyrcaskDoc::CheckDatabaseFolder()
+{
+    m_nDatabaseFolderError = TryOpenFolder(m_strDatabaseFolder);
+    if (m_nDatabaseFolderError != 0)
+        DatabaseFolderFailed(m_nDatabaseFolderError);
+    return m_nDatabaseFolderError == 0;
+}
+
+void CZephyrcaskDoc::DatabaseFolderFailed(int error)
+{
+    m_nDatabaseFolderError = error;
+    // An empty folder path is the path file's fault.
+    const CFileError cause = m_strDatabaseFolder.empty() ? CFileError(EFileErrorCause::BadPath, GetPathFileName())
+                                                         : CFileError::FromErrno(error, m_strDatabaseFolder);
+    AppMessageBox(std::string("Zephyrcask cannot open its database folder:\n") + cause.what() +
+                      "\nNothing was read from it. Choose another one with File > Set Zephyrcask database folder.",
+                  MB_OK | MB_ICONSTOP);
+}
+
+bool CZephyrcaskDoc::IsCatalogueChanged() const
+{
+    return CatalogueFields(*this) != m_savedCatalogue;
 }
 
 void CZephyrcaskDoc::StampNow()

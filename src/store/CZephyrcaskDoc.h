@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "platform/CSystemFolders.h"
 
@@ -36,6 +37,16 @@ public:
 
     void WritePathFile();
     void StampNow();
+
+    // Opens the database folder to see that it is there. When it cannot be opened, says so (the folder
+    // and the cause) and remembers it. Returns whether it could be opened.
+    bool CheckDatabaseFolder();
+    // The database folder turned out not to open (errno value): says so and remembers it.
+    void DatabaseFolderFailed(int error);
+    // False from a failed check until a check succeeds: nothing has been read from the folder then.
+    bool IsDatabaseFolderOpen() const { return m_nDatabaseFolderError == 0; }
+    // Whether the catalogue differs from what was last read at start-up or written.
+    bool IsCatalogueChanged() const;
 
     std::string GetPathFileName() const;
     std::string GetDatabaseFileName() const;
@@ -88,4 +99,9 @@ private:
     const CClock& m_clock;
     CSystemFolders m_systemFolders;
     mutable std::set<std::string> m_unreadFiles;
+    int m_nDatabaseFolderError = 0;
+    // The catalogue as last read or written, to tell whether closing has anything to keep.
+    using CTexts = std::array<std::string, kProfileSlotCount>;
+    using CNumbers = std::array<std::int32_t, kProfileSlotCount>;
+    std::tuple<CTexts, CNumbers, CNumbers, CNumbers, CNumbers, CNumbers, CNumbers, CTexts> m_savedCatalogue;
 };

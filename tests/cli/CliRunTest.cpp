@@ -101,6 +101,37 @@ TEST_F(CliRunTest, ExitCodesSayHowTheRunEnded)
     EXPECT_EQ(Log().size(), 1u) << "a run that did not start is not logged";
 }
 
+TEST_F(CliRunTest, LaterItemSharingACopyIsRefusedAndReported)
+{
+    const std::string first = m_files.CreateFile("one/report", "first");
+    const std::string second = m_files.CreateFile("two/report", "second");
+    SaveItems({{first, m_files.Path("save/report")}, {second, m_files.Path("save/report")}});
+    const CProgramResult result = Cli({"backup", "Docs"});
+    EXPECT_EQ(result.nExitCode, 1);
+    EXPECT_EQ(result.strOut, "copied   " + first + " -> " + m_files.Path("save/report") + "\nrefused  " + second +
+                                 " -> " + m_files.Path("save/report") + "\n");
+    EXPECT_EQ(result.strErr, "Copy refused: Cannot copy " + second + " ! File not saved.\nThe earlier item " + first +
+                                 " already copies to " + m_files.Path("save/report") +
+                                 "; one copy would overwrite the other.\n");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("save/report")), "first");
+    EXPECT_EQ(Log()[0]["files"], "1");
+}
+
+TEST_F(CliRunTest, RunRemovesWhatAKilledSaveLeftOnceItHoldsTheFolder)
+{
+    m_files.CreateFile("file", "f");
+    SaveItems({{m_files.Path("file"), m_files.Path("save/file")}});
+    m_db.CreateFile(".ZCLog.dat.tmp-480213", "half a log");
+    m_db.CreateFile(".holiday.txt.tmp-1", "somebody else's");
+    {
+        const CInstanceLock window(m_db.Path());
+        EXPECT_EQ(Cli({"backup", "Docs"}).nExitCode, 6);
+        EXPECT_TRUE(FileExists(m_db.Path(".ZCLog.dat.tmp-480213"))) << "another instance may be saving it";
+    }
+    EXPECT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(ListFolder(m_db.Path()), ".holiday.txt.tmp-1 ZCLog.dat ZCprofile0.dat Zephyrcask10.dat");
+}
+
 TEST_F(CliRunTest, RestoreWithoutYesShowsTheWarningAndChangesNothing)
 {
     m_files.CreateFile("save/file", "backed up");

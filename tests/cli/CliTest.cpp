@@ -186,6 +186,24 @@ TEST_F(CliTest, ExitCodesAndMessages)
     EXPECT_EQ(Cli({"--help"}).nExitCode, 0);
 }
 
+TEST_F(CliTest, DatabaseFolderThatCannotBeOpenedIsADataFileErrorNotInUse)
+{
+    const std::string unplugged = m_home.Path("media/usb/zephyrcask/");
+    std::string pathFile;
+    PutArchiveString(&pathFile, unplugged);
+    m_home.CreateFile("config/zephyrcask/ZCPath.dat", pathFile);
+    const std::string message = "Zephyrcask: Zephyrcask cannot open its database folder:\n" + unplugged +
+                                " was not found.\nNothing was read from it. Choose another one with File > Set "
+                                "Zephyrcask database folder.\n";
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"profiles"}, {"log"}, {"backup", "Docs"}}) {
+        const CProgramResult result = Cli(args);
+        EXPECT_EQ(result.nExitCode, 4) << args[0];
+        EXPECT_EQ(result.strErr, message) << args[0];
+    }
+    EXPECT_FALSE(FileExists(m_home.Path("media")));
+}
+
 TEST_F(CliTest, ProfileFileCutShortIsADataFileError)
 {
     const std::string folder = WriteForeignDatabase();

@@ -214,38 +214,92 @@ TEST_F(ItemRunTest, RestoreOfAnEmptyListAsksBeforeSayingItIsEmpty)
     EXPECT_EQ(m_messages.Shown()[1], (CShown{"INFO BOX", kEmptyProfile, MB_ICONINFORMATION}));
 }
 
-TEST_F(ItemRunTest, LaterItemSharingAToPathWinsAndAFolderReplacesAFile)
+TEST_F(ItemRunTest, FolderReplacesAFileInItsPlace)
 {
-    AddRow(m_dir.CreateFile("one/report", "first"), m_dir.Path("save/report"));
-    AddRow(m_dir.CreateFile("two/report", "second"), m_dir.Path("save/report"));
     AddRow(m_dir.CreateDir("Photos"), m_dir.Path("save/Photos"));
     m_dir.CreateFile("Photos/p.jpg", "jpeg");
     m_dir.CreateFile("save/Photos", "a file in the folder's place");
     Backup();
-    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/report")), "second");
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/Photos/p.jpg")), "jpeg");
-    EXPECT_EQ(Counts(), "2/1");
+    EXPECT_EQ(Counts(), "0/1");
+}
+
+TEST_F(ItemRunTest, LaterItemSharingACopyIsRefusedBothWaysAndTheEarlierOneKeepsItsData)
+{
+    const std::string first = m_dir.CreateFile("one/report", "first");
+    const std::string second = m_dir.CreateFile("two/report", "second");
+    const std::string letters = m_dir.CreateDir("Letters");
+    m_dir.CreateFile("Letters/a", "a");
+    // An older version let these into one profile: the same to path, and a copy inside another copy.
+    const std::vector<std::pair<std::string, std::string>> items{{first, m_dir.Path("save/report")},
+                                                                 {letters, m_dir.Path("save/L")},
+                                                                 {second, m_dir.Path("save/report")},
+                                                                 {second, m_dir.Path("save/L/report")}};
+    for (const auto& [from, to] : items)
+        AddRow(from, to);
+    Backup();
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/report")), "first");
+    EXPECT_EQ(ListFolder(m_dir.Path("save/L")), "a");
+    EXPECT_EQ(Counts(), "1/1");
+    EXPECT_EQ(m_host.m_nPosition, m_host.m_nUpper);
+    EXPECT_EQ(m_host.m_outcomes, (std::vector<std::pair<int, EItemOutcome>>{{0, EItemOutcome::Copied},
+                                                                            {1, EItemOutcome::Copied},
+                                                                            {2, EItemOutcome::Refused},
+                                                                            {3, EItemOutcome::Refused}}));
+    EXPECT_EQ(m_messages.Shown(),
+              (std::vector<CShown>{
+                  {"Copy refused",
+                   "Cannot copy " + second + " ! File not saved.\nThe earlier item " + first + " already copies to " +
+                       m_dir.Path("save/report") + "; one copy would overwrite the other.",
+                   MB_ICONEXCLAMATION},
+                  {"Copy refused",
+                   "Cannot copy " + second + " ! File not saved.\nThe earlier item " + letters + " already copies to " +
+                       m_dir.Path("save/L") + "; one copy would overwrite the other.",
+                   MB_ICONEXCLAMATION}}));
+
+    // The restore rows hold the paths the other way round; the earlier item's original gets its own data.
+    m_dir.CreateFile("one/report", "first, edited");
+    m_dir.CreateFile("two/report", "second, edited");
+    m_host.m_rows.clear();
+    for (const auto& [from, to] : items)
+        AddRow(to, from);
+    m_messages.Clear();
+    m_messages.QueueAnswer(IDYES);
+    Restore();
+    EXPECT_EQ(ReadWholeFile(first), "first");
+    EXPECT_EQ(ReadWholeFile(second), "second, edited");
+    ASSERT_EQ(m_messages.Shown().size(), 3u);
+    EXPECT_EQ(m_messages.Shown()[1].strText,
+              "Cannot copy " + m_dir.Path("save/report") + " ! File not saved.\nThe earlier item " + first +
+                  " already copies to " + m_dir.Path("save/report") + "; one copy would overwrite the other.");
+    EXPECT_EQ(Counts(), "1/1");
 }
 
 TEST_F(ItemRunTest, OverlappingItemIsRefusedBeforeAnythingIsTouched)
 {
     m_dir.CreateFile("data/keep", "keep");
-    AddRow(m_dir.Path("data"), m_dir.Path("data/backup/data"));
-    AddRow(m_dir.Path("data/keep"), m_dir.Path("data"));
-    AddRow(m_dir.Path("data/keep"), m_dir.Path("data/keep"));
-    Backup();
-    ASSERT_EQ(m_messages.Shown().size(), 3u);
-    const std::string reasons[] = {"Its copy would lie inside the original.",
-                                   "The original lies inside the place of its copy.",
-                                   "Its copy would be the original itself."};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(m_messages.Shown()[i].strCaption, "Copy refused");
-        EXPECT_EQ(m_messages.Shown()[i].strText,
-                  "Cannot copy " + m_host.m_rows[i].first + " ! File not saved.\n" + reasons[i]);
+    const struct
+    {
+        std::string source;
+        std::string destination;
+        std::string reason;
+    } cases[] = {
+        {m_dir.Path("data"), m_dir.Path("data/backup/data"), "Its copy would lie inside the original."},
+        {m_dir.Path("data/keep"), m_dir.Path("data"), "The original lies inside the place of its copy."},
+        {m_dir.Path("data/keep"), m_dir.Path("data/keep"), "Its copy would be the original itself."},
+    };
+    // One profile each: in one profile, these to paths would also nest with one another.
+    for (const auto& c : cases) {
+        m_host.m_rows = {{c.source, c.destination}};
+        m_messages.Clear();
+        Backup();
+        EXPECT_EQ(m_messages.Shown(),
+                  (std::vector<CShown>{{"Copy refused", "Cannot copy " + c.source + " ! File not saved.\n" + c.reason,
+                                        MB_ICONEXCLAMATION}}));
+        EXPECT_EQ(ListFolder(m_dir.Path("data")), "keep");
+        EXPECT_EQ(Counts(), "0/0");
+        EXPECT_EQ(m_host.m_nPosition, m_host.m_nUpper);
     }
-    EXPECT_EQ(ListFolder(m_dir.Path("data")), "keep");
-    EXPECT_EQ(Counts(), "0/0");
-    EXPECT_EQ(m_host.m_nPosition, m_host.m_nUpper);
 }
 
 TEST_F(ItemRunTest, FailedCopyIsReportedNotCountedAndTheRunGoesOn)
@@ -274,9 +328,12 @@ TEST_F(ItemRunTest, EmptySourceFolderEmptiesItsCopyOnlyWhenTheUserSaysSo)
     AddRow(source, m_dir.Path("save/usb"));
     m_messages.QueueAnswer(IDNO);
     Backup();
-    ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Empty folder");
-    EXPECT_EQ(m_messages.Shown()[0].nType, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(m_messages.Shown(),
+              (std::vector<CShown>{{"Empty folder",
+                                    "The folder " + source + " is empty, but its copy " + m_dir.Path("save/usb") +
+                                        " is not.\nIf the folder is on a drive that is not mounted, emptying the "
+                                        "copy loses it.\n\nEmpty the copy ?",
+                                    MB_YESNO | MB_ICONQUESTION}}));
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/usb/photo")), "only copy left");
     EXPECT_EQ(m_host.m_outcomes.back().second, EItemOutcome::Skipped);
     EXPECT_EQ(Counts(), "0/0");
@@ -285,4 +342,24 @@ TEST_F(ItemRunTest, EmptySourceFolderEmptiesItsCopyOnlyWhenTheUserSaysSo)
     Backup();
     EXPECT_EQ(ListFolder(m_dir.Path("save/usb")), "");
     EXPECT_EQ(Counts(), "0/1");
+}
+
+TEST_F(ItemRunTest, EmptyCopyAsksBeforeARestoreEmptiesTheOriginal)
+{
+    const std::string copy = m_dir.CreateDir("mnt/usb/Letters");
+    const std::string original = m_dir.CreateDir("Letters");
+    m_dir.CreateFile("Letters/only here", "precious");
+    AddRow(copy, original);
+    m_messages.QueueAnswer(IDYES);
+    m_messages.QueueAnswer(IDNO);
+    Restore();
+    ASSERT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Shown()[1],
+              (CShown{"Empty folder",
+                      "The copy " + copy + " is empty, but its original " + original +
+                          " is not.\nIf the copy is on a drive that is not mounted, emptying the original loses it."
+                          "\n\nEmpty the original ?",
+                      MB_YESNO | MB_ICONQUESTION}));
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("Letters/only here")), "precious");
+    EXPECT_EQ(Counts(), "0/0");
 }

@@ -36,3 +36,42 @@ TEST(ItemOverlap, ComparesRealIdentitiesNotSpellings)
     for (const auto& c : cases)
         EXPECT_EQ(FindOverlap(c.source, c.destination), c.expected) << c.source << " -> " << c.destination;
 }
+
+TEST(ItemOverlap, FindsTheItemThatAlreadyCopiesToAPathOrAroundIt)
+{
+    CTempDir dir;
+    dir.CreateDir("save/Letters");
+    ::symlink(dir.Path("save").c_str(), dir.Path("alias").c_str());
+    const std::vector<CProfileItem> items{{"/one/report", dir.Path("save/report"), EItemKind::File},
+                                          {"/one/Letters", dir.Path("save/Letters"), EItemKind::Folder}};
+    const struct
+    {
+        std::string toPath;
+        int expected;
+    } cases[] = {
+        {dir.Path("save/report"), 0},
+        {dir.Path("save/./report"), 0},
+        {dir.Path("alias/report"), 0},
+        {dir.Path("save/not made/../report"), 0},
+        {dir.Path("save/Letters/"), 1},
+        {dir.Path("save/Letters/2023/report"), 1},
+        {dir.Path("save"), 0},
+        {"/", 0},
+        {dir.Path("save/reports"), -1},
+        {dir.Path("save/Letter"), -1},
+        {dir.Path("elsewhere/report"), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindSharedDestination(items, c.toPath), c.expected) << c.toPath;
+    EXPECT_EQ(FindSharedDestination({}, dir.Path("save/report")), -1);
+}
+
+TEST(ItemOverlap, EachToPathOfAProfileNamesTheFirstEarlierOneItShares)
+{
+    CTempDir dir;
+    dir.CreateDir("save");
+    EXPECT_EQ(
+        FindSharedDestinations({dir.Path("save/a"), dir.Path("save/b"), dir.Path("save/a"), dir.Path("save/b/inside"),
+                                dir.Path("save"), dir.Path("save/c"), dir.Path("other")}),
+        (std::vector<int>{-1, -1, 0, 1, 0, 4, -1}));
+}

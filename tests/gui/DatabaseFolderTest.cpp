@@ -8,6 +8,7 @@
 
 #include "CAppFixture.h"
 #include "UserInput.h"
+#include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFolderDialog.h"
 #include "pages/CBackupPage.h"
@@ -48,7 +49,21 @@ void AnswerPicker(const std::string& folder)
     });
 }
 
-class DatabaseFolderTest : public CAppFixture
+// Runs File > Set Zephyrcask database folder, with the picker answered by folder and the message boxes
+// by answers.
+class CFolderCommandFixture : public CAppFixture
+{
+protected:
+    void Change(const std::string& folder, std::initializer_list<int> answers)
+    {
+        for (const int answer : answers)
+            m_messages.QueueAnswer(answer);
+        AnswerPicker(folder);
+        ChooseMenuItem(QStringLiteral("File"), QStringLiteral("Set Zephyrcask database folder"));
+    }
+};
+
+class DatabaseFolderTest : public CFolderCommandFixture
 {
 public:
     void SetUp() override
@@ -56,16 +71,6 @@ public:
         CAppFixture::SetUp();
         WriteEarlierSession({{}, {}, {"Docs", {{"/home/me/a", "/save/a", EItemKind::File}}, {}}});
         ASSERT_TRUE(Start());
-    }
-
-    // Runs the command from the File menu, with the picker answered by folder and the message boxes by
-    // answers.
-    void Change(const std::string& folder, std::initializer_list<int> answers)
-    {
-        for (const int answer : answers)
-            m_messages.QueueAnswer(answer);
-        AnswerPicker(folder);
-        ChooseMenuItem(QStringLiteral("File"), QStringLiteral("Set Zephyrcask database folder"));
     }
 
     std::string PathFileFolder() const
@@ -186,4 +191,68 @@ TEST_F(DatabaseFolderTest, UnwritableFolderEndsWithTheFileErrorAndNothingLost)
     EXPECT_EQ(m_app->Doc().m_strDatabaseFolder, m_home.Path("data/"));
     EXPECT_EQ(ReadWholeFile(m_home.Path("config/ZCPath.dat")), pathFile);
     EXPECT_EQ(ListFolder(m_home.Path("data")), "ZCLog.dat ZCprofile2.dat Zephyrcask10.dat");
+}
+
+namespace {
+
+// The path file names a folder on a drive that is not plugged in.
+class UnopenedDatabaseFolderTest : public CFolderCommandFixture
+{
+protected:
+    void SetUp() override
+    {
+        CAppFixture::SetUp();
+        std::string pathFile;
+        PutArchiveString(&pathFile, m_strUnplugged);
+        m_home.CreateFile("config/ZCPath.dat", pathFile);
+    }
+
+    const std::string m_strUnplugged = m_home.Path("media/usb/zephyrcask/");
+};
+
+} // namespace
+
+TEST_F(UnopenedDatabaseFolderTest, WindowStartsSaysWhyAndClosingWritesNothing)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_messages.Shown(),
+              (std::vector<CScriptedMessageBox::CShown>{
+                  {"Zephyrcask",
+                   "Zephyrcask cannot open its database folder:\n" + m_strUnplugged +
+                       " was not found.\nNothing was read from it. Choose another one with File > Set Zephyrcask "
+                       "database folder.",
+                   MB_OK | MB_ICONSTOP}}));
+    EXPECT_TRUE(Frame().isVisible());
+    Frame().close();
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_EQ(ListFolder(m_home.Path()), "config");
+    EXPECT_EQ(m_messages.Shown().size(), 1u);
+}
+
+TEST_F(UnopenedDatabaseFolderTest, ChangesMadeWithoutAFolderAreKeptUntilAnotherOneIsChosen)
+{
+    ASSERT_TRUE(Start());
+    // A new profile goes into the catalogue; its empty definition file has nowhere to go.
+    CreateProfile("Made while away", 1);
+    ASSERT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Shown()[1].nType, MB_ICONSTOP);
+    Frame().close();
+    EXPECT_TRUE(Frame().isVisible()) << "the change cannot be saved, so the window stays";
+    ASSERT_EQ(m_messages.Shown().size(), 3u);
+    EXPECT_EQ(m_messages.Shown()[2].nType, MB_ICONSTOP);
+
+    const std::string other = m_home.CreateDir("other");
+    m_messages.Clear();
+    Change(other, {IDOK, IDYES, IDOK});
+    ASSERT_EQ(m_messages.Shown().size(), 3u);
+    EXPECT_EQ(m_messages.Shown()[2].strText.substr(0, 43), "Database folder path change was successful.");
+    EXPECT_TRUE(Doc().IsDatabaseFolderOpen());
+    EXPECT_EQ(ListFolder(other), "ZCLog.dat Zephyrcask10.dat");
+    Frame().close();
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_FALSE(FileExists(m_home.Path("media")));
+
+    m_app.reset();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Doc().m_strProfileName[0], "Made while away");
 }

@@ -204,7 +204,8 @@ TEST_F(ReachTest, CutTextShowsWholeAsATooltip)
         MoveTo(c.widget, c.point);
         const bool shown = QTest::qWaitFor([] { return QToolTip::isVisible(); }, c.tip.isEmpty() ? 1500 : 5000);
         EXPECT_EQ(shown, !c.tip.isEmpty()) << c.name;
-        if (shown)
+        if (shown) {
             EXPECT_EQ(QToolTip::text(), c.tip) << c.name;
+        }
     }
 }

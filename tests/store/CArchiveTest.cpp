@@ -164,6 +164,41 @@ TEST(Archive, AnotherUsersFileIsDeniedWithItsText)
     EXPECT_EQ(Hex(ReadWholeFile(path)), "05 00 00 00 04 6D 69 6E 65");
 }
 
+TEST(Archive, SaveThroughASymbolicLinkReplacesItsTargetWholeAndKeepsTheLink)
+{
+    CTempDir dir;
+    const std::string target = dir.CreateFile("other disk/log.dat", "old");
+    ::link(target.c_str(), dir.Path("other disk/old version").c_str());
+    dir.CreateDir("db");
+    const struct
+    {
+        const char* link;
+        std::string leadsTo;
+        std::string target;
+    } cases[] = {
+        {"db/relative.dat", "../other disk/log.dat", target},
+        {"db/absolute.dat", target, target},
+        {"db/to a link.dat", dir.Path("db/relative.dat"), target},
+        {"db/dangling.dat", "../other disk/new.dat", dir.Path("other disk/new.dat")},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = dir.Path(c.link);
+        ASSERT_EQ(::symlink(c.leadsTo.c_str(), link.c_str()), 0);
+        StoreValues(link, ++number, "new");
+        struct stat st = {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        std::optional<CArchive> archive = CArchive::OpenForLoad(c.target);
+        ASSERT_TRUE(archive);
+        EXPECT_EQ(archive->ReadInt(), number);
+    }
+    EXPECT_EQ(ReadWholeFile(dir.Path("other disk/old version")), "old") << "replaced whole, not written over";
+    EXPECT_EQ(ListFolder(dir.Path("other disk")), "log.dat new.dat old version") << "no temporary file stays";
+    EXPECT_EQ(ListFolder(dir.Path("db")), "absolute.dat dangling.dat relative.dat to a link.dat");
+}
+
 TEST(DataFileError, CausesFromErrnoGiveTheirTexts)
 {
     const struct

@@ -177,6 +177,29 @@ TEST_F(DocTest, CatalogueCutShortKeepsWholeRecordsAndIsSetAsideBeforeItIsReplace
     }
 }
 
+TEST_F(DocTest, UnreadableCatalogueKeepsItsNameWhenTheSaveAfterItFails)
+{
+    const std::string folder = m_dir.CreateDir("small/");
+    CSmallTmpfs disk(folder, 64);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    WritePathFile(folder);
+    const std::string damaged = CatalogueRecord("Work", 1, 2, 2003) + CatalogueRecord("Ho", 4, 5, 2006).substr(0, 9);
+    m_dir.CreateFile("small/Zephyrcask10.dat", damaged);
+    CZephyrcaskDoc& doc = Start();
+    EXPECT_EQ(doc.m_strProfileName[0], "Work");
+    disk.Fill();
+
+    EXPECT_THROW(doc.SaveCatalogue(), CFileError);
+    EXPECT_EQ(ReadWholeFile(folder + "Zephyrcask10.dat"), damaged) << "the next start still finds it";
+    EXPECT_EQ(ListFolder(folder), "Zephyrcask10.dat Zephyrcask10.dat.unreadable-19991203-140509 filler");
+
+    ::unlink((folder + "filler").c_str());
+    doc.SaveCatalogue();
+    EXPECT_EQ(ReadWholeFile(folder + "Zephyrcask10.dat").size(), 520u + 4u);
+    EXPECT_EQ(ReadWholeFile(folder + "Zephyrcask10.dat.unreadable-19991203-140509"), damaged);
+}
+
 TEST_F(DocTest, CatalogueThatCannotBeOpenedIsReportedAndNotOverwritten)
 {
     // A folder in the catalogue's place exists but cannot be read as a file, even by root.
@@ -240,6 +263,50 @@ TEST_F(DocTest, FirstRunThatCannotWriteReportsTheFileErrorAndStillStarts)
     EXPECT_EQ(doc.m_strDatabaseFolder, m_dir.Path("data/zephyrcask/"));
 }
 
+TEST_F(DocTest, DatabaseFolderThatCannotBeOpenedIsReportedWithItsCauseAndNothingIsRead)
+{
+    m_dir.CreateFile("a file", "not a folder");
+    const struct
+    {
+        std::string folder;
+        std::string cause;
+    } cases[] = {
+        {m_dir.Path("unplugged drive/zephyrcask/"), m_dir.Path("unplugged drive/zephyrcask/") + " was not found."},
+        {m_dir.Path("a file/"), m_dir.Path("a file/") + " contains an invalid path."},
+        {"", m_dir.Path("config/zephyrcask/ZCPath.dat") + " contains an invalid path."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        m_messages.Clear();
+        WritePathFile(c.folder);
+        CZephyrcaskDoc& doc = Start();
+        EXPECT_EQ(m_messages.Shown(),
+                  (std::vector<CShown>{{"Zephyrcask",
+                                        "Zephyrcask cannot open its database folder:\n" + c.cause +
+                                            "\nNothing was read from it. Choose another one with File > Set "
+                                            "Zephyrcask database folder.",
+                                        MB_OK | MB_ICONSTOP}}));
+        EXPECT_FALSE(doc.IsDatabaseFolderOpen());
+        EXPECT_EQ(doc.m_strDatabaseFolder, c.folder) << "the folder the person chose stays chosen";
+        EXPECT_FALSE(doc.IsCatalogueChanged());
+        EXPECT_THROW(doc.SaveCatalogue(), CFileError) << "nothing is written anywhere else instead";
+    }
+    EXPECT_EQ(ListFolder(m_dir.Path()), "a file config");
+}
+
+TEST_F(DocTest, CatalogueChangesAreToldApartFromWhatWasReadOrWritten)
+{
+    CZephyrcaskDoc& doc = Start();
+    EXPECT_TRUE(doc.IsDatabaseFolderOpen());
+    EXPECT_FALSE(doc.IsCatalogueChanged());
+    doc.m_strComment[19] = "changed";
+    EXPECT_TRUE(doc.IsCatalogueChanged());
+    doc.SaveCatalogue();
+    EXPECT_FALSE(doc.IsCatalogueChanged());
+    doc.m_nCreatedSecond[0] = 1;
+    EXPECT_TRUE(doc.IsCatalogueChanged());
+}
+
 TEST_F(DocTest, SavingIntoAMissingFolderThrowsTheFileError)
 {
     const std::string gone = m_dir.Path("gone/");
@@ -297,4 +364,10 @@ TEST(ProfileOrder, ByCreationTimeWithEqualTimesInSlotOrder)
     create(6, "earlier month, later day", 1999, 11, 30, 0);
     doc.m_nCreatedYear[4] = 1900; // a free slot is never listed, whatever its time
     EXPECT_EQ(ProfilesInCreationOrder(doc), (std::vector<int>{5, 6, 1, 2, 0}));
+
+    // Equal names change nothing: each profile stands at its own time.
+    create(7, "twin", 2003, 1, 1, 0);
+    create(8, "twin", 1997, 1, 1, 0);
+    create(9, "between the twins", 2002, 1, 1, 0);
+    EXPECT_EQ(ProfilesInCreationOrder(doc), (std::vector<int>{8, 5, 6, 1, 2, 0, 9, 7}));
 }

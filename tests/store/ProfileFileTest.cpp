@@ -140,3 +140,17 @@ TEST_F(ProfileFileTest, FileThatCouldNotBeReadIsSetAsideBeforeItIsReplaced)
     EXPECT_EQ(ReadWholeFile(m_dir.Path("ZCprofile8.dat.unreadable-19991203-140509")), damaged);
     EXPECT_EQ(Hex(ReadWholeFile(m_dir.Path("ZCprofile8.dat"))), "01 00 00 00 02 2F 61 02 2F 62");
 }
+
+TEST_F(ProfileFileTest, UnreadableFileBehindALinkIsKeptBesideItsTargetAndTheLinkStays)
+{
+    const std::string damaged = Bytes("02 00 00 00 02 2F 61 02 2F 62 02");
+    const std::string target = m_dir.CreateFile("other disk/profile8", damaged);
+    ::symlink(target.c_str(), m_dir.Path("ZCprofile8.dat").c_str());
+    std::vector<CProfileItem> items;
+    EXPECT_THROW(LoadProfileFile(m_doc, 8, items), CEndOfFileError);
+    SaveProfileFile(m_doc, 8, items);
+    EXPECT_EQ(ListFolder(m_dir.Path()), "ZCprofile8.dat other disk");
+    EXPECT_EQ(ListFolder(m_dir.Path("other disk")), "profile8 profile8.unreadable-19991203-140509");
+    EXPECT_EQ(ReadWholeFile(target + ".unreadable-19991203-140509"), damaged);
+    EXPECT_EQ(Hex(ReadWholeFile(m_dir.Path("ZCprofile8.dat"))), "01 00 00 00 02 2F 61 02 2F 62");
+}

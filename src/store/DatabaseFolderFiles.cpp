@@ -1,0 +1,59 @@
+#include "store/DatabaseFolderFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/CAtomicFile.h"
+#include "store/CZephyrcaskDoc.h"
+#include "store/DataFileNames.h"
+#include "store/ProfileFile.h"
+
+namespace {
+
+// The random part of a temporary name: up to nine decimal digits.
+constexpr std::size_t kMaxTempDigits = 9;
+
+bool IsLeftoverTempName(std::string_view name, const std::vector<std::string>& prefixes)
+{
+    for (const std::string& prefix : prefixes) {
+        if (name.substr(0, prefix.size()) != prefix)
+            continue;
+        const std::string_view digits = name.substr(prefix.size());
+        return !digits.empty() && digits.size() <= kMaxTempDigits &&
+               std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(c) != 0; });
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> DatabaseFolderFileNames()
+{
+    std::vector<std::string> names{kDatabaseFileName, kLogFileName};
+    for (int slot = 0; slot < kProfileSlotCount; ++slot)
+        names.push_back(ProfileFileNameOf(slot));
+    return names;
+}
+
+void RemoveLeftoverTempFiles(const std::string& folder)
+{
+    std::vector<std::string> prefixes;
+    for (const std::string& name : DatabaseFolderFileNames())
+        prefixes.push_back(CAtomicFile::TempNamePrefix(name));
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    const int fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat st = {};
+        if (IsLeftoverTempName(entry->d_name, prefixes) &&
+            ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
