@@ -12,8 +12,10 @@
 #include "engine/CItemRun.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogRestorePage.h"
+#include "pages/CNewProfileDlg.h"
 #include "pages/CStatusArea.h"
 #include "pages/ReportList.h"
+#include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
 
 CBackupPage::CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
@@ -45,6 +47,7 @@ CBackupPage::CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, 
 
     // textEdited comes from the user's own typing only, never from PushTexts.
     connect(m_pName, &QLineEdit::textEdited, this, [this] { OnUserEdit(true); });
+    connect(m_pName, &QLineEdit::editingFinished, this, &CBackupPage::OnNameFinished);
     connect(m_pComments, &QLineEdit::textEdited, this, [this] { OnUserEdit(false); });
     connect(m_pButton, &QAbstractButton::clicked, this, &CBackupPage::OnBackup);
 }
@@ -63,15 +66,33 @@ void CBackupPage::PushTexts()
 
 void CBackupPage::OnUserEdit(bool nameEdited)
 {
-    m_strName = m_pName->text();
+    // A blank name is never taken: it would free the opened slot for the next New, which would then
+    // write an empty definition over this profile's items.
+    if (!IsBlankName(m_pName->text()))
+        m_strName = m_pName->text();
     m_strComments = m_pComments->text();
-    const int slot = m_doc.m_nOpenedProfile;
-    if (!m_doc.m_bProfileOpened || slot < 0 || slot >= kProfileSlotCount)
+    const int slot = OpenedSlot();
+    if (slot < 0)
         return;
     if (nameEdited)
         m_doc.m_strProfileName[slot] = FromQt(m_strName);
     else
         m_doc.m_strComment[slot] = FromQt(m_strComments);
+}
+
+int CBackupPage::OpenedSlot() const
+{
+    const int slot = m_doc.m_nOpenedProfile;
+    return m_doc.m_bProfileOpened && slot >= 0 && slot < kProfileSlotCount ? slot : -1;
+}
+
+void CBackupPage::OnNameFinished()
+{
+    if (OpenedSlot() < 0 || !IsBlankName(m_pName->text()))
+        return;
+    // The field goes back first, so the box taking the focus finds nothing more to finish.
+    m_pName->setText(m_strName);
+    m_messageBoxes.Show("INFO BOX", kNameNeededText, MB_ICONINFORMATION);
 }
 
 void CBackupPage::SyncLogPage()

@@ -43,6 +43,9 @@ protected:
 
 private:
     void OnUserEdit(bool nameEdited);
+    void OnNameFinished();
+    // The opened profile's slot, or -1 when none is open.
+    int OpenedSlot() const;
 
     CLogRestorePage* m_pLogPage = nullptr;
     CItemListModel* m_pItems;

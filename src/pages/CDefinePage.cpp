@@ -11,6 +11,7 @@
 #include "app/QtText.h"
 #include "controls/CShellTreeCtrl.h"
 #include "controls/FullTextToolTip.h"
+#include "engine/ItemOverlap.h"
 #include "pages/CBackupPage.h"
 #include "pages/CItemListModel.h"
 #include "pages/CyanBand.h"
@@ -162,6 +163,14 @@ void CDefinePage::AddItem(const std::string& fromPath, const std::string& toPath
         InfoBox("Click once on a file in the \"Select file to backup\"\t\t\t\t  \nbox to select a file/folder.");
         return;
     }
+    // Two copies in one place, or one inside the other, would overwrite each other.
+    if (const int shared = FindSharedDestination(m_pItems->Items(), toPath); shared >= 0) {
+        const CProfileItem& earlier = m_pItems->Items()[static_cast<std::size_t>(shared)];
+        InfoBox("The item " + earlier.strFrom + " already copies to\t\t\t\t  \n" + earlier.strTo +
+                ".\t\t\t\t  \nTwo items cannot copy to one place or one into the other:\t\t\t\t  \n"
+                "choose another destination folder.");
+        return;
+    }
     const int row = m_pItems->rowCount();
     m_nRememberedRow = row;
     const CProfileItem item{fromPath, toPath, IsFolderPath(fromPath) ? EItemKind::Folder : EItemKind::File};
@@ -216,7 +225,7 @@ bool CDefinePage::RefuseWithoutOpenedProfile()
     return true;
 }
 
-void CDefinePage::InfoBox(const char* text)
+void CDefinePage::InfoBox(const std::string& text)
 {
     m_messageBoxes.Show("INFO BOX", text, MB_ICONINFORMATION);
 }

@@ -41,7 +41,7 @@ public:
 private:
     // With no profile opened (none yet, or after New or a delete) there is no file to add to or save.
     bool RefuseWithoutOpenedProfile();
-    void InfoBox(const char* text);
+    void InfoBox(const std::string& text);
 
     CBackupPage* m_pBackupPage = nullptr;
     CItemListModel* m_pItems;

@@ -8,6 +8,9 @@
 #include "app/QtText.h"
 #include "platform/CMessageBoxService.h"
 
+const char* const kNameNeededText =
+    "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.";
+
 CNewProfileDlg::CNewProfileDlg(const CClock& clock, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                                QWidget* parent)
     : QDialog(parent), m_clock(clock), m_messageBoxes(messageBoxes), m_pName(new QLineEdit(this))
@@ -35,10 +38,8 @@ CNewProfileDlg::CNewProfileDlg(const CClock& clock, CMessageBoxService& messageB
 void CNewProfileDlg::OnOK()
 {
     // A profile without a name would be a free slot: it could never be listed or opened again.
-    if (m_pName->text().trimmed().isEmpty()) {
-        m_messageBoxes.Show(
-            "INFO BOX", "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.",
-            MB_ICONINFORMATION);
+    if (IsBlankName(m_pName->text())) {
+        m_messageBoxes.Show("INFO BOX", kNameNeededText, MB_ICONINFORMATION);
         m_pName->setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <string>
 
 #include "platform/CClock.h"
@@ -8,6 +9,13 @@
 class CDialogUnits;
 class CMessageBoxService;
 class QLineEdit;
+
+// The hint for a name that is empty or all blanks: such a profile could never be listed or opened again.
+extern const char* const kNameNeededText;
+inline bool IsBlankName(const QString& name)
+{
+    return name.trimmed().isEmpty();
+}
 
 // Asks for the name of a new profile. Its creation time is the moment the user confirms.
 class CNewProfileDlg final : public QDialog

@@ -212,3 +212,47 @@ TEST_F(DefinePageTest, DrivesAsDestinationAndSourceAreRefused)
     EXPECT_EQ(m_messages.Shown(), (std::vector<CShown>{{"INFO BOX", kClickOnceText, MB_ICONINFORMATION}}));
     ExpectListsHold({});
 }
+
+TEST_F(DefinePageTest, AnItemWhoseCopyWouldMeetAnotherOnesIsRefused)
+{
+    m_files.CreateFile("Letters/Report.doc", "another report");
+    m_files.CreateDir("Save/Letters");
+    StartWithDocsIn(0, true);
+    PickDestination("Save");
+    for (const char* name : {"Report.doc", "Letters"}) {
+        PickSource(name);
+        PressButton("addButton");
+    }
+    QTreeWidgetItem* letters = ChildNamed(Source()->DesktopItem(), QStringLiteral("Letters"));
+    QTreeWidgetItem* save = ChildNamed(Destination()->DesktopItem(), QStringLiteral("Save"));
+    DoubleClickItem(Source(), letters);
+    DoubleClickItem(Destination(), save);
+    const struct
+    {
+        const char* name;
+        const char* source; // in Letters
+        QTreeWidgetItem* destination;
+        std::string earlierFrom;
+        std::string earlierTo;
+    } cases[] = {
+        {"the same copy: a file of the same name from another folder", "Report.doc", save, m_files.Path("Report.doc"),
+         m_files.Path("Save/Report.doc")},
+        {"a copy inside another one's", "one.txt", ChildNamed(save, QStringLiteral("Letters")), m_files.Path("Letters"),
+         m_files.Path("Save/Letters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.Clear();
+        ClickItem(Source(), ChildNamed(letters, QString::fromUtf8(c.source)));
+        ClickItem(Destination(), c.destination);
+        PressButton("addButton");
+        ASSERT_EQ(m_messages.Shown().size(), 1u);
+        EXPECT_EQ(m_messages.Shown()[0],
+                  (CShown{"INFO BOX",
+                          "The item " + c.earlierFrom + " already copies to\t\t\t\t  \n" + c.earlierTo +
+                              ".\t\t\t\t  \nTwo items cannot copy to one place or one into the other:\t\t\t\t  \n"
+                              "choose another destination folder.",
+                          MB_ICONINFORMATION}));
+        ExpectListsHold({"Report.doc", "Letters"});
+    }
+}

@@ -331,3 +331,28 @@ TEST_F(RunPagesTest, CloseRequestDuringACopyWaitsForIt)
         << "the close request goes through once the copy is over";
     EXPECT_TRUE(FileExists(DataFile("Zephyrcask10.dat")));
 }
+
+TEST_F(RunPagesTest, ANameFieldLeftBlankGoesBackAndTheProfileKeepsItsSlot)
+{
+    const std::string original = m_home.CreateFile("docs/a.txt", "a");
+    StartWithProfile(0, "Docs", {{original, m_home.Path("save/a.txt"), EItemKind::File}});
+    ShowTab(2);
+    Click(Backup().NameField());
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type(QStringLiteral("   "));
+    EXPECT_EQ(Doc().m_strProfileName[0], "Docs") << "a blank name never reaches the catalogue";
+    Key(Qt::Key_Tab); // on to the comments
+    EXPECT_EQ(m_messages.Shown(), (std::vector<CShown>{{"INFO BOX",
+                                                        "Type a name for the new profile.\t\t\t\t  \n"
+                                                        "A profile cannot be listed or opened without one.",
+                                                        MB_ICONINFORMATION}}));
+    EXPECT_EQ(Backup().NameField()->text(), QStringLiteral("Docs"));
+
+    // The next New takes another slot; the profile's items stay.
+    ShowTab(0);
+    CreateProfile("Second", 5);
+    EXPECT_EQ(Doc().m_strProfileName[1], "Second");
+    std::vector<CProfileItem> items;
+    ASSERT_TRUE(LoadProfileFile(Doc(), 0, items));
+    EXPECT_EQ(items.size(), 1u);
+}
