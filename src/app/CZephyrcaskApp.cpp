@@ -33,7 +33,7 @@ CZephyrcaskApp::~CZephyrcaskApp()
     qApp->removeEventFilter(this);
 }
 
-bool CZephyrcaskApp::InitInstance()
+bool CZephyrcaskApp::InitInstance(bool lookOnly)
 {
     QApplication::setFont(DialogFont());
     m_pMainFrame = std::make_unique<CMainFrame>(*m_pDoc);
@@ -43,21 +43,24 @@ bool CZephyrcaskApp::InitInstance()
     connect(m_pMainFrame->m_pHelpAction, &QAction::triggered, this, &CZephyrcaskApp::OnHelp);
     connect(m_pMainFrame->m_pSetDatabaseFolderAction, &QAction::triggered, this, &CZephyrcaskApp::OnSetDatabaseFolder);
 
-    m_pDoc->OnNewDocument();
-    m_pLock = std::make_unique<CInstanceLock>(m_pDoc->m_strDatabaseFolder);
-    if (m_pLock->IsInUse()) {
-        m_pDoc->AppMessageBox("Zephyrcask is already working on the database folder\n" + m_pDoc->m_strDatabaseFolder +
-                                  "\nin another window or command-line run. Close that one first.",
-                              MB_OK | MB_ICONSTOP);
-        return false;
+    m_pDoc->OnNewDocument(lookOnly);
+    if (!lookOnly) {
+        m_pLock = std::make_unique<CInstanceLock>(m_pDoc->m_strDatabaseFolder);
+        if (m_pLock->IsInUse()) {
+            m_pDoc->AppMessageBox("Zephyrcask is already working on the database folder\n" +
+                                      m_pDoc->m_strDatabaseFolder +
+                                      "\nin another window or command-line run. Close that one first.",
+                                  MB_OK | MB_ICONSTOP);
+            return false;
+        }
+        // A folder that cannot be opened has been reported; the window starts all the same, so that the
+        // person can choose another one.
+        if (m_pLock->IsHeld())
+            RemoveLeftoverTempFiles(m_pDoc->m_strDatabaseFolder);
+        else if (m_pDoc->IsDatabaseFolderOpen())
+            m_pDoc->DatabaseFolderFailed(m_pLock->Error());
+        qApp->installEventFilter(this);
     }
-    // A folder that cannot be opened has been reported; the window starts all the same, so that the
-    // person can choose another one.
-    if (m_pLock->IsHeld())
-        RemoveLeftoverTempFiles(m_pDoc->m_strDatabaseFolder);
-    else if (m_pDoc->IsDatabaseFolderOpen())
-        m_pDoc->DatabaseFolderFailed(m_pLock->Error());
-    qApp->installEventFilter(this);
     view->OnInitialUpdate(m_pMainFrame.get());
     m_pMainFrame->show();
     view->setFocus();

@@ -22,8 +22,9 @@ public:
     ~CZephyrcaskApp() override;
 
     // Returns false when the program must end: another instance works on the database folder. A folder
-    // that cannot be opened is reported, and the window starts without it.
-    bool InitInstance();
+    // that cannot be opened is reported, and the window starts without it. A session that only looks
+    // (a screenshot) writes nothing, so it takes no hold on the folder.
+    bool InitInstance(bool lookOnly = false);
 
     CZephyrcaskDoc& Doc() const { return *m_pDoc; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }

@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <QTabBar>
 #include <cstdio>
+#include <iostream>
 
 #include "app/CMainFrame.h"
 #include "app/CQtMessageBox.h"
@@ -9,6 +10,7 @@
 #include "app/CZephyrcaskView.h"
 #include "app/SessionEnd.h"
 #include "platform/CClock.h"
+#include "platform/CStderrMessageBox.h"
 
 int main(int argc, char** argv)
 {
@@ -29,14 +31,19 @@ int main(int argc, char** argv)
     parser.addOption(tab);
     parser.process(application);
 
-    CQtMessageBox messageBoxes(nullptr);
+    // A screenshot waits for nobody: what start-up would ask or report goes to stderr, with the box's
+    // default for an answer, and nothing is written to the disk.
+    const bool lookOnly = parser.isSet(screenshot);
+    CQtMessageBox windowBoxes(nullptr);
+    CStderrMessageBox streamBoxes(std::cerr, IDYES);
+    CMessageBoxService& messageBoxes = lookOnly ? static_cast<CMessageBoxService&>(streamBoxes) : windowBoxes;
     CSystemClock clock;
     CZephyrcaskApp app(messageBoxes, clock, CSystemFolders::FromEnvironment());
-    if (!app.InitInstance())
+    if (!app.InitInstance(lookOnly))
         return 1;
-    messageBoxes.SetFallbackOwner(app.MainFrame());
+    windowBoxes.SetFallbackOwner(app.MainFrame());
 
-    if (parser.isSet(screenshot)) {
+    if (lookOnly) {
         // Shown as the user would see it, then left without the close sequence: nothing is saved.
         app.View()->TabBar()->setCurrentIndex(parser.value(tab).toInt());
         QApplication::processEvents();

@@ -2,7 +2,9 @@
 
 #include <ostream>
 
-CStderrMessageBox::CStderrMessageBox(std::ostream& stream) : m_stream(stream) {}
+CStderrMessageBox::CStderrMessageBox(std::ostream& stream, int unanswered) : m_stream(stream), m_nUnanswered(unanswered)
+{
+}
 
 int CStderrMessageBox::Show(const std::string& caption, const std::string& text, unsigned type)
 {
@@ -13,5 +15,5 @@ int CStderrMessageBox::Show(const std::string& caption, const std::string& text,
     if ((type & MB_TYPEMASK) != MB_YESNO)
         return IDOK;
     const auto answer = m_answers.find(caption);
-    return answer == m_answers.end() ? IDNO : answer->second;
+    return answer == m_answers.end() ? m_nUnanswered : answer->second;
 }

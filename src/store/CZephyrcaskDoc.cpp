@@ -50,20 +50,20 @@ CZephyrcaskDoc::CZephyrcaskDoc(CMessageBoxService& messageBoxes, const CClock& c
 {
 }
 
-bool CZephyrcaskDoc::OnNewDocument()
+bool CZephyrcaskDoc::OnNewDocument(bool lookOnly)
 {
     m_strTitle = kApplicationTitle;
     m_bProfileOpened = false;
-    ResolveDatabaseFolder();
+    ResolveDatabaseFolder(lookOnly);
     m_savedCatalogue = CatalogueFields(*this);
     return true;
 }
 
-void CZephyrcaskDoc::ResolveDatabaseFolder()
+void CZephyrcaskDoc::ResolveDatabaseFolder(bool lookOnly)
 {
     const std::string pathFile = GetPathFileName();
     if (GetEntryType(pathFile) == EEntryType::Missing) {
-        SetUpDefaultFolder(true);
+        SetUpDefaultFolder(true, lookOnly);
         return;
     }
     if (ReadPathFile(pathFile)) {
@@ -73,7 +73,7 @@ void CZephyrcaskDoc::ResolveDatabaseFolder()
     }
     // Without a readable path file nobody knows where the data is; working in the default folder keeps
     // every write away from the unknown folder, and the path file is left for the user to mend.
-    SetUpDefaultFolder(false);
+    SetUpDefaultFolder(false, lookOnly);
 }
 
 bool CZephyrcaskDoc::ReadPathFile(const std::string& path)
@@ -93,9 +93,13 @@ bool CZephyrcaskDoc::ReadPathFile(const std::string& path)
     }
 }
 
-void CZephyrcaskDoc::SetUpDefaultFolder(bool writePathFile)
+void CZephyrcaskDoc::SetUpDefaultFolder(bool writePathFile, bool lookOnly)
 {
     m_strDatabaseFolder = m_systemFolders.m_strDefaultDatabaseFolder;
+    if (lookOnly) {
+        LoadCatalogueIfPresent();
+        return;
+    }
     try {
         if (const int error = CreateFolderPath(m_strDatabaseFolder, kPrivateFolderMode); error != 0) {
             m_nDatabaseFolderError = error;

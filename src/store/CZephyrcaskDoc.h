@@ -27,8 +27,9 @@ public:
     CZephyrcaskDoc(CMessageBoxService& messageBoxes, const CClock& clock, CSystemFolders systemFolders);
 
     // Start-up: finds the database folder through the path file, setting up a first run when there is
-    // none, and loads the catalogue when the database file exists. Problems are shown, not thrown.
-    bool OnNewDocument();
+    // none, and loads the catalogue when the database file exists. Problems are shown, not thrown. A
+    // session that only looks (a screenshot) reads what is there and creates or writes nothing.
+    bool OnNewDocument(bool lookOnly = false);
 
     // Writes the 20 catalogue records in store mode, reads them over the slots in load mode.
     void Serialize(CArchive& archive);
@@ -90,9 +91,9 @@ public:
     std::string m_strTitle;
 
 private:
-    void ResolveDatabaseFolder();
+    void ResolveDatabaseFolder(bool lookOnly);
     bool ReadPathFile(const std::string& path);
-    void SetUpDefaultFolder(bool writePathFile);
+    void SetUpDefaultFolder(bool writePathFile, bool lookOnly);
     void LoadCatalogueIfPresent();
 
     CMessageBoxService& m_messageBoxes;

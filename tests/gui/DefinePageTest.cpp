@@ -116,6 +116,7 @@ TEST_F(DefinePageTest, AddFormsTheToPathFromTheFolderAndTheItemsName)
 
 TEST_F(DefinePageTest, DeleteFileFollowsTheLastClickOrAdd)
 {
+    m_files.CreateFile("Notes.txt", "notes");
     StartWithDocsIn(0, true);
     PickDestination("Save");
     for (const char* name : {"Report.doc", "Letters"}) {
@@ -127,10 +128,10 @@ TEST_F(DefinePageTest, DeleteFileFollowsTheLastClickOrAdd)
     EXPECT_EQ(m_messages.Shown()[0].strText.substr(0, 47), "No selection made in Backup Profile Definition.");
 
     // After Add the remembered row is the new one, though the earlier click still counts.
-    PickSource("Report.doc");
+    PickSource("Notes.txt");
     ClickItemRow(0);
     PressButton("addButton");
-    ExpectListsHold({"Report.doc", "Letters", "Report.doc"});
+    ExpectListsHold({"Report.doc", "Letters", "Notes.txt"});
     PressButton("deleteFileButton");
     ExpectListsHold({"Report.doc", "Letters"});
 

@@ -3,19 +3,38 @@
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
 
-// The real program, started offscreen on a first run, renders itself and quits by itself.
-TEST(ScreenshotSmoke, ProgramRendersEachTabAndSavesNoDataFile)
+// The real program, started offscreen, renders itself and quits by itself, waiting for nobody and
+// writing nothing but the picture.
+TEST(ScreenshotSmoke, ProgramRendersEachTabWaitsForNobodyAndWritesNothing)
 {
-    CTempDir home;
-    for (const char* tab : {"0", "3"}) {
-        const std::string picture = home.Path(std::string("tab") + tab + ".png");
-        const CProgramResult result = RunProgram(ZC_GUI_PATH, {"--screenshot", picture, "--tab", tab},
-                                                 {{"XDG_CONFIG_HOME", home.Path("config")},
-                                                  {"XDG_DATA_HOME", home.Path("data")},
-                                                  {"QT_QPA_PLATFORM", "offscreen"}});
-        EXPECT_EQ(result.nExitCode, 0) << result.strErr;
-        EXPECT_EQ(ReadWholeFile(picture).substr(1, 3), "PNG");
+    const struct
+    {
+        const char* name;
+        const char* damage; // a folder made where a file is expected, or nothing
+        const char* stderrHolds;
+    } cases[] = {
+        {"a first run", nullptr, ""},
+        {"a path file that cannot be read", "config/zephyrcask/ZCPath.dat",
+         "Zephyrcask: Cannot open PATH file !! ERROR 9564-0020"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir home;
+        CTempDir pictures;
+        if (c.damage != nullptr)
+            home.CreateDir(c.damage);
+        const std::string before = ListFolder(home.Path("config/zephyrcask"));
+        for (const char* tab : {"0", "3"}) {
+            const std::string picture = pictures.Path(std::string("tab") + tab + ".png");
+            const CProgramResult result = RunProgram(ZC_GUI_PATH, {"--screenshot", picture, "--tab", tab},
+                                                     {{"XDG_CONFIG_HOME", home.Path("config")},
+                                                      {"XDG_DATA_HOME", home.Path("data")},
+                                                      {"QT_QPA_PLATFORM", "offscreen"}});
+            EXPECT_EQ(result.nExitCode, 0) << result.strErr;
+            EXPECT_EQ(ReadWholeFile(picture).substr(1, 3), "PNG");
+            EXPECT_NE(result.strErr.find(c.stderrHolds), std::string::npos) << result.strErr;
+        }
+        EXPECT_FALSE(FileExists(home.Path("data"))) << "no database folder, path file or log was made";
+        EXPECT_EQ(ListFolder(home.Path("config/zephyrcask")), before);
     }
-    // A first run's set-up aside, nothing was written: no catalogue, since the window never closed.
-    EXPECT_EQ(ListFolder(home.Path("data/zephyrcask")), "ZCLog.dat");
 }

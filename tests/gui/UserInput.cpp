@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,7 +31,7 @@ QWindow* KeyboardWindow()
     }
     Q_ASSERT(next != nullptr && next->windowHandle() != nullptr);
     next->activateWindow();
-    QTest::qWaitForWindowActive(next->windowHandle());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(next));
     return next->windowHandle();
 }
 
@@ -131,10 +132,14 @@ void WhenModal(std::function<void(QWidget* modal)> act)
             return;
         look->stop();
         look->deleteLater();
-        if (QGuiApplication::focusWindow() != modal->windowHandle()) {
+        if (QGuiApplication::focusWindow() != modal->windowHandle())
             modal->activateWindow();
-            QTest::qWaitForWindowActive(modal->windowHandle());
-        }
+        // The window system's activation comes first, the dialog's own focus widget after it: keys
+        // typed in between would go to the window left behind.
+        EXPECT_TRUE(QTest::qWaitFor([modal] {
+            const QWidget* focus = QApplication::focusWidget();
+            return modal->isActiveWindow() && focus != nullptr && focus->window() == modal;
+        }));
         act(modal);
     });
     look->start(10);
