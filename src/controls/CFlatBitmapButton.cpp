@@ -117,6 +117,9 @@ void CFlatBitmapButton::focusInEvent(QFocusEvent* event)
 
 void CFlatBitmapButton::focusOutEvent(QFocusEvent* event)
 {
+    // The focus goes, to a question the click raised, say: so does the pointer, which the button must
+    // no longer hold for itself.
+    StopFollowingThePointer();
     m_nFrame = kFlat;
     m_bFocused = false;
     m_bHot = false;
@@ -124,20 +127,31 @@ void CFlatBitmapButton::focusOutEvent(QFocusEvent* event)
     Redraw();
 }
 
+void CFlatBitmapButton::StopFollowingThePointer()
+{
+    if (mouseGrabber() == this)
+        releaseMouse();
+    m_bTracking = false;
+}
+
 void CFlatBitmapButton::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
-    if (m_bTracking && mouseGrabber() == this && m_nFrame != kFlat) {
-        if (rect().contains(event->position().toPoint()))
-            return;
-        m_nFrame = kFlat;
-        m_bPressed = false;
-        m_bHot = false;
-        m_bTracking = false;
-        Redraw();
-        releaseMouse();
+    // Outside, the pointer is let go whatever the frame shows: a button that kept it would take the
+    // clicks meant for every other control.
+    if (!rect().contains(event->position().toPoint())) {
+        const bool wasFollowing = m_bTracking;
+        StopFollowingThePointer();
+        if (wasFollowing) {
+            m_nFrame = kFlat;
+            m_bPressed = false;
+            m_bHot = false;
+            Redraw();
+        }
         return;
     }
+    if (m_bTracking && mouseGrabber() == this && m_nFrame != kFlat)
+        return;
     grabMouse();
     m_bTracking = true;
     m_bPressed = event->buttons().testFlag(Qt::LeftButton);

@@ -53,6 +53,7 @@ private:
     const QPixmap* Picture(EPicture picture) const;
     QRect ContentRect() const;
     void Redraw();
+    void StopFollowingThePointer();
 
     bool m_bHot = false;
     QPixmap m_bmpNormal;

@@ -1,3 +1,5 @@
+#include <QDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -144,4 +146,33 @@ TEST(FlatBitmapButton, LoadBitmapsStopsAtTheFirstMissingPicture)
     EXPECT_TRUE(button.LoadBitmaps(163, 0, 0));
     button.setFocus();
     EXPECT_EQ(button.CurrentPicture(), EPicture::Normal) << "without a hot picture the normal one stands in";
+}
+
+TEST(FlatBitmapButton, AClickThatOpensADialogLeavesTheMouseToTheOtherControls)
+{
+    // The RESTORE! button asks before it acts; after the question a click elsewhere reaches its control.
+    QWidget page;
+    page.resize(300, 200);
+    CFlatBitmapButton button(&page);
+    button.setGeometry(10, 10, 82, 65);
+    button.LoadBitmaps(163, 161, 161);
+    QPushButton other(QStringLiteral("Delete log record"), &page);
+    other.setGeometry(150, 10, 120, 30);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QObject::connect(&button, &QAbstractButton::clicked, &page, [&page] {
+        QDialog question(&page);
+        WhenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+        question.exec();
+    });
+    QSignalSpy restores(&button, &QAbstractButton::clicked);
+    QSignalSpy deletes(&other, &QAbstractButton::clicked);
+    MoveTo(&button, QPoint(40, 30));
+    Click(&button, QPoint(40, 30));
+    ASSERT_EQ(restores.count(), 1);
+    MoveTo(&other, other.rect().center());
+    Click(&other);
+    EXPECT_EQ(deletes.count(), 1);
+    EXPECT_EQ(restores.count(), 1);
+    EXPECT_EQ(button.Frame(), CFlatBitmapButton::kFlat);
 }

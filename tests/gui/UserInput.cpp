@@ -138,7 +138,7 @@ void WhenModal(std::function<void(QWidget* modal)> act)
         // typed in between would go to the window left behind.
         EXPECT_TRUE(QTest::qWaitFor([modal] {
             const QWidget* focus = QApplication::focusWidget();
-            return modal->isActiveWindow() && focus != nullptr && focus->window() == modal;
+            return modal->isActiveWindow() && (focus == nullptr || focus->window() == modal);
         }));
         act(modal);
     });
