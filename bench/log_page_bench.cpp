@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 #include "pages/CLogRestorePage.h"
 #include "platform/CClock.h"
 #include "platform/CStderrMessageBox.h"

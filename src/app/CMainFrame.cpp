@@ -5,9 +5,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-#include "app/CProgressBar.h"
+#include "qtbase/CProgressBar.h"
 #include "app/CZephyrcaskView.h"
-#include "app/StatusBarPanes.h"
+#include "qtbase/StatusBarPanes.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 
@@ -88,11 +88,7 @@ bool CMainFrame::RunCloseSequence()
         m_doc.ReportDataFileError(error);
         return false;
     }
-    CProgressBar saving(this, QStringLiteral("Saving.."), 40, 300, true);
-    for (int step = 0; step < 300; ++step) {
-        saving.StepIt();
-        PumpWaitingMessages();
-    }
+    ShowSavingProgress(this);
     return true;
 }
 

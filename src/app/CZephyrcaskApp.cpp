@@ -9,12 +9,12 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "app/HelpFiles.h"
 #include "app/SetDatabaseFolder.h"
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 #include "controls/CAboutDlg.h"
 #include "controls/CFolderDialog.h"
 #include "platform/CInstanceLock.h"

@@ -8,7 +8,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
 #include "pages/CLogRestorePage.h"

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/CMainFrame.h"
-#include "app/CQtMessageBox.h"
+#include "qtbase/CQtMessageBox.h"
 #include "app/CZephyrcaskApp.h"
 #include "app/CZephyrcaskView.h"
 #include "app/SessionEnd.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 
 namespace {
 const char* const kWebAddress = "https://zephyrcask.example.org/";

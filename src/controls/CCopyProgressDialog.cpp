@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 #include "controls/FolderEntries.h"
 #include "platform/Paths.h"
 

@@ -3,9 +3,9 @@
 #include <QFileIconProvider>
 #include <QHeaderView>
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 #include "controls/FolderEntries.h"
-#include "controls/FullTextToolTip.h"
+#include "qtbase/FullTextToolTip.h"
 #include "platform/Paths.h"
 #include "platform/SystemPlaces.h"
 

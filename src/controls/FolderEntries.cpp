@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 
 namespace {
 

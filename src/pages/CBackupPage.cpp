@@ -6,9 +6,9 @@
 #include <QProgressBar>
 #include <QTreeView>
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 #include "controls/CFlatBitmapButton.h"
-#include "controls/FullTextToolTip.h"
+#include "qtbase/FullTextToolTip.h"
 #include "engine/CItemRun.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogRestorePage.h"

@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "app/CProgressBar.h"
-#include "app/QtText.h"
+#include "qtbase/CProgressBar.h"
+#include "qtbase/QtText.h"
 #include "controls/CShellTreeCtrl.h"
-#include "controls/FullTextToolTip.h"
+#include "qtbase/FullTextToolTip.h"
 #include "engine/ItemOverlap.h"
 #include "pages/CBackupPage.h"
 #include "pages/CItemListModel.h"
-#include "pages/CyanBand.h"
+#include "qtbase/CyanBand.h"
 #include "pages/ReportList.h"
 #include "pages/RowClick.h"
 #include "platform/CMessageBoxService.h"
@@ -209,11 +209,7 @@ void CDefinePage::OnSave()
         m_doc.ReportDataFileError(error);
         return;
     }
-    CProgressBar saving(window(), QStringLiteral("Saving.."), 40, 300, true);
-    for (int step = 0; step < 300; ++step) {
-        saving.StepIt();
-        PumpWaitingMessages();
-    }
+    ShowSavingProgress(window());
 }
 
 bool CDefinePage::RefuseWithoutOpenedProfile()

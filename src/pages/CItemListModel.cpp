@@ -1,6 +1,6 @@
 #include "pages/CItemListModel.h"
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 #include "pages/StripIcons.h"
 
 CItemListModel::CItemListModel(bool showPictures, QObject* parent)

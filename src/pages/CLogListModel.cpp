@@ -1,6 +1,6 @@
 #include "pages/CLogListModel.h"
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 #include "pages/StripIcons.h"
 #include "store/CBackupLog.h"
 

@@ -8,7 +8,7 @@
 #include <QTreeView>
 
 #include "controls/CFlatBitmapButton.h"
-#include "controls/FullTextToolTip.h"
+#include "qtbase/FullTextToolTip.h"
 #include "engine/CItemRun.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogListModel.h"

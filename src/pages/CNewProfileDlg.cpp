@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/CDialogUnits.h"
-#include "app/QtText.h"
+#include "qtbase/CDialogUnits.h"
+#include "qtbase/QtText.h"
 #include "platform/CMessageBoxService.h"
 
 const char* const kNameNeededText =

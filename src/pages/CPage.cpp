@@ -1,6 +1,6 @@
 #include "pages/CPage.h"
 
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 
 CPage::CPage(const QString& caption, int widthDlu, int heightDlu, CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes,
              const CDialogUnits& units, QWidget* parent)

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 
 class CMessageBoxService;
 class CZephyrcaskDoc;

@@ -8,14 +8,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/CDialogUnits.h"
-#include "app/QtText.h"
-#include "controls/FullTextToolTip.h"
+#include "qtbase/CDialogUnits.h"
+#include "qtbase/QtText.h"
+#include "qtbase/FullTextToolTip.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
 #include "pages/CItemListModel.h"
 #include "pages/CNewProfileDlg.h"
-#include "pages/CyanBand.h"
+#include "qtbase/CyanBand.h"
 #include "pages/RowClick.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CDataFileError.h"

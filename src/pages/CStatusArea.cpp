@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "pages/CyanBand.h"
+#include "qtbase/CyanBand.h"
 
 CStatusArea::CStatusArea(QStringList words, QWidget* parent) : QFrame(parent), m_words(std::move(words))
 {

@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "controls/FullTextToolTip.h"
+#include "qtbase/FullTextToolTip.h"
 
 void SetUpReportList(QTreeView* view, QAbstractItemModel* model, int width, std::initializer_list<double> shares)
 {

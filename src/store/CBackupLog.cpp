@@ -74,10 +74,3 @@ void CBackupLog::AppendLogRecord(CZephyrcaskDoc& doc, ERunKind kind)
                          hasOpenedSlot ? doc.m_strProfileName[doc.m_nOpenedProfile] : std::string(),
                          doc.m_strLastRunFiles, doc.m_strLastRunFolders});
 }
-
-void CreateEmptyLog(const CZephyrcaskDoc& doc)
-{
-    CArchive archive = CArchive::OpenForStore(doc.GetLogFileName());
-    archive.WriteInt(0);
-    archive.Close();
-}

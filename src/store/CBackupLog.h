@@ -49,6 +49,3 @@ public:
 private:
     std::vector<CLogRecord> m_records;
 };
-
-// Creates the document folder's log file holding no records.
-void CreateEmptyLog(const CZephyrcaskDoc& doc);

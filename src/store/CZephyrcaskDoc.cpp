@@ -6,7 +6,6 @@
 #include "platform/CMessageBoxService.h"
 #include "platform/FileSystem.h"
 #include "store/CArchive.h"
-#include "store/CBackupLog.h"
 #include "store/CDataFileError.h"
 #include "store/DataFileNames.h"
 #include "store/SetAsideFile.h"
@@ -109,7 +108,7 @@ void CZephyrcaskDoc::SetUpDefaultFolder(bool writePathFile, bool lookOnly)
             WritePathFile();
         // A log left from an earlier set-up is kept: a new path file must not cost the history.
         if (GetEntryType(GetLogFileName()) == EEntryType::Missing)
-            CreateEmptyLog(*this);
+            CreateEmptyLog();
     } catch (const CDataFileError& error) {
         ReportDataFileError(error);
     }
@@ -262,4 +261,12 @@ int CZephyrcaskDoc::AppMessageBox(const std::string& text, unsigned type) const
 void CZephyrcaskDoc::ReportDataFileError(const CDataFileError& error) const
 {
     AppMessageBox(error.what(), MB_OK | MB_ICONSTOP);
+}
+
+void CZephyrcaskDoc::CreateEmptyLog() const
+{
+    // The log file's count of records, 0, and nothing after it.
+    CArchive archive = CArchive::OpenForStore(GetLogFileName());
+    archive.WriteInt(0);
+    archive.Close();
 }

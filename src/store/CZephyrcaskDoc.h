@@ -37,6 +37,8 @@ public:
     void SaveCatalogue();
 
     void WritePathFile();
+    // Creates the folder's log file holding no records. Throws CFileError.
+    void CreateEmptyLog() const;
     void StampNow();
 
     // Opens the database folder to see that it is there. When it cannot be opened, says so (the folder

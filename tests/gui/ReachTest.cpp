@@ -12,9 +12,9 @@
 
 #include "CAppFixture.h"
 #include "UserInput.h"
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 #include "app/CMainFrame.h"
-#include "app/CQtMessageBox.h"
+#include "qtbase/CQtMessageBox.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CShellTreeCtrl.h"
 #include "controls/CAboutDlg.h"

@@ -10,9 +10,9 @@
 
 #include "CAppFixture.h"
 #include "UserInput.h"
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 #include "app/CMainFrame.h"
-#include "app/CProgressBar.h"
+#include "qtbase/CProgressBar.h"
 #include "app/CZephyrcaskView.h"
 #include "app/SessionEnd.h"
 #include "pages/CDefinePage.h"

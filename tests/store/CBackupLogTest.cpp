@@ -145,6 +145,6 @@ TEST_F(BackupLogTest, SaveAfterTheFolderChangedWritesTheNewFolderOnly)
 TEST_F(BackupLogTest, EmptyLogIsACountOfZero)
 {
     m_dir.CreateFile("ZCLog.dat", Bytes(kDocsBackup));
-    CreateEmptyLog(m_doc);
+    m_doc.CreateEmptyLog();
     EXPECT_EQ(Hex(ReadWholeFile(m_doc.GetLogFileName())), "00 00 00 00");
 }

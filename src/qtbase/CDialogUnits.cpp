@@ -1,4 +1,4 @@
-#include "app/CDialogUnits.h"
+#include "qtbase/CDialogUnits.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

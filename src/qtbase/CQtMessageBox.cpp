@@ -1,9 +1,9 @@
-#include "app/CQtMessageBox.h"
+#include "qtbase/CQtMessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/QtText.h"
+#include "qtbase/QtText.h"
 
 namespace {
 

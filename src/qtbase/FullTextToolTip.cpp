@@ -1,4 +1,4 @@
-#include "controls/FullTextToolTip.h"
+#include "qtbase/FullTextToolTip.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -38,3 +38,7 @@ private:
 
 // Lets the window handle what is waiting (paints, clicks) between the steps of a long display.
 bool PumpWaitingMessages();
+
+// "Saving.." and a bar in mainWindow's status bar that runs through its 300 steps, the window handling
+// what waits between them; the display that follows every save the person asked for.
+void ShowSavingProgress(QWidget* mainWindow);

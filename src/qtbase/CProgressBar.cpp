@@ -1,11 +1,11 @@
-#include "app/CProgressBar.h"
+#include "qtbase/CProgressBar.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QStatusBar>
 
-#include "app/StatusBarPanes.h"
+#include "qtbase/StatusBarPanes.h"
 
 QRect StatusProgressRect(int textWidth, int spaceWidth, const QRect& pane, int widthPercent)
 {
@@ -94,4 +94,13 @@ bool PumpWaitingMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return !QCoreApplication::closingDown();
+}
+
+void ShowSavingProgress(QWidget* mainWindow)
+{
+    CProgressBar saving(mainWindow, QStringLiteral("Saving.."), 40, 300, true);
+    for (int step = 0; step < 300; ++step) {
+        saving.StepIt();
+        PumpWaitingMessages();
+    }
 }

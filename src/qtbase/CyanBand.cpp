@@ -1,4 +1,4 @@
-#include "pages/CyanBand.h"
+#include "qtbase/CyanBand.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/StatusBarPanes.h"
+#include "qtbase/StatusBarPanes.h"
 
 #include <QLabel>
 #include <QRect>
