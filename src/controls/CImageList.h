@@ -11,6 +11,11 @@ public:
     void Clear() { m_images.clear(); }
     int Add(const QIcon& icon);
     int Count() const { return static_cast<int>(m_images.size()); }
+    // The image at index; none for an index the list does not hold.
+    QIcon At(int index) const
+    {
+        return index >= 0 && index < Count() ? m_images[static_cast<std::size_t>(index)] : QIcon();
+    }
 
     // Removes the images at these indices (any order, no repeats) and returns, for every old index, its
     // new one (-1 for the removed ones), so that the items left can be renumbered in one pass.

@@ -17,6 +17,22 @@ constexpr int kNameRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;
 
+// An item whose picture is the tree's image of its own index, the open one while it is selected: the
+// tree paints from its image list, so what the list holds is what the person sees.
+class CImageItem final : public QTreeWidgetItem
+{
+public:
+    explicit CImageItem(const QString& text) : QTreeWidgetItem(QStringList{text}) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column != 0 || role != Qt::DecorationRole || treeWidget() == nullptr)
+            return QTreeWidgetItem::data(column, role);
+        const int image = QTreeWidgetItem::data(0, isSelected() ? kSelectedImageRole : kImageRole).toInt();
+        return static_cast<const CShellTreeCtrl*>(treeWidget())->Image(image);
+    }
+};
+
 std::string DriveText(const std::string& drive)
 {
     return drive.size() > 1 && EndsWithSeparator(drive) ? drive.substr(0, drive.size() - 1) : drive;
@@ -56,11 +72,11 @@ void CShellTreeCtrl::Refresh(bool deleteAll)
     const int desktopImage = m_imageList.Add(desktopIcon);
     const int drivesImage = m_imageList.Add(drivesIcon);
 
-    m_hDrivesItem = NewItem({}, QStringLiteral("Drives"), drivesIcon, drivesImage, drivesImage, true);
+    m_hDrivesItem = NewItem({}, QStringLiteral("Drives"), drivesImage, drivesImage, true);
     addTopLevelItem(m_hDrivesItem);
     const std::string desktopName(LastPathComponent(m_strDesktopPath));
-    m_hDesktopItem = NewItem(m_strDesktopPath, ToQt(desktopName.empty() ? m_strDesktopPath : desktopName), desktopIcon,
-                             desktopImage, desktopImage, true);
+    m_hDesktopItem = NewItem(m_strDesktopPath, ToQt(desktopName.empty() ? m_strDesktopPath : desktopName), desktopImage,
+                             desktopImage, true);
     addTopLevelItem(m_hDesktopItem);
 }
 
@@ -171,14 +187,13 @@ QTreeWidgetItem* CShellTreeCtrl::NewPathItem(const std::string& name, const QStr
     // Each item owns its two images, normal and open.
     const int image = m_imageList.Add(icon);
     const int selectedImage = m_imageList.Add(icon);
-    return NewItem(name, text, icon, image, selectedImage, withPlaceholder);
+    return NewItem(name, text, image, selectedImage, withPlaceholder);
 }
 
-QTreeWidgetItem* CShellTreeCtrl::NewItem(const std::string& name, const QString& text, const QIcon& icon, int image,
-                                         int selectedImage, bool withPlaceholder) const
+QTreeWidgetItem* CShellTreeCtrl::NewItem(const std::string& name, const QString& text, int image, int selectedImage,
+                                         bool withPlaceholder) const
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setIcon(0, icon);
+    auto* item = new CImageItem(text);
     item->setData(0, kNameRole, QByteArray::fromStdString(name));
     item->setData(0, kImageRole, image);
     item->setData(0, kSelectedImageRole, selectedImage);
@@ -189,7 +204,7 @@ QTreeWidgetItem* CShellTreeCtrl::NewItem(const std::string& name, const QString&
 
 void CShellTreeCtrl::AddPlaceholder(QTreeWidgetItem* item)
 {
-    auto* placeholder = new QTreeWidgetItem(QStringList{QString()});
+    auto* placeholder = new CImageItem(QString());
     placeholder->setData(0, kImageRole, 0);
     placeholder->setData(0, kSelectedImageRole, 0);
     item->addChild(placeholder);

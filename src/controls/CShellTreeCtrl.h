@@ -28,6 +28,8 @@ public:
     QTreeWidgetItem* DrivesItem() const { return m_hDrivesItem; }
     QTreeWidgetItem* DesktopItem() const { return m_hDesktopItem; }
     int ImageCount() const { return m_imageList.Count(); }
+    // The picture the tree paints for an image index.
+    QIcon Image(int index) const { return m_imageList.At(index); }
     // The normal and selected image indices an item holds.
     std::pair<int, int> ImagesOf(const QTreeWidgetItem* item) const;
 
@@ -36,8 +38,8 @@ private:
     void DeleteChildItems(QTreeWidgetItem* item, bool addPlaceholder);
     std::string BuildItemPath(const QTreeWidgetItem* item, std::string suffix) const;
     QTreeWidgetItem* NewPathItem(const std::string& name, const QString& text, const QIcon& icon, bool withPlaceholder);
-    QTreeWidgetItem* NewItem(const std::string& name, const QString& text, const QIcon& icon, int image,
-                             int selectedImage, bool withPlaceholder) const;
+    QTreeWidgetItem* NewItem(const std::string& name, const QString& text, int image, int selectedImage,
+                             bool withPlaceholder) const;
     static void AddPlaceholder(QTreeWidgetItem* item);
     void RenumberImages(QTreeWidgetItem* root, const std::vector<int>& renumbered);
 

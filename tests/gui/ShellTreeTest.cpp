@@ -167,6 +167,14 @@ TEST_F(ShellTreeTest, ClosingALevelGivesEveryImageBack)
         EXPECT_EQ(image, 4 + 2 * i);
         EXPECT_EQ(selected, 5 + 2 * i);
     }
+    // What is painted comes from the list: after all the renumbering, folders still show the folder
+    // picture and files the file picture.
+    const auto picture = [&tree](const char* name) {
+        return ChildNamed(tree.DesktopItem(), QString::fromUtf8(name))->icon(0).cacheKey();
+    };
+    EXPECT_EQ(picture("alpha"), picture("beta"));
+    EXPECT_EQ(picture("notes.txt"), picture(".hidden"));
+    EXPECT_NE(picture("alpha"), picture("notes.txt"));
 }
 
 TEST_F(ShellTreeTest, EachLevelIsListedAsAFileManagerListsIt)
