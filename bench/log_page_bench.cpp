@@ -7,6 +7,7 @@
 
 #include "qtbase/CDialogUnits.h"
 #include "pages/CLogRestorePage.h"
+#include "pages/COpenedProfile.h"
 #include "platform/CClock.h"
 #include "platform/CStderrMessageBox.h"
 #include "store/CArchive.h"
@@ -19,7 +20,9 @@ constexpr int kRecords = 100000;
 
 struct CPageFixture
 {
-    CPageFixture() : messages(quiet), doc(messages, clock, {}), units(6, 13), page(doc, messages, units, nullptr)
+    CPageFixture()
+        : messages(quiet), doc(messages, clock, {}), units(6, 13), opened(doc),
+          page(doc, opened, messages, units, nullptr)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "zephyrcask-bench-XXXXXX").string();
         doc.m_strDatabaseFolder = std::string(::mkdtemp(pattern.data())) + "/";
@@ -41,6 +44,7 @@ struct CPageFixture
     CSystemClock clock;
     CZephyrcaskDoc doc;
     CDialogUnits units;
+    COpenedProfile opened;
     CLogRestorePage page;
 };
 

@@ -40,7 +40,7 @@ protected:
 
 CZephyrcaskView::CZephyrcaskView(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                                  QWidget* parent)
-    : QWidget(parent), m_doc(doc)
+    : QWidget(parent), m_doc(doc), m_opened(doc)
 {
     setFocusPolicy(Qt::StrongFocus);
     auto* panel = new CTabPanel(this);
@@ -52,10 +52,10 @@ CZephyrcaskView::CZephyrcaskView(CZephyrcaskDoc& doc, CMessageBoxService& messag
     m_pTabBar->setExpanding(false);
     panel->m_pTabBar = m_pTabBar;
 
-    m_arrPages = {new CProfilesPage(doc, messageBoxes, units, m_pTabCtrl),
-                  new CDefinePage(doc, messageBoxes, units, m_pTabCtrl),
-                  new CBackupPage(doc, messageBoxes, units, m_pTabCtrl),
-                  new CLogRestorePage(doc, messageBoxes, units, m_pTabCtrl)};
+    m_arrPages = {new CProfilesPage(doc, m_opened, messageBoxes, units, m_pTabCtrl),
+                  new CDefinePage(doc, m_opened, messageBoxes, units, m_pTabCtrl),
+                  new CBackupPage(doc, m_opened, messageBoxes, units, m_pTabCtrl),
+                  new CLogRestorePage(doc, m_opened, messageBoxes, units, m_pTabCtrl)};
     for (CPage* page : m_arrPages)
         m_pTabBar->addTab(page->windowTitle());
     m_pTabBar->adjustSize();
@@ -70,7 +70,6 @@ void CZephyrcaskView::OnInitialUpdate(QWidget* mainWindow)
     if (m_doc.IsDatabaseFolderOpen())
         LogRestorePage()->LoadLog();
     BackupPage()->SetLogPage(LogRestorePage());
-    DefinePage()->SetBackupPage(BackupPage());
 
     // The window's size follows from the Profiles list; its place from the screen.
     const QSize list = ProfilesPage()->ProfileList()->size();

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <array>
 
+#include "pages/COpenedProfile.h"
+
 class CBackupPage;
 class CDefinePage;
 class CDialogUnits;
@@ -48,6 +50,8 @@ private:
     void OnSelChange(int index);
 
     CZephyrcaskDoc& m_doc;
+    // Shared by the pages, which are made after it and go before it.
+    COpenedProfile m_opened;
     QWidget* m_pTabCtrl;
     QTabBar* m_pTabBar;
     std::array<CPage*, 4> m_arrPages{};

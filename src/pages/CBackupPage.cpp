@@ -13,16 +13,17 @@
 #include "pages/CItemListModel.h"
 #include "pages/CLogRestorePage.h"
 #include "pages/CNewProfileDlg.h"
+#include "pages/COpenedProfile.h"
 #include "pages/CStatusArea.h"
 #include "pages/ReportList.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
 
-CBackupPage::CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
-                         QWidget* parent)
-    : CRunPage(QStringLiteral("Backup"), QStringLiteral("Finished"), doc, messageBoxes, units, parent),
-      m_pItems(new CItemListModel(true, this)), m_pItemView(new QTreeView(this)), m_pName(new QLineEdit(this)),
-      m_pComments(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
+CBackupPage::CBackupPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                         const CDialogUnits& units, QWidget* parent)
+    : CRunPage(QStringLiteral("Backup"), QStringLiteral("Finished"), doc, opened, messageBoxes, units, parent),
+      m_pItems(new CItemListModel(opened, CItemListModel::ERows::Items, this)), m_pItemView(new QTreeView(this)),
+      m_pName(new QLineEdit(this)), m_pComments(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
     Place(new QLabel(QStringLiteral("Profile name:"), this), 41, 3, 42, 8);
     Place(m_pName, 23, 15, 81, 14);
@@ -71,7 +72,7 @@ void CBackupPage::OnUserEdit(bool nameEdited)
     if (!IsBlankName(m_pName->text()))
         m_strName = m_pName->text();
     m_strComments = m_pComments->text();
-    const int slot = OpenedSlot();
+    const int slot = m_opened.Slot();
     if (slot < 0)
         return;
     if (nameEdited)
@@ -80,15 +81,9 @@ void CBackupPage::OnUserEdit(bool nameEdited)
         m_doc.m_strComment[slot] = FromQt(m_strComments);
 }
 
-int CBackupPage::OpenedSlot() const
-{
-    const int slot = m_doc.m_nOpenedProfile;
-    return m_doc.m_bProfileOpened && slot >= 0 && slot < kProfileSlotCount ? slot : -1;
-}
-
 void CBackupPage::OnNameFinished()
 {
-    if (OpenedSlot() < 0 || !IsBlankName(m_pName->text()))
+    if (m_opened.Slot() < 0 || !IsBlankName(m_pName->text()))
         return;
     // The field goes back first, so the box taking the focus finds nothing more to finish.
     m_pName->setText(m_strName);
@@ -100,19 +95,6 @@ void CBackupPage::SyncLogPage()
     m_pLogPage->SetStatusIndex(GetStatusIndex());
     m_pLogPage->SetProfileName(m_strName);
     m_pLogPage->RefreshStatus();
-}
-
-void CBackupPage::AddRestoreRow(int index, const std::string& fromPath, const std::string& toPath)
-{
-    m_pLogPage->RestoreList()->InsertItem(index, {toPath, fromPath, EItemKind::File});
-}
-
-void CBackupPage::RemoveRestoreRows(int index, bool all)
-{
-    if (all)
-        m_pLogPage->RestoreList()->Clear();
-    else
-        m_pLogPage->RestoreList()->RemoveItem(index);
 }
 
 void CBackupPage::OnBackup()

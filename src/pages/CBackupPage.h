@@ -10,11 +10,11 @@ class QLineEdit;
 class QTreeView;
 
 // The Backup tab: the opened profile's name, comments and items, and the Backup button that runs it.
-// It also relays item changes to the Log / Restore page's restore list.
 class CBackupPage final : public CRunPage
 {
 public:
-    CBackupPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
+    CBackupPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                const CDialogUnits& units, QWidget* parent);
 
     void SetLogPage(CLogRestorePage* logPage) { m_pLogPage = logPage; }
 
@@ -25,9 +25,6 @@ public:
 
     // Gives the Log / Restore page this page's status and profile name.
     void SyncLogPage();
-    // The restore list holds each item with its two paths swapped.
-    void AddRestoreRow(int index, const std::string& fromPath, const std::string& toPath);
-    void RemoveRestoreRows(int index, bool all);
 
     void OnBackup();
 
@@ -44,8 +41,6 @@ protected:
 private:
     void OnUserEdit(bool nameEdited);
     void OnNameFinished();
-    // The opened profile's slot, or -1 when none is open.
-    int OpenedSlot() const;
 
     CLogRestorePage* m_pLogPage = nullptr;
     CItemListModel* m_pItems;

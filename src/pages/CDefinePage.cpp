@@ -12,7 +12,7 @@
 #include "controls/CShellTreeCtrl.h"
 #include "qtbase/FullTextToolTip.h"
 #include "engine/ItemOverlap.h"
-#include "pages/CBackupPage.h"
+#include "pages/COpenedProfile.h"
 #include "pages/CItemListModel.h"
 #include "qtbase/CyanBand.h"
 #include "pages/ReportList.h"
@@ -53,10 +53,10 @@ private:
     const CItemListModel& m_items;
 };
 
-CDefinePage::CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
-                         QWidget* parent)
-    : CPage(QStringLiteral("Define"), 257, 218, doc, messageBoxes, units, parent),
-      m_pItems(new CItemListModel(true, this)), m_pItemView(new QTreeView(this)),
+CDefinePage::CDefinePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                         const CDialogUnits& units, QWidget* parent)
+    : CPage(QStringLiteral("Define"), 257, 218, doc, opened, messageBoxes, units, parent),
+      m_pItems(new CItemListModel(opened, CItemListModel::ERows::Items, this)), m_pItemView(new QTreeView(this)),
       m_pSourceTree(new CShellTreeCtrl(this)), m_pDestinationTree(new CFolderTreeCtrl(this)),
       m_pSourceField(new QLineEdit(this)), m_pDestinationField(new QLineEdit(this)),
       m_pCountBand(new CCountBand(*m_pItems, this))
@@ -115,7 +115,7 @@ QString CDefinePage::CountText() const
 
 void CDefinePage::SaveProfileFile(int slot)
 {
-    ::SaveProfileFile(m_doc, slot, m_pItems->Items());
+    ::SaveProfileFile(m_doc, slot, m_opened.Items());
 }
 
 void CDefinePage::OnSourceSelChanged()
@@ -164,21 +164,16 @@ void CDefinePage::AddItem(const std::string& fromPath, const std::string& toPath
         return;
     }
     // Two copies in one place, or one inside the other, would overwrite each other.
-    if (const int shared = FindSharedDestination(m_pItems->Items(), toPath); shared >= 0) {
-        const CProfileItem& earlier = m_pItems->Items()[static_cast<std::size_t>(shared)];
+    if (const int shared = FindSharedDestination(m_opened.Items(), toPath); shared >= 0) {
+        const CProfileItem& earlier = m_opened.Items()[static_cast<std::size_t>(shared)];
         InfoBox("The item " + earlier.strFrom + " already copies to\t\t\t\t  \n" + earlier.strTo +
                 ".\t\t\t\t  \nTwo items cannot copy to one place or one into the other:\t\t\t\t  \n"
                 "choose another destination folder.");
         return;
     }
-    const int row = m_pItems->rowCount();
-    m_nRememberedRow = row;
-    const CProfileItem item{fromPath, toPath, IsFolderPath(fromPath) ? EItemKind::Folder : EItemKind::File};
-    m_pItems->InsertItem(row, item);
-    m_pBackupPage->ItemList()->InsertItem(row, item);
-    m_pBackupPage->AddRestoreRow(row, fromPath, toPath);
+    m_nRememberedRow = static_cast<int>(m_opened.Items().size());
+    m_opened.Add({fromPath, toPath, IsFolderPath(fromPath) ? EItemKind::Folder : EItemKind::File});
     m_bSourcePicked = false;
-    m_doc.m_bProfileModified = true;
     m_pCountBand->repaint();
 }
 
@@ -189,13 +184,8 @@ void CDefinePage::OnDeleteFile()
             "No selection made in Backup Profile Definition.\t\t\t\t  \nClick once on the file to select it first.");
         return;
     }
-    if (m_nRememberedRow >= 0 && m_nRememberedRow < m_pItems->rowCount()) {
-        m_pItems->RemoveItem(m_nRememberedRow);
-        m_pBackupPage->ItemList()->RemoveItem(m_nRememberedRow);
-        m_pBackupPage->RemoveRestoreRows(m_nRememberedRow, false);
-    }
+    m_opened.Remove(m_nRememberedRow);
     m_bRowClicked = false;
-    m_doc.m_bProfileModified = true;
     m_pCountBand->repaint();
 }
 
@@ -204,7 +194,7 @@ void CDefinePage::OnSave()
     if (RefuseWithoutOpenedProfile())
         return;
     try {
-        SaveProfileFile(m_doc.m_nOpenedProfile);
+        SaveProfileFile(m_opened.Slot());
     } catch (const CDataFileError& error) {
         m_doc.ReportDataFileError(error);
         return;
@@ -214,8 +204,7 @@ void CDefinePage::OnSave()
 
 bool CDefinePage::RefuseWithoutOpenedProfile()
 {
-    const int slot = m_doc.m_nOpenedProfile;
-    if (m_doc.m_bProfileOpened && slot >= 0 && slot < kProfileSlotCount)
+    if (m_opened.Slot() >= 0)
         return false;
     InfoBox(kNoProfileText);
     return true;

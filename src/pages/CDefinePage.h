@@ -2,7 +2,6 @@
 
 #include "pages/CPage.h"
 
-class CBackupPage;
 class CCountBand;
 class CFolderTreeCtrl;
 class CItemListModel;
@@ -16,9 +15,9 @@ class QTreeView;
 class CDefinePage final : public CPage
 {
 public:
-    CDefinePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
+    CDefinePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                const CDialogUnits& units, QWidget* parent);
 
-    void SetBackupPage(CBackupPage* backupPage) { m_pBackupPage = backupPage; }
     // Writes the item list to the slot's definition file and clears the unsaved-changes flag; throws
     // CFileError.
     void SaveProfileFile(int slot);
@@ -43,7 +42,6 @@ private:
     bool RefuseWithoutOpenedProfile();
     void InfoBox(const std::string& text);
 
-    CBackupPage* m_pBackupPage = nullptr;
     CItemListModel* m_pItems;
     QTreeView* m_pItemView;
     CShellTreeCtrl* m_pSourceTree;

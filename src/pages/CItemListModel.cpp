@@ -3,39 +3,21 @@
 #include "qtbase/QtText.h"
 #include "pages/StripIcons.h"
 
-CItemListModel::CItemListModel(bool showPictures, QObject* parent)
-    : QAbstractTableModel(parent), m_bShowPictures(showPictures), m_fileIcon(StripIcon(136, 0)),
+CItemListModel::CItemListModel(COpenedProfile& profile, ERows rows, QObject* parent)
+    : QAbstractTableModel(parent), m_profile(profile), m_rows(rows), m_fileIcon(StripIcon(136, 0)),
       m_folderIcon(StripIcon(136, 1))
 {
+    profile.Watch(this);
 }
 
-void CItemListModel::InsertItem(int row, const CProfileItem& item)
+const std::vector<CProfileItem>& CItemListModel::Items() const
 {
-    row = std::clamp(row, 0, rowCount());
-    beginInsertRows({}, row, row);
-    m_items.insert(m_items.begin() + row, item);
-    endInsertRows();
-}
-
-void CItemListModel::RemoveItem(int row)
-{
-    if (row < 0 || row >= rowCount())
-        return;
-    beginRemoveRows({}, row, row);
-    m_items.erase(m_items.begin() + row);
-    endRemoveRows();
-}
-
-void CItemListModel::Clear()
-{
-    beginResetModel();
-    m_items.clear();
-    endResetModel();
+    return m_rows == ERows::Items ? m_profile.Items() : m_profile.RestoreRows();
 }
 
 int CItemListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    return parent.isValid() ? 0 : static_cast<int>(Items().size());
 }
 
 int CItemListModel::columnCount(const QModelIndex& parent) const
@@ -45,8 +27,8 @@ int CItemListModel::columnCount(const QModelIndex& parent) const
 
 QVariant CItemListModel::data(const QModelIndex& index, int role) const
 {
-    const CProfileItem& item = m_items[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DecorationRole && index.column() == 0 && m_bShowPictures)
+    const CProfileItem& item = Items()[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DecorationRole && index.column() == 0 && m_rows == ERows::Items)
         return item.kind == EItemKind::Folder ? m_folderIcon : m_fileIcon;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};

@@ -18,12 +18,12 @@
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 
-CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
-                                 QWidget* parent)
-    : CRunPage(QStringLiteral("Log / Restore"), QStringLiteral("Successful"), doc, messageBoxes, units, parent),
+CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                                 const CDialogUnits& units, QWidget* parent)
+    : CRunPage(QStringLiteral("Log / Restore"), QStringLiteral("Successful"), doc, opened, messageBoxes, units, parent),
       m_pRecords(new CLogListModel(m_log, this)), m_pRecordView(new QTreeView(this)),
-      m_pRestoreItems(new CItemListModel(false, this)), m_pRestoreView(new QTreeView(this)),
-      m_pName(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
+      m_pRestoreItems(new CItemListModel(opened, CItemListModel::ERows::RestoreRows, this)),
+      m_pRestoreView(new QTreeView(this)), m_pName(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
     Place(new QGroupBox(QStringLiteral("Backup / Restore Log"), this), 3, 0, 250, 121);
     Place(m_pRecordView, 7, 11, 242, 87);

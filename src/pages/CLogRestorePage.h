@@ -15,7 +15,8 @@ class QTreeView;
 class CLogRestorePage final : public CRunPage
 {
 public:
-    CLogRestorePage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
+    CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                    const CDialogUnits& units, QWidget* parent);
 
     // Reads the log file; a problem is shown and the log starts with what could be read.
     void LoadLog();

@@ -15,6 +15,7 @@
 #include "pages/CDefinePage.h"
 #include "pages/CItemListModel.h"
 #include "pages/CNewProfileDlg.h"
+#include "pages/COpenedProfile.h"
 #include "qtbase/CyanBand.h"
 #include "pages/RowClick.h"
 #include "platform/CMessageBoxService.h"
@@ -33,12 +34,12 @@ constexpr int kNameRole = Qt::UserRole;
 
 } // namespace
 
-CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
-                             QWidget* parent)
-    : CPage(QStringLiteral("Profiles"), 258, 207, doc, messageBoxes, units, parent), m_pList(new QTreeWidget(this)),
-      m_pOpenedProfile(new QLineEdit(this)), m_titleBand(units.MapRect(135, 0, 100, 14))
+CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                             const CDialogUnits& units, QWidget* parent)
+    : CPage(QStringLiteral("Profiles"), 258, 207, doc, opened, messageBoxes, units, parent),
+      m_pList(new QTreeWidget(this)), m_pOpenedProfile(new QLineEdit(this)), m_titleBand(units.MapRect(135, 0, 100, 14))
 {
-    m_doc.m_nOpenedProfile = -1;
+    m_opened.Close();
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/pictures/135.png")));
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -148,10 +149,8 @@ void CProfilesPage::OnSelect()
     }
     const int slot = SlotNamed(m_pList->topLevelItem(m_nRememberedRow)->data(1, kNameRole).toByteArray(), -1);
     if (slot >= 0) {
-        m_doc.m_nOpenedProfile = slot;
         LoadProfileFile(slot);
         m_pOpenedProfile->setText(ToQt(m_doc.m_strProfileName[slot]));
-        m_doc.m_bProfileOpened = true;
         m_pBackupPage->SetStatusIndex(1);
         m_pBackupPage->SetProgressPos(0);
         m_pBackupPage->SetProfileTexts(m_doc.m_strProfileName[slot], m_doc.m_strComment[slot]);
@@ -161,7 +160,7 @@ void CProfilesPage::OnSelect()
         m_messageBoxes.Show("ERROR 7366", "Could not find selected Profile", MB_ICONEXCLAMATION);
         m_pOpenedProfile->clear();
     }
-    m_doc.m_bProfileModified = false;
+    m_opened.ForgetChanges();
 }
 
 void CProfilesPage::OnDelete()
@@ -215,26 +214,13 @@ void CProfilesPage::LoadProfileFile(int slot)
     } catch (const CDataFileError& error) {
         m_doc.ReportDataFileError(error);
     }
-    m_pDefinePage->ItemList()->Clear();
-    m_pBackupPage->ItemList()->Clear();
-    m_pBackupPage->RemoveRestoreRows(0, true);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const int row = static_cast<int>(i);
-        m_pDefinePage->ItemList()->InsertItem(row, items[i]);
-        m_pBackupPage->ItemList()->InsertItem(row, items[i]);
-        m_pBackupPage->AddRestoreRow(row, items[i].strFrom, items[i].strTo);
-    }
+    m_opened.Open(slot, std::move(items));
 }
 
 void CProfilesPage::CloseOpenedProfile()
 {
     m_pOpenedProfile->clear();
-    m_doc.m_nOpenedProfile = -1;
-    m_doc.m_bProfileOpened = false;
-    m_doc.m_bProfileModified = false;
-    m_pDefinePage->ItemList()->Clear();
-    m_pBackupPage->ItemList()->Clear();
-    m_pBackupPage->RemoveRestoreRows(0, true);
+    m_opened.Close();
     m_pBackupPage->SetProgressPos(0);
     m_pBackupPage->SetStatusIndex(0);
     m_pBackupPage->SetProfileTexts({}, {});

@@ -11,7 +11,8 @@ class QTreeWidget;
 class CProfilesPage final : public CPage
 {
 public:
-    CProfilesPage(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
+    CProfilesPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
+                  const CDialogUnits& units, QWidget* parent);
 
     void RefillProfileList();
     void InsertProfileRow(int slot);

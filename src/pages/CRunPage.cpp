@@ -6,9 +6,9 @@
 #include "pages/CItemListModel.h"
 #include "pages/CStatusArea.h"
 
-CRunPage::CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc,
+CRunPage::CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc, COpenedProfile& opened,
                    CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent)
-    : CPage(caption, 258, 207, doc, messageBoxes, units, parent),
+    : CPage(caption, 258, 207, doc, opened, messageBoxes, units, parent),
       m_pStatusArea(new CStatusArea({QStringLiteral("Waiting"), QStringLiteral("Ready"), QStringLiteral("Copying"),
                                      QStringLiteral("Saving"), doneWord},
                                     this)),

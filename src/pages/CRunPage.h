@@ -13,8 +13,8 @@ class CRunPage : public CPage, public CRunHost
 {
 public:
     // The status words are "Waiting", "Ready", "Copying", "Saving" and the page's own word for done.
-    CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes,
-             const CDialogUnits& units, QWidget* parent);
+    CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc, COpenedProfile& opened,
+             CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
 
     // The rows come from the page's list: column 1 is copied to column 2.
     int GetRowCount() const override;
