@@ -3,50 +3,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
 #include <set>
 #include <stdio.h>
-#include <string.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include "engine/FileContentCopy.h"
 #include "engine/RemoveTree.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 
 namespace {
 
 constexpr unsigned kNewFolderMode = 0777;
-
-// Closes a descriptor when it goes out of scope.
-class CFd
-{
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Closes now, reporting the error a late write may have left.
-    int Close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 // The folder a path lies in, and its own name there ("/" is "." in "/").
 std::pair<std::string, std::string> SplitPath(std::string path)
@@ -60,6 +31,8 @@ std::pair<std::string, std::string> SplitPath(std::string path)
 
 std::string Join(const std::string& folder, const std::string& name)
 {
+    if (folder.empty())
+        return name;
     return EndsWithSeparator(folder) ? folder + name : folder + kSeparator + name;
 }
 
@@ -72,62 +45,68 @@ bool HasCoarseTimes(int fd)
     return ::fstatfs(fd, &info) == 0 && (info.f_type == 0x4d44 || info.f_type == 0x2011BAB0);
 }
 
-// The names in a folder opened just before (read from its start, once): getdents64 straight on the
-// descriptor, without the duplicate descriptor and the extra calls that a DIR stream costs per folder.
-std::vector<std::string> ListNames(int folderFd, int* error)
+// A folder of the copy opened for a late change (a removal, a swap): made writable for its owner for
+// the time it takes, and given back its mode and times afterwards, since they are the source's.
+class CFolderChange
 {
-    struct CDirent64
+public:
+    CFolderChange(int baseFd, const std::string& relative) : m_folder(OpenFolderBelow(baseFd, relative))
     {
-        std::uint64_t nInode;
-        std::int64_t nOffset;
-        unsigned short nLength;
-        unsigned char nType;
-        char szName[1];
-    };
-    alignas(CDirent64) char buffer[32 * 1024];
-    std::vector<std::string> names;
-    *error = 0;
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            *error = got < 0 ? errno : 0;
-            return names;
+        if (!m_folder.IsOpen() || ::fstat(m_folder.Get(), &m_before) != 0) {
+            m_nError = errno;
+            m_folder.Reset();
+            return;
         }
-        for (long offset = 0; offset < got;) {
-            const auto* entry = reinterpret_cast<const CDirent64*>(buffer + offset);
-            if (::strcmp(entry->szName, ".") != 0 && ::strcmp(entry->szName, "..") != 0)
-                names.emplace_back(entry->szName);
-            offset += entry->nLength;
-        }
+        m_bOpenedUp = ::geteuid() != 0 && (m_before.st_mode & S_IWUSR) == 0 &&
+                      ::fchmod(m_folder.Get(), (m_before.st_mode & 07777) | S_IWUSR | S_IXUSR) == 0;
     }
-}
+    ~CFolderChange()
+    {
+        if (!m_folder.IsOpen())
+            return;
+        if (m_bOpenedUp)
+            ::fchmod(m_folder.Get(), m_before.st_mode & 07777);
+        const timespec times[2] = {m_before.st_atim, m_before.st_mtim};
+        ::futimens(m_folder.Get(), times);
+    }
+    CFolderChange(const CFolderChange&) = delete;
+    CFolderChange& operator=(const CFolderChange&) = delete;
 
-std::string ReadLinkAt(int dirFd, const std::string& name, int* error)
+    int Fd() const { return m_folder.Get(); }
+    int Error() const { return m_nError; }
+
+private:
+    CFd m_folder;
+    struct stat m_before = {};
+    bool m_bOpenedUp = false;
+    int m_nError = 0;
+};
+
+// Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
+// removes what stood there. Returns 0 or errno; on failure both entries are as they were.
+int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, CTempNamer& tempNames)
 {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlinkat(dirFd, name.c_str(), target.data(), target.size());
-        if (length < 0) {
-            *error = errno;
-            return {};
-        }
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            *error = 0;
-            return target;
-        }
-        target.resize(target.size() * 2);
+    if (::renameat2(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
+        return RemoveTreeAt(dirFd, tempName); // the old entry now has the temporary name
+    if (errno == ENOENT)
+        return ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) == 0 ? 0 : errno;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot swap two entries: move the old one aside first.
+    const std::string aside = tempNames.Next();
+    if (::renameat(dirFd, name.c_str(), dirFd, aside.c_str()) != 0)
+        return errno;
+    if (::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) != 0) {
+        const int error = errno;
+        ::renameat(dirFd, aside.c_str(), dirFd, name.c_str());
+        return error;
     }
+    return RemoveTreeAt(dirFd, aside);
 }
 
 } // namespace
 
-CTreeMirror::CTreeMirror(CCopyMonitor& monitor)
-    : m_monitor(monitor), m_bAsRoot(::geteuid() == 0), m_strTempPrefix(".zc-tmp-" + std::to_string(::getpid()) + "-")
-{
-}
+CTreeMirror::CTreeMirror(CCopyMonitor& monitor) : m_monitor(monitor), m_bAsRoot(::geteuid() == 0) {}
 
 CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::string& destinationPath)
 {
@@ -138,73 +117,106 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const CFd sourceDir(::open(sourceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat sourceStat = {};
     if (!sourceDir.IsOpen() || ::fstatat(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
-        FailSource(errno, source);
+        Fail(errno, source);
         return m_result;
     }
     if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode); error != 0) {
         Fail(error, destination);
         return m_result;
     }
-    const CFd destinationDir(::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!destinationDir.IsOpen()) {
+    m_destinationParent.Reset(::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_destinationParent.IsOpen()) {
         Fail(errno, destination);
         return m_result;
     }
-    m_bCoarseTimes = HasCoarseTimes(destinationDir.Get());
+    m_bCoarseTimes = HasCoarseTimes(m_destinationParent.Get());
+    int error = 0;
+    RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
+    ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
     if (m_monitor.WantsTotals())
         CountTree(sourceDir.Get(), sourceName, sourceStat);
     m_monitor.OnProgress(m_progress);
 
+    m_strSourcePath = sourceFolder;
+    m_strDestinationPath = destinationFolder;
     MirrorEntry({sourceDir.Get(), sourceName, source}, sourceStat,
-                {destinationDir.Get(), destinationName, destination});
-    if (!m_bSourceIncomplete && !m_bCancelled)
-        RemoveStaleEntries(destination);
+                {m_destinationParent.Get(), destinationName, destination});
+    Walk();
+    FinishChanges();
     return m_result;
 }
 
 void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct stat& st)
 {
-    if (S_ISREG(st.st_mode)) {
-        ++m_progress.nFilesTotal;
-        m_progress.nBytesTotal += static_cast<std::uint64_t>(st.st_size);
-    }
-    if (!S_ISDIR(st.st_mode))
-        return;
-    const CFd folder(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    int error = 0;
-    for (const std::string& child : folder.IsOpen() ? ListNames(folder.Get(), &error) : std::vector<std::string>()) {
+    const auto count = [this](const struct stat& entry) {
+        if (S_ISREG(entry.st_mode)) {
+            ++m_progress.nFilesTotal;
+            m_progress.nBytesTotal += static_cast<std::uint64_t>(entry.st_size);
+        }
+    };
+    CFolderStack folders;
+    // Goes down into a folder the mirror will go down into too.
+    const auto enter = [&](int parentFd, const std::string& folderName, const struct stat& folderStat) {
+        if (folders.Holds(folderStat) || IsSameEntry(folderStat, m_destinationRoot))
+            return;
+        CFd folder(OpenFolderAt(parentFd, folderName));
+        int error = folder.IsOpen() ? 0 : errno;
+        std::vector<std::string> names =
+            error == 0 ? ListFolderNames(folder.Get(), &error) : std::vector<std::string>();
+        if (error == 0)
+            folders.Push(std::move(folder), folderStat, std::move(names));
+    };
+    count(st);
+    if (S_ISDIR(st.st_mode))
+        enter(dirFd, name, st);
+    while (!folders.IsEmpty()) {
+        CFolderStack::CLevel& level = folders.Top();
+        if (level.nNext == level.names.size()) {
+            if (folders.Pop() != 0)
+                return; // only an estimate for the progress window
+            continue;
+        }
+        const std::string child = level.names[level.nNext++];
         struct stat childStat = {};
-        if (::fstatat(folder.Get(), child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0)
-            CountTree(folder.Get(), child, childStat);
+        if (::fstatat(level.folder.Get(), child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        count(childStat);
+        if (S_ISDIR(childStat.st_mode))
+            enter(level.folder.Get(), child, childStat);
     }
 }
 
-void CTreeMirror::MirrorEntry(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination)
+void CTreeMirror::Walk()
 {
-    if (Cancelled())
-        return;
+    while (!m_frames.empty()) {
+        CFolderStack::CLevel& folder = m_sourceFolders.Top();
+        if (folder.nNext == folder.names.size() || m_bStopped || Cancelled()) {
+            LeaveFolder();
+            continue;
+        }
+        const std::string name = folder.names[folder.nNext++];
+        const std::string sourcePath = Join(m_strSourcePath, name);
+        struct stat st = {};
+        if (::fstatat(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            Fail(errno, sourcePath);
+            continue;
+        }
+        MirrorEntry({folder.folder.Get(), name, sourcePath}, st,
+                    {m_destinationFolders.Top().folder.Get(), name, Join(m_strDestinationPath, name)});
+    }
+}
+
+void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination)
+{
     struct stat destinationStat = {};
     const bool exists =
         ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) {
-        Fail(errno, destination.strPath);
-        return;
-    }
+    if (!exists && errno != ENOENT)
+        return Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
 
-    if (S_ISDIR(sourceStat.st_mode) && destinationIsFolder) {
-        const CFd from(
-            ::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!from.IsOpen())
-            return FailSource(errno, source.strPath);
-        const CFd to(
-            ::openat(destination.nDirFd, destination.strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!to.IsOpen())
-            return Fail(errno, destination.strPath);
-        MirrorFolder(from.Get(), to.Get(), source.strPath, destination.strPath, destination.strPath);
-        CopyMetadata(to.Get(), sourceStat);
-    } else if (S_ISDIR(sourceStat.st_mode)) {
-        MakeFolderCopy(source, sourceStat, destination, exists ? NewTempName() : destination.strName);
+    if (S_ISDIR(sourceStat.st_mode)) {
+        EnterFolder(source, sourceStat, destination, destinationIsFolder, exists);
     } else if (S_ISREG(sourceStat.st_mode) && exists && S_ISREG(destinationStat.st_mode) &&
                IsUnchanged(sourceStat, destinationStat)) {
         if ((destinationStat.st_mode & 07777) != (sourceStat.st_mode & 07777))
@@ -214,55 +226,114 @@ void CTreeMirror::MirrorEntry(const CEntryPlace& source, const struct stat& sour
                        AT_SYMLINK_NOFOLLOW);
         FileDone(source.strPath);
     } else if (S_ISREG(sourceStat.st_mode)) {
-        // With nothing at the place there is nothing to protect: the file is written under its own name.
-        const std::string target = exists ? NewTempName() : destination.strName;
-        if (CopyFile(source, destination, target) && exists)
-            PutInPlace(destination, target, destinationIsFolder);
+        std::string temp;
+        if (CopyFile(source, destination, &temp))
+            PutInPlace(destination, temp, destinationIsFolder);
     } else {
-        const std::string temp = NewTempName();
-        if (MakeSpecialCopy(source, sourceStat, destination, temp))
+        std::string temp;
+        if (MakeSpecialCopy(source, sourceStat, destination, &temp))
             PutInPlace(destination, temp, destinationIsFolder);
     }
 }
 
-void CTreeMirror::MirrorFolder(int sourceFd, int destinationFd, const std::string& sourcePath,
-                               const std::string& destinationPath, const std::string& stalePrefix)
+void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                              bool destinationIsFolder, bool destinationExists)
 {
+    if (!m_frames.empty() && IsSameEntry(sourceStat, m_destinationRoot))
+        return Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
+    if (m_sourceFolders.Holds(sourceStat))
+        return Fail(ELOOP, source.strPath, EOperationProblem::LeadsBackIntoItself);
+    CFd from(OpenFolderAt(source.nDirFd, source.strName));
+    struct stat fromStat = {};
+    if (!from.IsOpen() || ::fstat(from.Get(), &fromStat) != 0)
+        return Fail(errno, source.strPath);
     int error = 0;
-    const std::vector<std::string> sourceNames = ListNames(sourceFd, &error);
+    std::vector<std::string> sourceNames = ListFolderNames(from.Get(), &error);
     if (error != 0)
-        FailSource(error, sourcePath);
-    std::vector<std::string> destinationNames = ListNames(destinationFd, &error);
-    if (error != 0) {
-        Fail(error, destinationPath);
-        destinationNames.clear(); // what cannot be listed is never judged stale
-    }
-    std::set<std::string> stale(destinationNames.begin(), destinationNames.end());
-    for (const std::string& name : sourceNames) {
-        stale.erase(name);
-        struct stat st = {};
-        if (::fstatat(sourceFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            FailSource(errno, Join(sourcePath, name));
-            continue;
+        Fail(error, source.strPath);
+
+    // A folder of the copy is gone into as it is; in place of anything else a new one is made, under a
+    // temporary name until the item is complete.
+    const std::string realName = destinationIsFolder || !destinationExists ? destination.strName : m_tempNames.Next();
+    if (!destinationIsFolder && ::mkdirat(destination.nDirFd, realName.c_str(), 0700) != 0)
+        return Fail(errno, destination.strPath);
+    CFd to(OpenFolderAt(destination.nDirFd, realName));
+    struct stat toStat = {};
+    if (!to.IsOpen() || ::fstat(to.Get(), &toStat) != 0)
+        return Fail(errno, destination.strPath);
+    if (m_frames.empty())
+        m_destinationRoot = toStat;
+
+    m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), !destinationIsFolder,
+                        toStat.st_mode,
+                        destinationExists && !destinationIsFolder ? destination.strName : std::string()});
+    m_strSourcePath = source.strPath;
+    m_strDestinationPath = destination.strPath;
+    m_strRelative = Join(m_strRelative, realName);
+    if (destinationIsFolder) {
+        const std::vector<std::string> destinationNames = ListFolderNames(to.Get(), &error);
+        if (error != 0) {
+            Fail(error, destination.strPath); // what cannot be listed is never judged stale
+        } else {
+            const std::set<std::string> inSource(sourceNames.begin(), sourceNames.end());
+            std::vector<std::string> stale;
+            for (const std::string& name : destinationNames) {
+                if (inSource.count(name) == 0)
+                    stale.push_back(name);
+            }
+            RemoveLeftovers(to.Get(), stale);
+            for (const std::string& name : stale) {
+                if (!IsLeftoverTempName(name))
+                    m_pending.push_back({m_strRelative, name, std::string(), Join(destination.strPath, name)});
+            }
         }
-        MirrorEntry({sourceFd, name, Join(sourcePath, name)}, st, {destinationFd, name, Join(destinationPath, name)});
-        if (m_bCancelled)
-            return;
     }
-    for (const std::string& name : stale)
-        m_staleEntries.push_back(Join(stalePrefix, name));
+    m_sourceFolders.Push(std::move(from), fromStat, std::move(sourceNames));
+    m_destinationFolders.Push(std::move(to), toStat);
 }
 
-bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& targetName)
+void CTreeMirror::LeaveFolder()
+{
+    const CFolderFrame frame = std::move(m_frames.back());
+    m_frames.pop_back();
+    const int destinationFd = m_destinationFolders.Top().folder.Get();
+    if (frame.bNew || (!m_bStopped && !m_bCancelled))
+        CopyMetadata(destinationFd, m_sourceFolders.Top().st);
+    else
+        ::fchmod(destinationFd, frame.nModeFound & 07777); // a walk that stopped leaves the old folder as it was
+    if (!frame.strStandsInFor.empty()) {
+        m_pending.push_back({m_strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
+                             std::string(LastPathComponent(m_strRelative)), m_strDestinationPath});
+    }
+    const int sourceError = m_sourceFolders.Pop();
+    const int destinationError = m_destinationFolders.Pop();
+    if ((sourceError != 0 || destinationError != 0) && !m_bStopped) {
+        // A folder above was moved away while the walk was below it; nothing more can be reached safely.
+        m_bStopped = true;
+        if (sourceError != 0)
+            Fail(sourceError, ParentFolder(m_strSourcePath));
+        else
+            Fail(destinationError, ParentFolder(m_strDestinationPath));
+    }
+    m_strSourcePath.resize(frame.nParentSourceLength);
+    m_strDestinationPath.resize(frame.nParentDestinationLength);
+    m_strRelative.resize(frame.nParentRelativeLength);
+}
+
+bool CTreeMirror::CopyFile(const CPlace& source, const CPlace& destination, std::string* tempName)
 {
     const CFd from(::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st = {};
     if (!from.IsOpen() || ::fstat(from.Get(), &st) != 0) {
-        FailSource(errno, source.strPath);
+        Fail(errno, source.strPath);
         return false;
     }
-    CFd to(
-        ::openat(destination.nDirFd, targetName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+    CFd to;
+    do {
+        *tempName = m_tempNames.Next();
+        to.Reset(::openat(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          st.st_mode & 0777));
+    } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
         Fail(errno, destination.strPath);
         return false;
@@ -281,7 +352,7 @@ bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destina
         error = to.Close();
     }
     if (error != 0) {
-        ::unlinkat(destination.nDirFd, targetName.c_str(), 0);
+        ::unlinkat(destination.nDirFd, tempName->c_str(), 0);
         // Only a full or read-only destination is surely not the source's fault.
         const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
         if (error == ECANCELED)
@@ -289,51 +360,22 @@ bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destina
         else if (destinationFault)
             Fail(error, destination.strPath);
         else
-            FailSource(error, source.strPath);
+            Fail(error, source.strPath);
         return false;
     }
     FileDone(source.strPath);
     return true;
 }
 
-bool CTreeMirror::MakeFolderCopy(const CEntryPlace& source, const struct stat& sourceStat,
-                                 const CEntryPlace& destination, const std::string& tempName)
-{
-    const CFd from(::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!from.IsOpen()) {
-        FailSource(errno, source.strPath);
-        return false;
-    }
-    if (::mkdirat(destination.nDirFd, tempName.c_str(), 0700) != 0) {
-        Fail(errno, destination.strPath);
-        return false;
-    }
-    const CFd to(::openat(destination.nDirFd, tempName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!to.IsOpen()) {
-        Fail(errno, destination.strPath);
-        return false;
-    }
-    const int errorsBefore = m_result.nErrorCount;
-    // A new folder has nothing stale in it.
-    MirrorFolder(from.Get(), to.Get(), source.strPath, destination.strPath, std::string());
-    CopyMetadata(to.Get(), sourceStat);
-    const bool isNew = tempName == destination.strName;
-    // An old entry of another type is only replaced by a whole copy; a new one keeps what could be copied.
-    if (m_bCancelled || (!isNew && m_result.nErrorCount != errorsBefore)) {
-        RemoveTreeAt(destination.nDirFd, tempName);
-        return false;
-    }
-    return isNew || PutInPlace(destination, tempName, true);
-}
-
-bool CTreeMirror::MakeSpecialCopy(const CEntryPlace& source, const struct stat& sourceStat,
-                                  const CEntryPlace& destination, const std::string& tempName)
+bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                                  std::string* tempName)
 {
     int error = 0;
+    *tempName = m_tempNames.Next();
     if (S_ISLNK(sourceStat.st_mode)) {
         const std::string target = ReadLinkAt(source.nDirFd, source.strName, &error);
         if (error != 0) {
-            FailSource(error, source.strPath);
+            Fail(error, source.strPath);
             return false;
         }
         int destinationError = 0;
@@ -343,9 +385,9 @@ bool CTreeMirror::MakeSpecialCopy(const CEntryPlace& source, const struct stat& 
             ::utimensat(destination.nDirFd, destination.strName.c_str(), times, AT_SYMLINK_NOFOLLOW);
             return false;
         }
-        if (::symlinkat(target.c_str(), destination.nDirFd, tempName.c_str()) != 0)
+        if (::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str()) != 0)
             error = errno;
-    } else if (::mknodat(destination.nDirFd, tempName.c_str(), sourceStat.st_mode, sourceStat.st_rdev) != 0) {
+    } else if (::mknodat(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -353,44 +395,26 @@ bool CTreeMirror::MakeSpecialCopy(const CEntryPlace& source, const struct stat& 
         return false;
     }
     if (m_bAsRoot)
-        ::fchownat(destination.nDirFd, tempName.c_str(), sourceStat.st_uid, sourceStat.st_gid, AT_SYMLINK_NOFOLLOW);
+        ::fchownat(destination.nDirFd, tempName->c_str(), sourceStat.st_uid, sourceStat.st_gid, AT_SYMLINK_NOFOLLOW);
     if (!S_ISLNK(sourceStat.st_mode))
-        ::fchmodat(destination.nDirFd, tempName.c_str(), sourceStat.st_mode & 07777, 0);
+        ::fchmodat(destination.nDirFd, tempName->c_str(), sourceStat.st_mode & 07777, 0);
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    ::utimensat(destination.nDirFd, tempName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(destination.nDirFd, tempName->c_str(), times, AT_SYMLINK_NOFOLLOW);
     return true;
 }
 
-bool CTreeMirror::PutInPlace(const CEntryPlace& destination, const std::string& tempName, bool replacesFolderOrByFolder)
+void CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder)
 {
-    const char* temp = tempName.c_str();
-    const char* name = destination.strName.c_str();
-    if (!replacesFolderOrByFolder) {
-        if (::renameat(destination.nDirFd, temp, destination.nDirFd, name) == 0)
-            return true;
-    } else if (::renameat2(destination.nDirFd, temp, destination.nDirFd, name, RENAME_EXCHANGE) == 0) {
-        // The old entry now has the temporary name.
-        if (const int error = RemoveTreeAt(destination.nDirFd, tempName); error != 0)
-            Fail(error, destination.strPath);
-        return true;
-    } else if (errno == EINVAL || errno == ENOSYS) {
-        // The file system cannot swap two entries: move the old one aside first.
-        const std::string aside = NewTempName();
-        if (::renameat(destination.nDirFd, name, destination.nDirFd, aside.c_str()) == 0) {
-            if (::renameat(destination.nDirFd, temp, destination.nDirFd, name) == 0) {
-                if (const int error = RemoveTreeAt(destination.nDirFd, aside); error != 0)
-                    Fail(error, destination.strPath);
-                return true;
-            }
-            const int error = errno;
-            ::renameat(destination.nDirFd, aside.c_str(), destination.nDirFd, name);
-            errno = error;
-        }
+    // A folder that gives way to something else is a removal: it waits for the end of the item.
+    if (destinationIsFolder) {
+        m_pending.push_back({m_strRelative, destination.strName, tempName, destination.strPath});
+        return;
     }
+    if (::renameat(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str()) == 0)
+        return;
     const int error = errno;
-    RemoveTreeAt(destination.nDirFd, tempName);
+    ::unlinkat(destination.nDirFd, tempName.c_str(), 0);
     Fail(error, destination.strPath);
-    return false;
 }
 
 void CTreeMirror::CopyMetadata(int fd, const struct stat& sourceStat)
@@ -422,39 +446,41 @@ bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& dest
     return from.tv_sec == to.tv_sec && (from.tv_nsec == to.tv_nsec || from.tv_nsec == 0 || to.tv_nsec == 0);
 }
 
-void CTreeMirror::RemoveStaleEntries(const std::string& destination)
+void CTreeMirror::RemoveLeftovers(int folderFd, const std::vector<std::string>& names)
 {
-    for (const std::string& stale : m_staleEntries) {
-        // Reach the entry's folder one component at a time, never through a link.
-        const auto [folder, name] = SplitPath(stale);
-        std::string relative = folder.size() > destination.size() ? folder.substr(destination.size() + 1) : "";
-        int dirFd = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        while (dirFd >= 0 && !relative.empty()) {
-            const auto separator = relative.find(kSeparator);
-            const std::string component = relative.substr(0, separator);
-            relative = separator == std::string::npos ? "" : relative.substr(separator + 1);
-            const int child = ::openat(dirFd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ::close(dirFd);
-            dirFd = child;
-        }
-        if (dirFd < 0) {
-            Fail(errno, stale);
-            continue;
-        }
-        // Removing changes the folder's time: give it back the time it was given from the source.
-        struct stat before = {};
-        ::fstat(dirFd, &before);
-        if (const int error = RemoveTreeAt(dirFd, name); error != 0)
-            Fail(error, stale);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        ::futimens(dirFd, times);
-        ::close(dirFd);
+    // Nobody will put these in place any more; they are no one's data.
+    for (const std::string& name : names) {
+        if (IsLeftoverTempName(name))
+            RemoveTreeAt(folderFd, name);
     }
 }
 
-std::string CTreeMirror::NewTempName()
+void CTreeMirror::FinishChanges()
 {
-    return m_strTempPrefix + std::to_string(++m_nTempCounter);
+    // Replacements first, so that nothing is removed before everything could be put in place.
+    std::stable_partition(m_pending.begin(), m_pending.end(),
+                          [](const CPendingChange& change) { return !change.strTempName.empty(); });
+    for (const CPendingChange& change : m_pending) {
+        const bool isRemoval = change.strTempName.empty();
+        if (!m_result.bSucceeded && isRemoval)
+            return;
+        const CFolderChange folder(m_destinationParent.Get(), change.strFolder);
+        if (!m_result.bSucceeded) {
+            // The item is not complete: drop the replacement and keep what it was to replace.
+            if (folder.Error() == 0)
+                RemoveTreeAt(folder.Fd(), change.strTempName);
+            continue;
+        }
+        int error = folder.Error();
+        if (error == 0)
+            error = isRemoval ? RemoveTreeAt(folder.Fd(), change.strName)
+                              : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, m_tempNames);
+        if (error != 0) {
+            if (!isRemoval && folder.Error() == 0)
+                RemoveTreeAt(folder.Fd(), change.strTempName);
+            Fail(error, change.strPath);
+        }
+    }
 }
 
 bool CTreeMirror::Cancelled()
@@ -466,17 +492,11 @@ bool CTreeMirror::Cancelled()
     return m_bCancelled;
 }
 
-void CTreeMirror::Fail(int error, const std::string& path)
+void CTreeMirror::Fail(int error, const std::string& path, EOperationProblem problem)
 {
     m_result.bSucceeded = false;
     if (m_result.nErrorCount++ == 0)
-        m_result.firstError = {error, path};
-}
-
-void CTreeMirror::FailSource(int error, const std::string& path)
-{
-    m_bSourceIncomplete = true;
-    Fail(error, path);
+        m_result.firstError = {error, path, problem};
 }
 
 void CTreeMirror::FileDone(const std::string& path)

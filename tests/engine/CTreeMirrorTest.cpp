@@ -1,11 +1,14 @@
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/CTreeMirror.h"
+#include "engine/RemoveTree.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
@@ -272,4 +275,187 @@ TEST_F(MirrorTest, UnreadableSourceFileForAnUnprivilegedUser)
     EXPECT_EQ(ReadWholeFile(destination + "/open"), "anyone");
     EXPECT_EQ(ReadWholeFile(destination + "/secret"), "old copy");
     EXPECT_EQ(ReadWholeFile(destination + "/stale"), "stale");
+}
+
+TEST_F(MirrorTest, NothingIsRemovedFromTheCopyWhenAWriteFails)
+{
+    const std::string disk = m_dir.CreateDir("disk");
+    CSmallTmpfs tmpfs(disk, 256);
+    if (!tmpfs.IsMounted())
+        GTEST_SKIP() << tmpfs.WhyNot();
+    const std::string big(150 * 1024, 'b');
+    const struct
+    {
+        const char* name;
+        std::function<void(const CTempDir&)> before;
+        std::function<void(const CTempDir&)> change;
+        const char* kept; // in the copy after the failed run, with its old content
+    } cases[] = {
+        // The folder was renamed: its new copy does not fit beside the old one.
+        {"renamed folder", [&](const CTempDir& dir) { dir.CreateFile("source/Docs/big", big); },
+         [&](const CTempDir& dir) { ::rename(dir.Path("source/Docs").c_str(), dir.Path("source/Documents").c_str()); },
+         "Docs/big"},
+        // A folder became a file, and a new file does not fit.
+        {"folder became a file",
+         [&](const CTempDir& dir) {
+             dir.CreateFile("source/x/inner", "inner");
+             dir.CreateFile("source/filler", big);
+         },
+         [&](const CTempDir& dir) {
+             ::unlink(dir.Path("source/x/inner").c_str());
+             ::rmdir(dir.Path("source/x").c_str());
+             dir.CreateFile("source/x", "now a file");
+             dir.CreateFile("source/more", big);
+         },
+         "x/inner"},
+    };
+    for (const auto& c : cases) {
+        const CTempDir dir;
+        c.before(dir);
+        const std::string destination = disk + "/copy";
+        ASSERT_TRUE(Mirror(dir.Path("source"), destination).bSucceeded) << c.name;
+        const std::string keptContent = ReadWholeFile(destination + "/" + c.kept);
+        c.change(dir);
+        const CMirrorResult result = Mirror(dir.Path("source"), destination);
+        EXPECT_FALSE(result.bSucceeded) << c.name;
+        EXPECT_EQ(result.firstError.nError, ENOSPC) << c.name;
+        EXPECT_EQ(ReadWholeFile(destination + "/" + c.kept), keptContent) << c.name;
+        EXPECT_EQ(ListFolder(destination).find(".zc-tmp"), std::string::npos)
+            << c.name << ": " << ListFolder(destination);
+        ::system(("rm -rf '" + destination + "'").c_str());
+    }
+}
+
+TEST_F(MirrorTest, NewFilesTakeTheirNamesOnlyWhenWhole)
+{
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/large", std::string(20 << 20, 'n'));
+    const std::string destination = m_dir.Path("copy");
+    bool seenMidway = false;
+    m_monitor.m_onProgress = [&](const CCopyProgress& progress) {
+        if (progress.nBytesDone > 0 && progress.nBytesDone < (20u << 20)) {
+            seenMidway = true;
+            EXPECT_FALSE(FileExists(destination + "/large")) << "a kill now would leave a partial file under its name";
+        }
+    };
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    EXPECT_TRUE(seenMidway);
+    EXPECT_EQ(ListTree(destination), ListTree(source));
+}
+
+TEST_F(MirrorTest, LeftoversOfAKilledCopyAreRemovedButSourceNamesAlikeAreKept)
+{
+    // No process can have this number, so these are surely leftovers.
+    const std::string leftover = ".zc-tmp-2147483647-";
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/sub/file", "file");
+    m_dir.CreateFile("source/" + leftover + "5", "the source's own file of that name");
+    m_dir.CreateFile("copy/" + leftover + "1", "partial");
+    m_dir.CreateFile("copy/sub/" + leftover + "2/partial", "partial folder");
+    m_dir.CreateFile(leftover + "3", "partial file item beside the copy");
+    m_dir.CreateFile(".zc-tmp-notours", "not of that form: someone's file");
+    ASSERT_TRUE(Mirror(source, m_dir.Path("copy")).bSucceeded);
+    EXPECT_EQ(ListTree(m_dir.Path("copy")), ListTree(source));
+    EXPECT_EQ(ListFolder(m_dir.Path()), ".zc-tmp-notours copy source");
+}
+
+TEST_F(MirrorTest, TheWalkNeverEntersTheCopyNorGoesRoundInACircle)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/a", "a");
+    m_dir.CreateDir("source/copy here");
+    m_dir.CreateDir("source/sub/loop");
+    const std::string destination = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    m_dir.CreateFile("source/b", "b");
+    const struct
+    {
+        const char* name;
+        std::string from;
+        std::string mountPoint;
+        EOperationProblem problem;
+    } cases[] = {
+        {"copy inside its source", destination, source + "/copy here", EOperationProblem::ReachesTheCopy},
+        {"source inside itself", source, source + "/sub/loop", EOperationProblem::LeadsBackIntoItself},
+    };
+    for (const auto& c : cases) {
+        if (::mount(c.from.c_str(), c.mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
+        CRecordingMonitor monitor;
+        const CMirrorResult result = CTreeMirror(monitor).Mirror(source, destination);
+        ::umount2(c.mountPoint.c_str(), MNT_DETACH);
+        EXPECT_FALSE(result.bSucceeded) << c.name;
+        EXPECT_EQ(result.nErrorCount, 1) << c.name << ": reported once";
+        EXPECT_EQ(result.firstError.problem, c.problem) << c.name;
+        EXPECT_EQ(result.firstError.strPath, c.mountPoint) << c.name;
+        EXPECT_EQ(ReadWholeFile(destination + "/b"), "b") << c.name << ": the rest is copied";
+        EXPECT_EQ(ListFolder(destination + "/copy here"), "") << c.name;
+        EXPECT_EQ(ListFolder(destination + "/sub/loop"), "") << c.name;
+    }
+}
+
+namespace {
+
+// A chain of folders "d/d/d/..." below root, deeper than any path may be long, with a file at its end.
+void MakeDeepChain(const std::string& root, int depth)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        ::mkdirat(fd, "d", 0755);
+        const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = child;
+    }
+    const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT, 0644);
+    ::write(file, "deep", 4);
+    ::close(file);
+    ::close(fd);
+}
+
+// The content of the file at the end of such a chain, and how deep it lies (-1 when there is none).
+std::pair<std::string, int> ReadDeepChain(const std::string& root)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    int depth = 0;
+    for (int child; (child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY)) >= 0; ++depth) {
+        ::close(fd);
+        fd = child;
+    }
+    char bytes[16] = {};
+    const int file = ::openat(fd, "bottom", O_RDONLY);
+    const ssize_t got = file < 0 ? -1 : ::read(file, bytes, sizeof bytes);
+    ::close(file);
+    ::close(fd);
+    return {std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), got < 0 ? -1 : depth};
+}
+
+} // namespace
+
+TEST_F(MirrorTest, ADeepTreeIsCopiedAndRemovedWithFewDescriptors)
+{
+    constexpr int kDepth = 3000; // paths of 6000 characters, far beyond PATH_MAX
+    const std::string source = m_dir.CreateDir("source");
+    MakeDeepChain(source, kDepth);
+    const std::string destination = m_dir.Path("copy");
+    const int outcome = RunWithFewDescriptors(64, [&] {
+        CRecordingMonitor monitor;
+        if (!CTreeMirror(monitor).Mirror(source, destination).bSucceeded)
+            return 1;
+        // The deep folder went away from the source: it goes from the copy too.
+        if (RemoveTreeAt(::open(source.c_str(), O_RDONLY | O_DIRECTORY), "d") != 0)
+            return 2;
+        return CTreeMirror(monitor).Mirror(source, destination).bSucceeded ? 0 : 3;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(ListFolder(destination), "");
+    // Once more, to look at the copy before it goes.
+    MakeDeepChain(source, kDepth);
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    EXPECT_EQ(ReadDeepChain(destination), std::make_pair(std::string("deep"), kDepth));
+    const int folder = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(RemoveTreeAt(folder, "source"), 0);
+    EXPECT_EQ(RemoveTreeAt(folder, "copy"), 0);
+    ::close(folder);
 }
