@@ -29,6 +29,11 @@ std::pair<std::string, std::string> SplitPath(std::string path)
     return {ParentFolder(path), std::string(LastPathComponent(path))};
 }
 
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 std::string Join(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
@@ -227,7 +232,7 @@ void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceSta
         FileDone(source.strPath);
     } else if (S_ISREG(sourceStat.st_mode)) {
         std::string temp;
-        if (CopyFile(source, destination, &temp))
+        if (CopyFile(source, sourceStat, destination, &temp))
             PutInPlace(destination, temp, destinationIsFolder);
     } else {
         std::string temp;
@@ -320,51 +325,95 @@ void CTreeMirror::LeaveFolder()
     m_strRelative.resize(frame.nParentRelativeLength);
 }
 
-bool CTreeMirror::CopyFile(const CPlace& source, const CPlace& destination, std::string* tempName)
+bool CTreeMirror::CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination,
+                           std::string* tempName)
 {
-    const CFd from(::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st = {};
-    if (!from.IsOpen() || ::fstat(from.Get(), &st) != 0) {
-        Fail(errno, source.strPath);
-        return false;
+    // A file that changed while it was copied is copied once more; the copy must match one version of it.
+    struct stat expected = listed;
+    for (int attempt = 1;; ++attempt) {
+        const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName);
+        if (outcome != EVersionCopy::Changed)
+            return outcome == EVersionCopy::Copied;
+        if (attempt == 2) {
+            Fail(EAGAIN, source.strPath, EOperationProblem::ChangedWhileCopied);
+            return false;
+        }
+        if (::fstatat(source.nDirFd, source.strName.c_str(), &expected, AT_SYMLINK_NOFOLLOW) != 0) {
+            Fail(errno, source.strPath);
+            return false;
+        }
+        if (!S_ISREG(expected.st_mode)) {
+            Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+            return false;
+        }
     }
+}
+
+CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, const struct stat& expected,
+                                                      const CPlace& destination, std::string* tempName)
+{
+    // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    CFd from(::openat(source.nDirFd, source.strName.c_str(), kFlags | O_NOATIME));
+    if (!from.IsOpen() && errno == EPERM) // the access time is only the owner's to keep
+        from.Reset(::openat(source.nDirFd, source.strName.c_str(), kFlags));
+    struct stat before = {};
+    if (!from.IsOpen() || ::fstat(from.Get(), &before) != 0) {
+        if (errno == ELOOP)
+            Fail(errno, source.strPath, EOperationProblem::NotAFile);
+        else
+            Fail(errno, source.strPath);
+        return EVersionCopy::Failed;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+        return EVersionCopy::Failed;
+    }
+    if (!IsSameEntry(before, expected))
+        return EVersionCopy::Changed;
     CFd to;
     do {
         *tempName = m_tempNames.Next();
         to.Reset(::openat(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          st.st_mode & 0777));
+                          before.st_mode & 0777));
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
         Fail(errno, destination.strPath);
-        return false;
+        return EVersionCopy::Failed;
     }
     m_progress.strCurrentPath = source.strPath;
     m_monitor.OnProgress(m_progress);
-    const bool sparse = static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
-    int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(st.st_size), sparse,
-                                [this](std::uint64_t bytes) {
+    const bool sparse = static_cast<std::uint64_t>(before.st_blocks) * 512 < static_cast<std::uint64_t>(before.st_size);
+    std::uint64_t copied = 0;
+    int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
+                                [this, &copied](std::uint64_t bytes) {
+                                    copied += bytes;
                                     m_progress.nBytesDone += bytes;
                                     m_monitor.OnProgress(m_progress);
                                     return !Cancelled();
                                 });
-    if (error == 0) {
-        CopyMetadata(to.Get(), st);
+    struct stat after = {};
+    const bool changed =
+        error == 0 && (::fstat(from.Get(), &after) != 0 || after.st_size != before.st_size ||
+                       !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim));
+    if (error == 0 && !changed) {
+        CopyMetadata(to.Get(), before);
         error = to.Close();
     }
-    if (error != 0) {
+    if (error != 0 || changed) {
+        to.Reset();
         ::unlinkat(destination.nDirFd, tempName->c_str(), 0);
+        m_progress.nBytesDone -= copied;
+        if (changed)
+            return EVersionCopy::Changed;
         // Only a full or read-only destination is surely not the source's fault.
         const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
-        if (error == ECANCELED)
-            ; // already reported
-        else if (destinationFault)
-            Fail(error, destination.strPath);
-        else
-            Fail(error, source.strPath);
-        return false;
+        if (error != ECANCELED) // a cancel is already reported
+            Fail(error, destinationFault ? destination.strPath : source.strPath);
+        return EVersionCopy::Failed;
     }
     FileDone(source.strPath);
-    return true;
+    return EVersionCopy::Copied;
 }
 
 bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,

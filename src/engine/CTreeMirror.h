@@ -75,7 +75,16 @@ private:
     void EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                      bool destinationIsFolder, bool destinationExists);
     void LeaveFolder();
-    bool CopyFile(const CPlace& source, const CPlace& destination, std::string* tempName);
+    enum class EVersionCopy
+    {
+        Copied,
+        Changed, // the source changed while it was copied
+        Failed   // and reported
+    };
+
+    bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName);
+    EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
+                                std::string* tempName);
     bool MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                          std::string* tempName);
     void PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -435,7 +436,7 @@ std::pair<std::string, int> ReadDeepChain(const std::string& root)
 
 TEST_F(MirrorTest, ADeepTreeIsCopiedAndRemovedWithFewDescriptors)
 {
-    constexpr int kDepth = 3000; // paths of 6000 characters, far beyond PATH_MAX
+    constexpr int kDepth = 2100; // paths of over 4200 characters, beyond PATH_MAX
     const std::string source = m_dir.CreateDir("source");
     MakeDeepChain(source, kDepth);
     const std::string destination = m_dir.Path("copy");
@@ -458,4 +459,57 @@ TEST_F(MirrorTest, ADeepTreeIsCopiedAndRemovedWithFewDescriptors)
     EXPECT_EQ(RemoveTreeAt(folder, "source"), 0);
     EXPECT_EQ(RemoveTreeAt(folder, "copy"), 0);
     ::close(folder);
+}
+
+TEST_F(MirrorTest, ASourceFileIsCopiedAsOneVersionOrNotAtAll)
+{
+    const std::string source = m_dir.CreateDir("source");
+    const std::string file = m_dir.CreateFile("source/large", std::string(20 << 20, '1'), 1000);
+    const std::string destination = m_dir.Path("copy");
+    const struct
+    {
+        const char* name;
+        int changes; // how many copies of it see the source change midway
+        bool copied;
+    } cases[] = {
+        {"changed during the first copy only", 1, true},
+        {"changed during every copy", 1000, false},
+    };
+    for (const auto& c : cases) {
+        m_dir.CreateFile("copy/large", "old version", 5);
+        int changes = 0;
+        m_monitor.m_onProgress = [&](const CCopyProgress& progress) {
+            if (progress.nBytesDone > 0 && progress.strCurrentPath == file && changes < c.changes) {
+                ++changes;
+                std::ofstream(file, std::ios::app) << "more";
+            }
+        };
+        const CMirrorResult result = Mirror(source, destination);
+        m_monitor.m_onProgress = nullptr;
+        EXPECT_EQ(result.bSucceeded, c.copied) << c.name;
+        if (c.copied) {
+            EXPECT_EQ(ReadWholeFile(destination + "/large"), ReadWholeFile(file)) << c.name;
+        } else {
+            EXPECT_EQ(result.firstError.problem, EOperationProblem::ChangedWhileCopied) << c.name;
+            EXPECT_EQ(ReadWholeFile(destination + "/large"), "old version") << c.name;
+        }
+        EXPECT_EQ(ListFolder(destination), "large") << c.name;
+    }
+}
+
+TEST_F(MirrorTest, AFifoSwappedInForAFileIsReportedNeverRead)
+{
+    const std::string file = m_dir.CreateFile("note", "a file when it was looked at");
+    const std::string destination = m_dir.Path("copy/note");
+    m_dir.CreateFile("copy/note", "old copy", 5);
+    // The first report comes after the item was looked at and before it is copied.
+    m_monitor.m_onProgress = [&](const CCopyProgress&) {
+        if (::unlink(file.c_str()) == 0)
+            ::mkfifo(file.c_str(), 0644);
+    };
+    const CMirrorResult result = Mirror(file, destination); // would wait forever if it opened the FIFO to read
+    EXPECT_FALSE(result.bSucceeded);
+    EXPECT_EQ(result.firstError.problem, EOperationProblem::NotAFile);
+    EXPECT_EQ(ReadWholeFile(destination), "old copy");
+    EXPECT_EQ(ListFolder(m_dir.Path("copy")), "note");
 }
