@@ -127,18 +127,18 @@ void CItemRun::CopyRows()
 
 void CItemRun::CopyItem(int row, const std::string& source, const std::string& destination)
 {
-    const EEntryType sourceType = GetEntryType(source);
-    if (sourceType == EEntryType::Missing) {
+    const CRootEntry from = LookUpRoot(source);
+    if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
         m_host.MessageBoxes().Show("File not found", "Cannot find " + source + " ! File not saved.",
                                    MB_ICONEXCLAMATION);
         m_host.OnItemDone(row, EItemOutcome::NotFound);
         return;
     }
-    const bool isFolder = sourceType == EEntryType::Folder;
+    const bool isFolder = from.kind == ERootKind::Folder;
     m_host.SetStatusIndex(kStatusCopying);
     m_host.RefreshStatus();
     m_host.StepIt();
-    const EItemOutcome outcome = CopyFoundItem(source, destination, isFolder);
+    const EItemOutcome outcome = CopyFoundItem(source, from, destination);
     m_host.SetStatusIndex(kStatusSaving);
     m_host.RefreshStatus();
     // Only what was really copied is counted.
@@ -148,16 +148,20 @@ void CItemRun::CopyItem(int row, const std::string& source, const std::string& d
     m_host.OnItemDone(row, outcome);
 }
 
-EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const std::string& destination, bool isFolder)
+EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination)
 {
     CMessageBoxService& messages = m_host.MessageBoxes();
-    if (const EOverlap overlap = FindOverlap(source, destination); overlap != EOverlap::None) {
+    const bool isFolder = from.kind == ERootKind::Folder;
+    // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
+    // itself the entry in the way.
+    const CRootEntry existing = LookUpRoot(destination);
+    const std::string to = existing.kind == from.kind ? existing.strPath : destination;
+    if (const EOverlap overlap = FindOverlap(from.strPath, to); overlap != EOverlap::None) {
         messages.Show("Copy refused", NotSavedText(source) + OverlapReason(overlap), MB_ICONEXCLAMATION);
         return EItemOutcome::Refused;
     }
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
-    if (isFolder && IsEmptyFolder(source) && GetEntryType(destination) == EEntryType::Folder &&
-        !IsEmptyFolder(destination) &&
+    if (isFolder && IsEmptyFolder(from.strPath) && existing.kind == ERootKind::Folder && !IsEmptyFolder(to) &&
         messages.Show("Empty folder",
                       "The folder " + source + " is empty, but its copy " + destination +
                           " is not.\nIf the folder is on a drive that is not mounted, emptying the copy loses it."
@@ -166,9 +170,8 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const std::strin
         return EItemOutcome::Skipped;
 
     CMirrorResult result;
-    m_host.PerformFileOperation(
-        [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(source, destination); });
-    m_destinationFolders.insert(ParentFolder(destination));
+    m_host.PerformFileOperation([&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(from.strPath, to); });
+    m_destinationFolders.insert(ParentFolder(to));
     if (result.bSucceeded)
         return EItemOutcome::Copied;
     std::string text = NotSavedText(source) + DescribeFileOperationError(result.firstError);

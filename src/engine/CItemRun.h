@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/CRunHost.h"
+#include "platform/FileSystem.h"
 
 class CZephyrcaskDoc;
 
@@ -27,7 +28,7 @@ private:
     bool Start(const char* noProfileText);
     void CopyRows();
     void CopyItem(int row, const std::string& source, const std::string& destination);
-    EItemOutcome CopyFoundItem(const std::string& source, const std::string& destination, bool isFolder);
+    EItemOutcome CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination);
     void FlushDestinations();
     void Finish(ERunKind kind);
 

@@ -15,5 +15,24 @@ enum class EEntryType
 // Looks the path itself up (a symbolic link is not followed).
 EEntryType GetEntryType(const std::string& path);
 
+// What stands at an item's root (its from path or its to path). A symbolic link there is followed,
+// since what it leads to is what the person picked.
+enum class ERootKind
+{
+    Missing,
+    Folder,
+    File,
+    BrokenLink // a link whose target is missing
+};
+
+struct CRootEntry
+{
+    ERootKind kind = ERootKind::Missing;
+    std::string strPath; // where the entry really is: the link's target when a link led there
+    bool bThroughLink = false;
+};
+
+CRootEntry LookUpRoot(const std::string& path);
+
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode);

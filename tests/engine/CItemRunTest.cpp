@@ -286,3 +286,35 @@ TEST_F(ItemRunTest, EmptySourceFolderEmptiesItsCopyOnlyWhenTheUserSaysSo)
     EXPECT_EQ(ListFolder(m_dir.Path("save/usb")), "");
     EXPECT_EQ(Counts(), "0/1");
 }
+
+TEST_F(ItemRunTest, LinksAtAnItemsRootsAreFollowedAndABrokenOneIsAMissingSource)
+{
+    m_dir.CreateFile("real/Letters/a", "a");
+    m_dir.CreateFile("real/note", "note");
+    ::symlink(m_dir.Path("real/Letters").c_str(), m_dir.Path("Letters").c_str());
+    ::symlink(m_dir.Path("real/note").c_str(), m_dir.Path("note").c_str());
+    // The folder moved to a drive that is not mounted; a link was left behind.
+    ::symlink(m_dir.Path("unmounted/Photos").c_str(), m_dir.Path("Photos").c_str());
+    m_dir.CreateFile("save/Photos/only copy", "precious");
+    // The copy moved to another drive, with a link in its old place.
+    m_dir.CreateFile("other drive/Music/old", "old");
+    ::symlink(m_dir.Path("other drive/Music").c_str(), m_dir.Path("save/Music").c_str());
+    m_dir.CreateFile("Music/song", "la");
+    AddRow(m_dir.Path("Letters"), m_dir.Path("save/Letters"));
+    AddRow(m_dir.Path("note"), m_dir.Path("save/note"));
+    AddRow(m_dir.Path("Photos"), m_dir.Path("save/Photos"));
+    AddRow(m_dir.Path("Music"), m_dir.Path("save/Music"));
+    Backup();
+
+    EXPECT_EQ(ListTree(m_dir.Path("save/Letters")), ListTree(m_dir.Path("real/Letters")));
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/note")), "note");
+    EXPECT_EQ(m_messages.Shown(),
+              (std::vector<CShown>{{"File not found", "Cannot find " + m_dir.Path("Photos") + " ! File not saved.",
+                                    MB_ICONEXCLAMATION}}));
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/Photos/only copy")), "precious");
+    struct stat st = {};
+    ::lstat(m_dir.Path("save/Music").c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link to the copy stays";
+    EXPECT_EQ(ListFolder(m_dir.Path("other drive/Music")), "song");
+    EXPECT_EQ(Counts(), "1/2");
+}
