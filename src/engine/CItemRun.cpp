@@ -160,6 +160,9 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry
         messages.Show("Copy refused", NotSavedText(source) + OverlapReason(overlap), MB_ICONEXCLAMATION);
         return EItemOutcome::Refused;
     }
+    if (existing.kind != ERootKind::Missing && existing.kind != from.kind &&
+        !m_host.ConfirmReplace({source, from.kind, destination, existing.kind}))
+        return EItemOutcome::Refused;
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
     if (isFolder && IsEmptyFolder(from.strPath) && existing.kind == ERootKind::Folder && !IsEmptyFolder(to) &&
         messages.Show("Empty folder",

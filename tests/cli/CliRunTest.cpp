@@ -170,3 +170,17 @@ TEST_F(CliRunTest, RsyncFindsNoDifferenceAfterBackupsAndARestore)
     ASSERT_EQ(Cli({"restore", "Docs", "--yes"}).nExitCode, 0);
     EXPECT_EQ(differences(m_files.Path("save/tree"), m_files.Path("tree")), "");
 }
+
+TEST_F(CliRunTest, AnEntryOfAnotherKindAtTheToPathIsRefusedWithAWayOn)
+{
+    m_files.CreateFile("note", "note");
+    m_files.CreateFile("save/note/kept", "a folder where the copy of a file goes");
+    SaveItems({{m_files.Path("note"), m_files.Path("save/note")}});
+    const CProgramResult result = Cli({"backup", "Docs"});
+    EXPECT_EQ(result.nExitCode, 1);
+    EXPECT_EQ(result.strOut, "refused  " + m_files.Path("note") + " -> " + m_files.Path("save/note") + "\n");
+    EXPECT_EQ(result.strErr, "zephyrcask-cli: " + m_files.Path("save/note") + " is a folder, but " +
+                                 m_files.Path("note") + " is a file; it was left as it is. Move or remove " +
+                                 m_files.Path("save/note") + " if it may go, then run again.\n");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("save/note/kept")), "a folder where the copy of a file goes");
+}
