@@ -9,6 +9,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "engine/EntryMetadata.h"
 #include "engine/FileContentCopy.h"
 #include "engine/RemoveTree.h"
 #include "platform/FileSystem.h"
@@ -224,11 +225,10 @@ void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceSta
         EnterFolder(source, sourceStat, destination, destinationIsFolder, exists);
     } else if (S_ISREG(sourceStat.st_mode) && exists && S_ISREG(destinationStat.st_mode) &&
                IsUnchanged(sourceStat, destinationStat)) {
-        if ((destinationStat.st_mode & 07777) != (sourceStat.st_mode & 07777))
-            ::fchmodat(destination.nDirFd, destination.strName.c_str(), sourceStat.st_mode & 07777, 0);
-        if (m_bAsRoot && (destinationStat.st_uid != sourceStat.st_uid || destinationStat.st_gid != sourceStat.st_gid))
-            ::fchownat(destination.nDirFd, destination.strName.c_str(), sourceStat.st_uid, sourceStat.st_gid,
-                       AT_SYMLINK_NOFOLLOW);
+        // Its time counts as the same (see IsUnchanged): set the rest only.
+        struct stat now = destinationStat;
+        now.st_mtim = sourceStat.st_mtim;
+        CopyMetadataAt(destination.nDirFd, destination.strName, now, sourceStat, m_bAsRoot);
         FileDone(source.strPath);
     } else if (S_ISREG(sourceStat.st_mode)) {
         std::string temp;
@@ -236,7 +236,7 @@ void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceSta
             PutInPlace(destination, temp, destinationIsFolder);
     } else {
         std::string temp;
-        if (MakeSpecialCopy(source, sourceStat, destination, &temp))
+        if (MakeSpecialCopy(source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp))
             PutInPlace(destination, temp, destinationIsFolder);
     }
 }
@@ -417,7 +417,7 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
 }
 
 bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
-                                  std::string* tempName)
+                                  const struct stat* destinationStat, std::string* tempName)
 {
     int error = 0;
     *tempName = m_tempNames.Next();
@@ -428,10 +428,10 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
             return false;
         }
         int destinationError = 0;
-        if (ReadLinkAt(destination.nDirFd, destination.strName, &destinationError) == target && destinationError == 0) {
-            // The same link: keep it, with the source's times.
-            const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-            ::utimensat(destination.nDirFd, destination.strName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        if (destinationStat != nullptr && S_ISLNK(destinationStat->st_mode) &&
+            ReadLinkAt(destination.nDirFd, destination.strName, &destinationError) == target && destinationError == 0) {
+            // The same link: keep it, with the source's owner and times.
+            CopyMetadataAt(destination.nDirFd, destination.strName, *destinationStat, sourceStat, m_bAsRoot);
             return false;
         }
         if (::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str()) != 0)
@@ -443,12 +443,9 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
         Fail(error, destination.strPath);
         return false;
     }
-    if (m_bAsRoot)
-        ::fchownat(destination.nDirFd, tempName->c_str(), sourceStat.st_uid, sourceStat.st_gid, AT_SYMLINK_NOFOLLOW);
-    if (!S_ISLNK(sourceStat.st_mode))
-        ::fchmodat(destination.nDirFd, tempName->c_str(), sourceStat.st_mode & 07777, 0);
-    const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    ::utimensat(destination.nDirFd, tempName->c_str(), times, AT_SYMLINK_NOFOLLOW);
+    struct stat made = {};
+    if (::fstatat(destination.nDirFd, tempName->c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0)
+        CopyMetadataAt(destination.nDirFd, *tempName, made, sourceStat, m_bAsRoot);
     return true;
 }
 
@@ -468,19 +465,9 @@ void CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
 
 void CTreeMirror::CopyMetadata(int fd, const struct stat& sourceStat)
 {
-    // Best effort, as with cp -a: a file system without owners or modes (FAT) still gets the contents.
-    // Only what differs is set, so that an unchanged folder is not written to at all.
     struct stat now = {};
-    if (::fstat(fd, &now) != 0)
-        return;
-    if (m_bAsRoot && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid))
-        (void)::fchown(fd, sourceStat.st_uid, sourceStat.st_gid);
-    if ((now.st_mode & 07777) != (sourceStat.st_mode & 07777) || (sourceStat.st_mode & (S_ISUID | S_ISGID)) != 0)
-        ::fchmod(fd, sourceStat.st_mode & 07777);
-    if (now.st_mtim.tv_sec != sourceStat.st_mtim.tv_sec || now.st_mtim.tv_nsec != sourceStat.st_mtim.tv_nsec) {
-        const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-        ::futimens(fd, times);
-    }
+    if (::fstat(fd, &now) == 0)
+        CopyMetadataTo(fd, now, sourceStat, m_bAsRoot);
 }
 
 bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& destination) const

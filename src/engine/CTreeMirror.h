@@ -86,7 +86,7 @@ private:
     EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
                                 std::string* tempName);
     bool MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
-                         std::string* tempName);
+                         const struct stat* destinationStat, std::string* tempName);
     void PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);
     void CopyMetadata(int fd, const struct stat& sourceStat);
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;

@@ -513,3 +513,37 @@ TEST_F(MirrorTest, AFifoSwappedInForAFileIsReportedNeverRead)
     EXPECT_EQ(ReadWholeFile(destination), "old copy");
     EXPECT_EQ(ListFolder(m_dir.Path("copy")), "note");
 }
+
+TEST_F(MirrorTest, OwnersComeBeforeModesAndLinksGetTheirOwnersToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    constexpr uid_t kOther = 65534;
+    const std::string source = m_dir.CreateDir("source");
+    const std::string program = m_dir.CreateFile("source/program", "#!/bin/sh\n");
+    const std::string link = m_dir.Path("source/link");
+    ::symlink("program", link.c_str());
+    const std::string destination = m_dir.Path("copy");
+    const auto setUp = [&](uid_t owner) {
+        ::chown(program.c_str(), owner, owner);
+        ::chmod(program.c_str(), 06755); // after the owner, which clears the two bits
+        ::lchown(link.c_str(), owner, owner);
+    };
+    const auto expectSame = [&](const char* when) {
+        for (const char* name : {"program", "link"}) {
+            struct stat from = {};
+            struct stat to = {};
+            ::lstat((source + "/" + name).c_str(), &from);
+            ::lstat((destination + "/" + name).c_str(), &to);
+            EXPECT_EQ(to.st_uid, from.st_uid) << name << ", " << when;
+            EXPECT_EQ(to.st_gid, from.st_gid) << name << ", " << when;
+            EXPECT_EQ(to.st_mode, from.st_mode) << name << ", " << when;
+        }
+    };
+    setUp(kOther);
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    expectSame("a new copy");
+    setUp(0); // only the owners change: the file itself counts as unchanged
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    expectSame("an unchanged copy");
+}
