@@ -268,6 +268,11 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
         return Fail(errno, destination.strPath);
     if (m_frames.empty())
         m_destinationRoot = toStat;
+    // A folder of the copy that its owner may read but not write (the source's is read-only) is opened
+    // up for the time the walk is in it; it gets the source's mode back when the walk leaves it.
+    constexpr mode_t kOwnerWrites = S_IWUSR | S_IXUSR;
+    if (!m_bAsRoot && (toStat.st_mode & kOwnerWrites) != kOwnerWrites && toStat.st_uid == ::geteuid())
+        ::fchmod(to.Get(), (toStat.st_mode & 07777) | kOwnerWrites);
 
     m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), !destinationIsFolder,
                         toStat.st_mode,

@@ -547,3 +547,44 @@ TEST_F(MirrorTest, OwnersComeBeforeModesAndLinksGetTheirOwnersToo)
     ASSERT_TRUE(Mirror(source, destination).bSucceeded);
     expectSame("an unchanged copy");
 }
+
+TEST_F(MirrorTest, ReadOnlyFoldersOfTheOwnersOwnAreWrittenIntoAndKeepTheirModes)
+{
+    // As root permissions do not apply: the copy is made as the unprivileged user.
+    OpenUpForEveryone(m_dir.Path());
+    const std::string source = m_dir.Path("source");
+    const std::string destination = m_dir.Path("copy");
+    const int outcome = RunUnprivileged([&] {
+        for (const char* folder : {"ro555", "ro500"}) {
+            const std::string at = std::string("source/") + folder;
+            m_dir.CreateFile(at + "/a", "a");
+            m_dir.CreateFile(at + "/gone", "gone");
+            m_dir.CreateFile(at + "/sub/x", "x");
+            ::chmod(m_dir.Path(at + "/sub").c_str(), 0555);
+        }
+        ::chmod(m_dir.Path("source/ro555").c_str(), 0555);
+        ::chmod(m_dir.Path("source/ro500").c_str(), 0500);
+        CRecordingMonitor monitor;
+        if (!CTreeMirror(monitor).Mirror(source, destination).bSucceeded)
+            return 1;
+        // Changes of every kind inside the read-only folders.
+        for (const char* folder : {"ro555", "ro500"}) {
+            const std::string at = source + "/" + folder;
+            struct stat st = {};
+            ::stat(at.c_str(), &st);
+            ::chmod(at.c_str(), 0755);
+            m_dir.CreateFile(std::string("source/") + folder + "/a", "a, edited", 12345);
+            m_dir.CreateFile(std::string("source/") + folder + "/new", "new");
+            ::unlink((at + "/gone").c_str());
+            ::chmod((at + "/sub").c_str(), 0755);
+            ::unlink((at + "/sub/x").c_str());
+            ::rmdir((at + "/sub").c_str());
+            ::chmod(at.c_str(), st.st_mode & 07777);
+        }
+        const CMirrorResult result = CTreeMirror(monitor).Mirror(source, destination);
+        return result.bSucceeded ? 0 : 10 + result.firstError.nError;
+    });
+    ASSERT_NE(outcome, -1) << "could not act as an unprivileged user";
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(ListTree(destination), ListTree(source));
+}
