@@ -136,6 +136,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         return m_result;
     }
     m_bCoarseTimes = HasCoarseTimes(m_destinationParent.Get());
+    m_bParentHasDefaultAcl = HasDefaultAcl(m_destinationParent.Get());
     int error = 0;
     RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
     ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
@@ -223,22 +224,59 @@ void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceSta
 
     if (S_ISDIR(sourceStat.st_mode)) {
         EnterFolder(source, sourceStat, destination, destinationIsFolder, exists);
-    } else if (S_ISREG(sourceStat.st_mode) && exists && S_ISREG(destinationStat.st_mode) &&
-               IsUnchanged(sourceStat, destinationStat)) {
-        // Its time counts as the same (see IsUnchanged): set the rest only.
-        struct stat now = destinationStat;
-        now.st_mtim = sourceStat.st_mtim;
-        CopyMetadataAt(destination.nDirFd, destination.strName, now, sourceStat, m_bAsRoot);
-        FileDone(source.strPath);
     } else if (S_ISREG(sourceStat.st_mode)) {
-        std::string temp;
-        if (CopyFile(source, sourceStat, destination, &temp))
-            PutInPlace(destination, temp, destinationIsFolder);
+        MirrorFile(source, sourceStat, destination, exists ? &destinationStat : nullptr);
     } else {
         std::string temp;
         if (MakeSpecialCopy(source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp))
             PutInPlace(destination, temp, destinationIsFolder);
     }
+}
+
+void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                             const struct stat* destinationStat)
+{
+    const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
+    const bool hasOtherNames = sourceStat.st_nlink > 1;
+    // Another name of a file already copied in this item becomes another name of that copy.
+    if (hasOtherNames) {
+        const auto copied = m_hardLinks.find({sourceStat.st_dev, sourceStat.st_ino});
+        if (copied != m_hardLinks.end() && LinkToCopy(copied->second, destination, destinationStat)) {
+            FileDone(source.strPath);
+            return;
+        }
+    }
+    std::string placedName = destination.strName;
+    if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && IsUnchanged(sourceStat, *destinationStat)) {
+        // Its time counts as the same (see IsUnchanged): set the rest only.
+        struct stat now = *destinationStat;
+        now.st_mtim = sourceStat.st_mtim;
+        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                      CEntryRef::Named(destination.nDirFd, destination.strName), now, EAttributeSync::Both,
+                      destination.strPath);
+        FileDone(source.strPath);
+    } else {
+        std::string temp;
+        if (!CopyFile(source, sourceStat, destination, &temp) || !PutInPlace(destination, temp, destinationIsFolder))
+            return;
+        if (destinationIsFolder)
+            placedName = temp; // until the end of the item
+    }
+    struct stat placed = {};
+    if (hasOtherNames && ::fstatat(destination.nDirFd, placedName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
+        m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {Join(m_strRelative, placedName), placed};
+}
+
+bool CTreeMirror::LinkToCopy(const CLinkedCopy& copy, const CPlace& destination, const struct stat* destinationStat)
+{
+    if (destinationStat != nullptr && IsSameEntry(*destinationStat, copy.identity))
+        return true;
+    const std::string temp = m_tempNames.Next();
+    // Too deep a path or too many links: the file is copied on its own instead.
+    if (::linkat(m_destinationParent.Get(), copy.strRelative.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
+        return false;
+    PutInPlace(destination, temp, destinationStat != nullptr && S_ISDIR(destinationStat->st_mode));
+    return true;
 }
 
 void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
@@ -268,6 +306,7 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
         return Fail(errno, destination.strPath);
     if (m_frames.empty())
         m_destinationRoot = toStat;
+    const bool hasDefaultAcl = HasDefaultAcl(to.Get());
     // A folder of the copy that its owner may read but not write (the source's is read-only) is opened
     // up for the time the walk is in it; it gets the source's mode back when the walk leaves it.
     constexpr mode_t kOwnerWrites = S_IWUSR | S_IXUSR;
@@ -275,8 +314,8 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
         ::fchmod(to.Get(), (toStat.st_mode & 07777) | kOwnerWrites);
 
     m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), !destinationIsFolder,
-                        toStat.st_mode,
-                        destinationExists && !destinationIsFolder ? destination.strName : std::string()});
+                        toStat.st_mode, destinationExists && !destinationIsFolder ? destination.strName : std::string(),
+                        hasDefaultAcl});
     m_strSourcePath = source.strPath;
     m_strDestinationPath = destination.strPath;
     m_strRelative = Join(m_strRelative, realName);
@@ -307,9 +346,15 @@ void CTreeMirror::LeaveFolder()
     const CFolderFrame frame = std::move(m_frames.back());
     m_frames.pop_back();
     const int destinationFd = m_destinationFolders.Top().folder.Get();
-    if (frame.bNew || (!m_bStopped && !m_bCancelled))
-        CopyMetadata(destinationFd, m_sourceFolders.Top().st);
-    else
+    const CFolderStack::CLevel& sourceFolder = m_sourceFolders.Top();
+    struct stat now = {};
+    if ((frame.bNew || (!m_bStopped && !m_bCancelled)) && ::fstat(destinationFd, &now) == 0) {
+        // A folder of an old copy may have attributes its source has not.
+        const EAttributeSync sync =
+            frame.bNew && !frame.bDefaultAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
+        ApplyMetadata(CEntryRef::Open(sourceFolder.folder.Get()), sourceFolder.st, CEntryRef::Open(destinationFd), now,
+                      sync, m_strDestinationPath);
+    } else if (!frame.bNew)
         ::fchmod(destinationFd, frame.nModeFound & 07777); // a walk that stopped leaves the old folder as it was
     if (!frame.strStandsInFor.empty()) {
         m_pending.push_back({m_strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
@@ -402,7 +447,10 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
         error == 0 && (::fstat(from.Get(), &after) != 0 || after.st_size != before.st_size ||
                        !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim));
     if (error == 0 && !changed) {
-        CopyMetadata(to.Get(), before);
+        struct stat now = {};
+        if (::fstat(to.Get(), &now) == 0)
+            ApplyMetadata(CEntryRef::Open(from.Get()), before, CEntryRef::Open(to.Get()), now, NewEntrySync(),
+                          destination.strPath);
         error = to.Close();
     }
     if (error != 0 || changed) {
@@ -436,7 +484,9 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
         if (destinationStat != nullptr && S_ISLNK(destinationStat->st_mode) &&
             ReadLinkAt(destination.nDirFd, destination.strName, &destinationError) == target && destinationError == 0) {
             // The same link: keep it, with the source's owner and times.
-            CopyMetadataAt(destination.nDirFd, destination.strName, *destinationStat, sourceStat, m_bAsRoot);
+            ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                          CEntryRef::Named(destination.nDirFd, destination.strName), *destinationStat,
+                          EAttributeSync::Both, destination.strPath);
             return false;
         }
         if (::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str()) != 0)
@@ -450,29 +500,38 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
     }
     struct stat made = {};
     if (::fstatat(destination.nDirFd, tempName->c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0)
-        CopyMetadataAt(destination.nDirFd, *tempName, made, sourceStat, m_bAsRoot);
+        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                      CEntryRef::Named(destination.nDirFd, *tempName), made, NewEntrySync(), destination.strPath);
     return true;
 }
 
-void CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder)
+bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder)
 {
     // A folder that gives way to something else is a removal: it waits for the end of the item.
     if (destinationIsFolder) {
         m_pending.push_back({m_strRelative, destination.strName, tempName, destination.strPath});
-        return;
+        return true;
     }
     if (::renameat(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str()) == 0)
-        return;
+        return true;
     const int error = errno;
     ::unlinkat(destination.nDirFd, tempName.c_str(), 0);
     Fail(error, destination.strPath);
+    return false;
 }
 
-void CTreeMirror::CopyMetadata(int fd, const struct stat& sourceStat)
+void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
+                                const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
-    struct stat now = {};
-    if (::fstat(fd, &now) == 0)
-        CopyMetadataTo(fd, now, sourceStat, m_bAsRoot);
+    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes); error != 0)
+        Fail(error, path);
+}
+
+EAttributeSync CTreeMirror::NewEntrySync() const
+{
+    // A new entry has no attributes of its own, unless its folder's default ACL gave it one.
+    const bool inherits = m_frames.empty() ? m_bParentHasDefaultAcl : m_frames.back().bDefaultAcl;
+    return inherits ? EAttributeSync::Both : EAttributeSync::SourceOnly;
 }
 
 bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& destination) const

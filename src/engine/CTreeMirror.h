@@ -1,10 +1,14 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "engine/CopyProgress.h"
+#include "engine/EntryRef.h"
+#include "engine/ExtendedAttributes.h"
 #include "engine/FileOperationError.h"
 #include "engine/TempNames.h"
 #include "platform/CFd.h"
@@ -58,6 +62,14 @@ private:
         bool bNew;                  // made by this run: nothing in it is stale
         mode_t nModeFound;          // the copy's own mode as found, given back if the walk stops
         std::string strStandsInFor; // made under a temporary name to replace the entry of this name
+        bool bDefaultAcl;           // entries made in it inherit an ACL
+    };
+
+    // The copy of a file that has more names in the source, for its other names to link to.
+    struct CLinkedCopy
+    {
+        std::string strRelative; // below m_destinationParent
+        struct stat identity;
     };
 
     // An entry whose place is taken only when the whole item succeeded.
@@ -82,13 +94,18 @@ private:
         Failed   // and reported
     };
 
+    void MirrorFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                    const struct stat* destinationStat);
+    bool LinkToCopy(const CLinkedCopy& copy, const CPlace& destination, const struct stat* destinationStat);
     bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName);
     EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
                                 std::string* tempName);
     bool MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                          const struct stat* destinationStat, std::string* tempName);
-    void PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);
-    void CopyMetadata(int fd, const struct stat& sourceStat);
+    bool PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);
+    void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
+                       const struct stat& now, EAttributeSync attributes, const std::string& path);
+    EAttributeSync NewEntrySync() const;
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
     void RemoveLeftovers(int folderFd, const std::vector<std::string>& names);
     void FinishChanges();
@@ -104,6 +121,7 @@ private:
     bool m_bStopped = false; // the walk lost its way back up and ended early
     bool m_bAsRoot;
     bool m_bCoarseTimes = false;
+    bool m_bParentHasDefaultAcl = false;
     CTempNamer m_tempNames;
     CFd m_destinationParent;
     struct stat m_destinationRoot = {}; // the copy's own folder, never to be entered as part of the source
@@ -116,4 +134,5 @@ private:
     std::string m_strDestinationPath;
     std::string m_strRelative;
     std::vector<CPendingChange> m_pending;
+    std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks; // by the source file's identity
 };

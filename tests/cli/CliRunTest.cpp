@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "platform/CInstanceLock.h"
 #include "store/ArchiveCoding.h"
@@ -183,4 +185,37 @@ TEST_F(CliRunTest, AnEntryOfAnotherKindAtTheToPathIsRefusedWithAWayOn)
                                  m_files.Path("note") + " is a file; it was left as it is. Move or remove " +
                                  m_files.Path("save/note") + " if it may go, then run again.\n");
     EXPECT_EQ(ReadWholeFile(m_files.Path("save/note/kept")), "a folder where the copy of a file goes");
+}
+
+TEST_F(CliRunTest, RsyncKeepingHardLinksAclsAndAttributesFindsNoDifference)
+{
+    if (!FileExists("/usr/bin/rsync") || !FileExists("/usr/bin/setfacl"))
+        GTEST_SKIP() << "rsync and setfacl are needed";
+    const auto differences = [](const std::string& source, const std::string& copy) {
+        const CProgramResult rsync = RunProgram(
+            "/usr/bin/rsync", {"-aHAX", "--dry-run", "--itemize-changes", "--delete", source + "/", copy + "/"});
+        return rsync.strOut + rsync.strErr;
+    };
+    const std::string file = m_files.CreateFile("tree/file", "content");
+    m_files.CreateFile("tree/sub/other", "other");
+    ::link(file.c_str(), m_files.Path("tree/sub/hard link").c_str());
+    ::setxattr(file.c_str(), "user.note", "kept", 4, 0);
+    ASSERT_EQ(RunProgram("/usr/bin/setfacl", {"-m", "u:65534:rw", file}).nExitCode, 0);
+    ASSERT_EQ(RunProgram("/usr/bin/setfacl", {"-d", "-m", "g:65534:rx", m_files.Path("tree/sub")}).nExitCode, 0);
+    if (::geteuid() == 0) {
+        const unsigned char capability[20] = {0, 0, 0, 2, 0, 4}; // cap_net_bind_service, permitted
+        ::setxattr(m_files.Path("tree/sub/other").c_str(), "security.capability", capability, sizeof capability, 0);
+        ::setxattr(file.c_str(), "trusted.note", "root's", 6, 0);
+    }
+    SaveItems({{m_files.Path("tree"), m_files.Path("save/tree")}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(differences(m_files.Path("tree"), m_files.Path("save/tree")), "");
+
+    // The originals lose their links and attributes; the restore brings them back.
+    ::unlink(m_files.Path("tree/sub/hard link").c_str());
+    m_files.CreateFile("tree/sub/hard link", "content");
+    ::removexattr(file.c_str(), "user.note");
+    RunProgram("/usr/bin/setfacl", {"-b", file});
+    ASSERT_EQ(Cli({"restore", "Docs", "--yes"}).nExitCode, 0);
+    EXPECT_EQ(differences(m_files.Path("save/tree"), m_files.Path("tree")), "");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
+#include "support/RunProgram.h"
 #include "support/TreeListing.h"
 
 namespace {
@@ -587,4 +589,111 @@ TEST_F(MirrorTest, ReadOnlyFoldersOfTheOwnersOwnAreWrittenIntoAndKeepTheirModes)
     ASSERT_NE(outcome, -1) << "could not act as an unprivileged user";
     EXPECT_EQ(outcome, 0);
     EXPECT_EQ(ListTree(destination), ListTree(source));
+}
+
+TEST_F(MirrorTest, HardLinksWithinATreeStayHardLinks)
+{
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/a", "shared", 1000);
+    m_dir.CreateFile("source/c", "shared", 1000);
+    m_dir.CreateDir("source/sub");
+    ::link(m_dir.Path("source/a").c_str(), m_dir.Path("source/sub/b").c_str());
+    const std::string copy = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    EXPECT_EQ(ListTree(copy), ListTree(source));
+    EXPECT_EQ(InodeOf(copy + "/sub/b"), InodeOf(copy + "/a"));
+    EXPECT_NE(InodeOf(copy + "/c"), InodeOf(copy + "/a"));
+
+    // One more name for the file; one name becomes a file of its own, with the same content and time.
+    ::link(m_dir.Path("source/a").c_str(), m_dir.Path("source/sub/d").c_str());
+    ::unlink(m_dir.Path("source/sub/b").c_str());
+    m_dir.CreateFile("source/sub/b", "shared", 1000);
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    EXPECT_EQ(ListTree(copy), ListTree(source));
+    EXPECT_EQ(InodeOf(copy + "/sub/d"), InodeOf(copy + "/a"));
+    EXPECT_NE(InodeOf(copy + "/sub/b"), InodeOf(copy + "/a"));
+}
+
+namespace {
+
+// Every extended attribute of an entry (the entry itself, never followed), as "name=value" lines.
+std::string AttributesOf(const std::string& path)
+{
+    char names[64 * 1024];
+    const ssize_t length = ::llistxattr(path.c_str(), names, sizeof names);
+    std::vector<std::string> lines;
+    for (ssize_t start = 0; start < length; start += static_cast<ssize_t>(std::strlen(names + start)) + 1) {
+        char value[64 * 1024];
+        const ssize_t size = ::lgetxattr(path.c_str(), names + start, value, sizeof value);
+        lines.push_back(std::string(names + start) + "=" +
+                        std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+bool SetFacl(const std::vector<std::string>& args)
+{
+    return FileExists("/usr/bin/setfacl") && RunProgram("/usr/bin/setfacl", args).nExitCode == 0;
+}
+
+} // namespace
+
+TEST_F(MirrorTest, ExtendedAttributesAndAclsAreCopiedAndKeptInStep)
+{
+    const std::string source = m_dir.CreateDir("source");
+    const std::string file = m_dir.CreateFile("source/folder/file", "content", 1000);
+    const std::string folder = m_dir.Path("source/folder");
+    ::setxattr(file.c_str(), "user.one", "1", 1, 0);
+    ::setxattr(file.c_str(), "user.two", "2", 1, 0);
+    ::setxattr(folder.c_str(), "user.folder", "f", 1, 0);
+    if (AttributesOf(file).empty())
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    const bool acls = SetFacl({"-m", "u:65534:r", file}) && SetFacl({"-d", "-m", "u:65534:rwx", folder});
+    if (::geteuid() == 0) {
+        ::setxattr(file.c_str(), "trusted.t", "t", 1, 0);
+        // File capabilities (revision 2): cap_net_bind_service, permitted.
+        const unsigned char capability[20] = {0, 0, 0, 2, 0, 4};
+        ::setxattr(file.c_str(), "security.capability", capability, sizeof capability, 0);
+    }
+    const std::string copy = m_dir.Path("copy");
+    const auto expectSame = [&](const char* when) {
+        for (const char* entry : {"/folder", "/folder/file"}) {
+            EXPECT_EQ(AttributesOf(copy + entry), AttributesOf(source + entry)) << entry << ", " << when;
+        }
+        EXPECT_EQ(ListTree(copy), ListTree(source)) << when;
+    };
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    expectSame("a new copy");
+    if (acls) {
+        EXPECT_NE(AttributesOf(copy + "/folder/file").find("system.posix_acl_access"), std::string::npos);
+    }
+    if (::geteuid() == 0) {
+        EXPECT_NE(AttributesOf(copy + "/folder/file").find("security.capability"), std::string::npos);
+    }
+
+    // Only attributes change: the content counts as unchanged.
+    ::setxattr(file.c_str(), "user.one", "changed", 7, 0);
+    ::removexattr(file.c_str(), "user.two");
+    ::setxattr(file.c_str(), "user.three", "3", 1, 0);
+    ::removexattr(folder.c_str(), "user.folder");
+    if (acls)
+        SetFacl({"-b", file});
+    m_dir.CreateFile("source/folder/new", "new since"); // inherits the folder's default ACL on both sides
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    expectSame("an unchanged copy");
+    EXPECT_EQ(AttributesOf(copy + "/folder/new"), AttributesOf(source + "/folder/new"));
+}
+
+TEST_F(MirrorTest, ReadingTheSourceLeavesItsAccessTimeAlone)
+{
+    const std::string source = m_dir.CreateDir("source");
+    const std::string file = m_dir.CreateFile("source/file", "content", 1000000000);
+    ASSERT_TRUE(Mirror(source, m_dir.Path("copy")).bSucceeded);
+    struct stat st = {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
 }
