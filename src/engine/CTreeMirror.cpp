@@ -140,6 +140,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     int error = 0;
     RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
     ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
+    if (S_ISDIR(sourceStat.st_mode))
+        m_pWorkers = std::make_unique<CCopyWorkers>();
     if (m_monitor.WantsTotals())
         CountTree(sourceDir.Get(), sourceName, sourceStat);
     m_monitor.OnProgress(m_progress);
@@ -215,10 +217,12 @@ void CTreeMirror::Walk()
 
 void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination)
 {
+    // A folder this run made holds nothing it did not put there.
+    const bool inNewFolder = !m_frames.empty() && m_frames.back().bNew;
     struct stat destinationStat = {};
-    const bool exists =
-        ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT)
+    const bool exists = !inNewFolder && ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat,
+                                                  AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && !inNewFolder && errno != ENOENT)
         return Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
 
@@ -252,9 +256,12 @@ void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat
         struct stat now = *destinationStat;
         now.st_mtim = sourceStat.st_mtim;
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                      CEntryRef::Named(destination.nDirFd, destination.strName), now, EAttributeSync::Both,
-                      destination.strPath);
+                      CEntryRef::Named(destination.nDirFd, destination.strName), now,
+                      KeptSync(sourceStat, *destinationStat), destination.strPath);
         FileDone(source.strPath);
+    } else if (!hasOtherNames && !destinationIsFolder && !m_frames.empty()) {
+        m_batch.push_back({destination.strName, sourceStat}); // copied with the other files of its folder
+        return;
     } else {
         std::string temp;
         if (!CopyFile(source, sourceStat, destination, &temp) || !PutInPlace(destination, temp, destinationIsFolder))
@@ -279,9 +286,30 @@ bool CTreeMirror::LinkToCopy(const CLinkedCopy& copy, const CPlace& destination,
     return true;
 }
 
+void CTreeMirror::CopyBatch()
+{
+    if (m_batch.empty())
+        return;
+    const int sourceFd = m_sourceFolders.Top().folder.Get();
+    const int destinationFd = m_destinationFolders.Top().folder.Get();
+    const auto copy = [&](std::size_t index) {
+        const CFileJob& job = m_batch[index];
+        if (Cancelled())
+            return;
+        const CPlace source{sourceFd, job.strName, Join(m_strSourcePath, job.strName)};
+        const CPlace destination{destinationFd, job.strName, Join(m_strDestinationPath, job.strName)};
+        std::string temp;
+        if (CopyFile(source, job.sourceStat, destination, &temp))
+            PutInPlace(destination, temp, false);
+    };
+    m_pWorkers->Run(m_batch.size(), copy);
+    m_batch.clear();
+}
+
 void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                               bool destinationIsFolder, bool destinationExists)
 {
+    CopyBatch(); // while the folder above is still the one open
     if (!m_frames.empty() && IsSameEntry(sourceStat, m_destinationRoot))
         return Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
     if (m_sourceFolders.Holds(sourceStat))
@@ -343,6 +371,7 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
 
 void CTreeMirror::LeaveFolder()
 {
+    CopyBatch(); // before the folder gets its times
     const CFolderFrame frame = std::move(m_frames.back());
     m_frames.pop_back();
     const int destinationFd = m_destinationFolders.Top().folder.Get();
@@ -431,16 +460,13 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
         Fail(errno, destination.strPath);
         return EVersionCopy::Failed;
     }
-    m_progress.strCurrentPath = source.strPath;
-    m_monitor.OnProgress(m_progress);
+    CountBytes(source.strPath, 0);
     const bool sparse = static_cast<std::uint64_t>(before.st_blocks) * 512 < static_cast<std::uint64_t>(before.st_size);
     std::uint64_t copied = 0;
     int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
-                                [this, &copied](std::uint64_t bytes) {
+                                [this, &copied, &source](std::uint64_t bytes) {
                                     copied += bytes;
-                                    m_progress.nBytesDone += bytes;
-                                    m_monitor.OnProgress(m_progress);
-                                    return !Cancelled();
+                                    return CountBytes(source.strPath, static_cast<std::int64_t>(bytes));
                                 });
     struct stat after = {};
     const bool changed =
@@ -456,7 +482,7 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     if (error != 0 || changed) {
         to.Reset();
         ::unlinkat(destination.nDirFd, tempName->c_str(), 0);
-        m_progress.nBytesDone -= copied;
+        CountBytes(source.strPath, -static_cast<std::int64_t>(copied));
         if (changed)
             return EVersionCopy::Changed;
         // Only a full or read-only destination is surely not the source's fault.
@@ -486,7 +512,7 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
             // The same link: keep it, with the source's owner and times.
             ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                           CEntryRef::Named(destination.nDirFd, destination.strName), *destinationStat,
-                          EAttributeSync::Both, destination.strPath);
+                          KeptSync(sourceStat, *destinationStat), destination.strPath);
             return false;
         }
         if (::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str()) != 0)
@@ -525,6 +551,16 @@ void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sour
 {
     if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes); error != 0)
         Fail(error, path);
+}
+
+EAttributeSync CTreeMirror::KeptSync(const struct stat& source, const struct stat& copy)
+{
+    // Any change of the source's attributes changes its change time. One not changed since its copy was
+    // last written to is looked at only for attributes the copy may have lost since.
+    const bool changedSince =
+        source.st_ctim.tv_sec > copy.st_ctim.tv_sec ||
+        (source.st_ctim.tv_sec == copy.st_ctim.tv_sec && source.st_ctim.tv_nsec > copy.st_ctim.tv_nsec);
+    return changedSince ? EAttributeSync::Both : EAttributeSync::BothIfSourceHasAny;
 }
 
 EAttributeSync CTreeMirror::NewEntrySync() const
@@ -585,22 +621,44 @@ void CTreeMirror::FinishChanges()
 
 bool CTreeMirror::Cancelled()
 {
+    const std::lock_guard lock(m_lock);
+    return CancelledLocked();
+}
+
+bool CTreeMirror::CancelledLocked()
+{
     if (!m_bCancelled && m_monitor.IsCancelled()) {
         m_bCancelled = true;
-        Fail(ECANCELED, m_progress.strCurrentPath);
+        FailLocked(ECANCELED, m_progress.strCurrentPath, EOperationProblem::SystemError);
     }
     return m_bCancelled;
 }
 
 void CTreeMirror::Fail(int error, const std::string& path, EOperationProblem problem)
 {
+    const std::lock_guard lock(m_lock);
+    FailLocked(error, path, problem);
+}
+
+void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProblem problem)
+{
     m_result.bSucceeded = false;
     if (m_result.nErrorCount++ == 0)
         m_result.firstError = {error, path, problem};
 }
 
+bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
+{
+    const std::lock_guard lock(m_lock);
+    m_progress.nBytesDone += static_cast<std::uint64_t>(bytes);
+    m_progress.strCurrentPath = path;
+    m_monitor.OnProgress(m_progress);
+    return !CancelledLocked();
+}
+
 void CTreeMirror::FileDone(const std::string& path)
 {
+    const std::lock_guard lock(m_lock);
     ++m_progress.nFilesDone;
     m_progress.strCurrentPath = path;
     m_monitor.OnProgress(m_progress);

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
 
+#include "engine/CCopyWorkers.h"
 #include "engine/CopyProgress.h"
 #include "engine/EntryRef.h"
 #include "engine/ExtendedAttributes.h"
@@ -106,18 +111,27 @@ private:
     void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                        const struct stat& now, EAttributeSync attributes, const std::string& path);
     EAttributeSync NewEntrySync() const;
+    static EAttributeSync KeptSync(const struct stat& source, const struct stat& copy);
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
     void RemoveLeftovers(int folderFd, const std::vector<std::string>& names);
     void FinishChanges();
 
+    void CopyBatch();
+
+    // These may be called from the helpers of a batch too.
     bool Cancelled();
+    bool CancelledLocked();
     void Fail(int error, const std::string& path, EOperationProblem problem = EOperationProblem::SystemError);
+    void FailLocked(int error, const std::string& path, EOperationProblem problem);
+    // Counts bytes of path copied (fewer when a copy was undone); false when the copy is to stop.
+    bool CountBytes(const std::string& path, std::int64_t bytes);
     void FileDone(const std::string& path);
 
     CCopyMonitor& m_monitor;
     CMirrorResult m_result;
     CCopyProgress m_progress;
-    bool m_bCancelled = false;
+    std::atomic<bool> m_bCancelled{false};
+    std::mutex m_lock;       // over the result and the progress while a batch is copied
     bool m_bStopped = false; // the walk lost its way back up and ended early
     bool m_bAsRoot;
     bool m_bCoarseTimes = false;
@@ -135,4 +149,13 @@ private:
     std::string m_strRelative;
     std::vector<CPendingChange> m_pending;
     std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks; // by the source file's identity
+    // The new and changed files of the folder being walked, copied together when the walk leaves it or
+    // goes down from it.
+    struct CFileJob
+    {
+        std::string strName;
+        struct stat sourceStat;
+    };
+    std::vector<CFileJob> m_batch;
+    std::unique_ptr<CCopyWorkers> m_pWorkers;
 };

@@ -79,7 +79,9 @@ int CopyExtendedAttributes(const CEntryRef& source, const CEntryRef& copy, EAttr
     std::vector<std::string> copyNames;
     if (!from.List(&names))
         return IsPassedOver(errno) ? 0 : errno;
-    if (sync == EAttributeSync::Both && !to.List(&copyNames) && !IsPassedOver(errno))
+    if (names.empty() && sync != EAttributeSync::Both)
+        return 0;
+    if (sync != EAttributeSync::SourceOnly && !to.List(&copyNames) && !IsPassedOver(errno))
         return errno;
     if (names.empty() && copyNames.empty())
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +14,7 @@ public:
 
 private:
     std::string m_strPrefix;
-    std::uint64_t m_nCounter = 0;
+    std::atomic<std::uint64_t> m_nCounter{0}; // names are taken by the helpers of a batch too
 };
 
 // Whether name is a temporary name left behind by a copy whose process has ended (killed midway):
