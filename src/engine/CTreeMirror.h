@@ -29,17 +29,20 @@ struct CMirrorResult
 };
 
 // Makes a path an exact copy of another: a file, a link, or a whole folder tree with its contents,
-// modes, times (and owners when run as root).
+// modes, times, hard links and extended attributes (ACLs and file capabilities among them), and owners
+// when run as root: what cp -a keeps.
 //
 // Nothing of an old copy is lost before its replacement is whole: every file is written under a
 // temporary name and renamed into place, so a kill never leaves a partial file under a real name, and
 // the temporary entries a killed copy left behind are removed the next time. Removals come last, and
 // only when everything else succeeded: entries that the source does not have, and entries of another
 // type that an entry of the source replaces (a folder that became a file), stay as they were if anything
-// in the item could not be read or written. Symbolic links are copied as links and never followed, in
-// the source or in the copy. The walk never enters the copy itself nor goes round in a circle (bind
-// mounts), and no depth of the tree exhausts the stack or the open-file limit. Entries that look
-// unchanged (same type, size and modification time) are kept.
+// in the item could not be read or written. A source file is copied as one version: one that changes
+// while it is copied is copied once more, then reported, its old copy kept; a FIFO or device swapped in
+// for a file is never read. Symbolic links are copied as links and never followed, in the source or in
+// the copy. The walk never enters the copy itself nor goes round in a circle (bind mounts), and no depth
+// of the tree exhausts the stack or the open-file limit. Entries that look unchanged (same type, size
+// and modification time) are kept.
 class CTreeMirror
 {
 public:

@@ -219,3 +219,28 @@ TEST_F(CliRunTest, RsyncKeepingHardLinksAclsAndAttributesFindsNoDifference)
     ASSERT_EQ(Cli({"restore", "Docs", "--yes"}).nExitCode, 0);
     EXPECT_EQ(differences(m_files.Path("save/tree"), m_files.Path("tree")), "");
 }
+
+TEST_F(CliRunTest, AKilledBackupLeavesNoPartialFileUnderARealNameAndTheNextRunTidiesUp)
+{
+    m_files.CreateFile("tree/big", std::string(64 << 20, 'b'));
+    for (int i = 0; i < 50; ++i)
+        m_files.CreateFile("tree/small/" + std::to_string(i), std::string(1000 + i, 's'));
+    SaveItems({{m_files.Path("tree"), m_files.Path("save/tree")}});
+    const std::string copy = m_files.Path("save/tree");
+    // Killed while some file is still being written under its temporary name.
+    const bool killed = KillProgramWhen(ZC_CLI_PATH, {"--database", m_db.Path(), "backup", "Docs"},
+                                        {{"XDG_CONFIG_HOME", m_files.Path("config")}},
+                                        [&] { return ListFolder(copy).find(".zc-tmp-") != std::string::npos; });
+    if (!killed)
+        GTEST_SKIP() << "the backup ended before it could be killed midway";
+    std::vector<std::string> names{"big"};
+    for (int i = 0; i < 50; ++i)
+        names.push_back("small/" + std::to_string(i));
+    for (const std::string& name : names) {
+        if (FileExists(copy + "/" + name)) {
+            EXPECT_EQ(ReadWholeFile(copy + "/" + name), ReadWholeFile(m_files.Path("tree/" + name))) << name;
+        }
+    }
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(ListTree(copy), ListTree(m_files.Path("tree")));
+}
