@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <unistd.h>
 
 // Owns a file descriptor and closes it when it goes out of scope.
@@ -38,7 +39,12 @@ public:
         return fd;
     }
     // Closes now and returns 0 or the error a late write may have left.
-    int Close();
+    int Close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
 
 private:
     int m_fd = -1;

@@ -10,13 +10,6 @@
 #include "platform/CFd.h"
 #include "platform/Paths.h"
 
-int CFd::Close()
-{
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    return result == 0 ? 0 : errno;
-}
-
 int OpenFolderAt(int dirFd, const std::string& name)
 {
     return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
