@@ -11,56 +11,58 @@ CCopyWorkers::CCopyWorkers()
 
 CCopyWorkers::~CCopyWorkers()
 {
+    Drain(0);
     {
         const std::lock_guard lock(m_mutex);
         m_bStopping = true;
     }
-    m_wake.notify_all();
+    m_work.notify_all();
     for (std::thread& helper : m_helpers)
         helper.join();
 }
 
-void CCopyWorkers::Run(std::size_t count, const std::function<void(std::size_t)>& job)
+void CCopyWorkers::Submit(std::function<void()> task)
 {
-    if (m_helpers.empty() || count < 2) {
-        for (std::size_t i = 0; i < count; ++i)
-            job(i);
-        return;
+    if (m_helpers.empty())
+        return task();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(task));
+        ++m_nUnfinished;
     }
+    m_work.notify_one();
+}
+
+void CCopyWorkers::Drain(std::size_t limit)
+{
     std::unique_lock lock(m_mutex);
-    m_pJob = &job;
-    m_nCount = count;
-    m_nNext = 0;
-    m_nFinished = 0;
-    ++m_nBatch;
-    m_wake.notify_all();
-    TakeJobs(lock);
-    m_done.wait(lock, [this] { return m_nFinished == m_nCount; });
-    m_pJob = nullptr;
+    while (m_nUnfinished > limit) {
+        if (!RunOne(lock))
+            m_finished.wait(lock);
+    }
 }
 
 void CCopyWorkers::Serve()
 {
     std::unique_lock lock(m_mutex);
-    std::uint64_t served = 0;
     for (;;) {
-        m_wake.wait(lock, [&] { return m_bStopping || m_nBatch != served; });
-        if (m_bStopping)
+        m_work.wait(lock, [this] { return m_bStopping || !m_queue.empty(); });
+        if (m_queue.empty())
             return;
-        served = m_nBatch;
-        TakeJobs(lock);
+        RunOne(lock);
     }
 }
 
-void CCopyWorkers::TakeJobs(std::unique_lock<std::mutex>& lock)
+bool CCopyWorkers::RunOne(std::unique_lock<std::mutex>& lock)
 {
-    while (m_pJob != nullptr && m_nNext < m_nCount) {
-        const std::size_t index = m_nNext++;
-        const std::function<void(std::size_t)>& job = *m_pJob;
-        lock.unlock();
-        job(index);
-        lock.lock();
-        if (++m_nFinished == m_nCount)
-            m_done.notify_all();
-    }
+    if (m_queue.empty())
+        return false;
+    const std::function<void()> task = std::move(m_queue.front());
+    m_queue.pop_front();
+    lock.unlock();
+    task();
+    lock.lock();
+    --m_nUnfinished;
+    m_finished.notify_all();
+    return true;
 }

@@ -151,6 +151,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     MirrorEntry({sourceDir.Get(), sourceName, source}, sourceStat,
                 {m_destinationParent.Get(), destinationName, destination});
     Walk();
+    if (m_pWorkers)
+        m_pWorkers->Drain(0);
     FinishChanges();
     return m_result;
 }
@@ -264,7 +266,8 @@ void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat
         return;
     } else {
         std::string temp;
-        if (!CopyFile(source, sourceStat, destination, &temp) || !PutInPlace(destination, temp, destinationIsFolder))
+        if (!CopyFile(source, sourceStat, destination, &temp, NewEntrySync()) ||
+            !PutInPlace(destination, temp, destinationIsFolder))
             return;
         if (destinationIsFolder)
             placedName = temp; // until the end of the item
@@ -286,30 +289,42 @@ bool CTreeMirror::LinkToCopy(const CLinkedCopy& copy, const CPlace& destination,
     return true;
 }
 
-void CTreeMirror::CopyBatch()
+void CTreeMirror::SubmitBatch()
 {
     if (m_batch.empty())
         return;
-    const int sourceFd = m_sourceFolders.Top().folder.Get();
-    const int destinationFd = m_destinationFolders.Top().folder.Get();
-    const auto copy = [&](std::size_t index) {
-        const CFileJob& job = m_batch[index];
-        if (Cancelled())
-            return;
-        const CPlace source{sourceFd, job.strName, Join(m_strSourcePath, job.strName)};
-        const CPlace destination{destinationFd, job.strName, Join(m_strDestinationPath, job.strName)};
-        std::string temp;
-        if (CopyFile(source, job.sourceStat, destination, &temp))
-            PutInPlace(destination, temp, false);
-    };
-    m_pWorkers->Run(m_batch.size(), copy);
-    m_batch.clear();
+    // The batch has descriptors of its own: the walk may close its folders' before the copies are done.
+    auto batch = std::make_shared<CBatch>();
+    batch->source.Reset(::fcntl(m_sourceFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->destination.Reset(::fcntl(m_destinationFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->strSourcePath = m_strSourcePath;
+    batch->strDestinationPath = m_strDestinationPath;
+    batch->newEntrySync = NewEntrySync();
+    batch->jobs.swap(m_batch);
+    batch->pWork = m_frames.back().pWork;
+    ++batch->pWork->nOpen;
+    m_pWorkers->Submit([this, batch] {
+        for (const CFileJob& job : batch->jobs) {
+            if (Cancelled())
+                break;
+            const CPlace source{batch->source.Get(), job.strName, Join(batch->strSourcePath, job.strName)};
+            const CPlace destination{batch->destination.Get(), job.strName,
+                                     Join(batch->strDestinationPath, job.strName)};
+            std::string temp;
+            if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync))
+                PutInPlace(destination, temp, false);
+        }
+        if (--batch->pWork->nOpen == 0)
+            batch->pWork->finish();
+    });
+    // A few folders at a time, so that descriptors and memory stay bounded however large the tree.
+    m_pWorkers->Drain(2);
 }
 
 void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                               bool destinationIsFolder, bool destinationExists)
 {
-    CopyBatch(); // while the folder above is still the one open
+    SubmitBatch(); // the files of the folder above are copied while the walk goes down
     if (!m_frames.empty() && IsSameEntry(sourceStat, m_destinationRoot))
         return Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
     if (m_sourceFolders.Holds(sourceStat))
@@ -343,7 +358,7 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
 
     m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), !destinationIsFolder,
                         toStat.st_mode, destinationExists && !destinationIsFolder ? destination.strName : std::string(),
-                        hasDefaultAcl});
+                        hasDefaultAcl, std::make_shared<CFolderWork>()});
     m_strSourcePath = source.strPath;
     m_strDestinationPath = destination.strPath;
     m_strRelative = Join(m_strRelative, realName);
@@ -371,20 +386,26 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
 
 void CTreeMirror::LeaveFolder()
 {
-    CopyBatch(); // before the folder gets its times
+    SubmitBatch();
     const CFolderFrame frame = std::move(m_frames.back());
     m_frames.pop_back();
-    const int destinationFd = m_destinationFolders.Top().folder.Get();
     const CFolderStack::CLevel& sourceFolder = m_sourceFolders.Top();
-    struct stat now = {};
-    if ((frame.bNew || (!m_bStopped && !m_bCancelled)) && ::fstat(destinationFd, &now) == 0) {
-        // A folder of an old copy may have attributes its source has not.
-        const EAttributeSync sync =
-            frame.bNew && !frame.bDefaultAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
-        ApplyMetadata(CEntryRef::Open(sourceFolder.folder.Get()), sourceFolder.st, CEntryRef::Open(destinationFd), now,
-                      sync, m_strDestinationPath);
-    } else if (!frame.bNew)
-        ::fchmod(destinationFd, frame.nModeFound & 07777); // a walk that stopped leaves the old folder as it was
+    const int destinationFd = m_destinationFolders.Top().folder.Get();
+    // The folder gets its own mode and times once nothing more is written into it.
+    if (frame.pWork->nOpen == 1) {
+        FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.nModeFound,
+                     frame.bDefaultAcl, m_strDestinationPath);
+    } else {
+        const auto sourceDup = std::make_shared<CFd>(::fcntl(sourceFolder.folder.Get(), F_DUPFD_CLOEXEC, 0));
+        const auto destinationDup = std::make_shared<CFd>(::fcntl(destinationFd, F_DUPFD_CLOEXEC, 0));
+        frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
+                               modeFound = frame.nModeFound, inheritsAcl = frame.bDefaultAcl,
+                               path = m_strDestinationPath] {
+            FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, modeFound, inheritsAcl, path);
+        };
+        if (--frame.pWork->nOpen == 0)
+            frame.pWork->finish();
+    }
     if (!frame.strStandsInFor.empty()) {
         m_pending.push_back({m_strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
                              std::string(LastPathComponent(m_strRelative)), m_strDestinationPath});
@@ -404,13 +425,26 @@ void CTreeMirror::LeaveFolder()
     m_strRelative.resize(frame.nParentRelativeLength);
 }
 
+void CTreeMirror::FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew,
+                               mode_t modeFound, bool inheritsAcl, const std::string& path)
+{
+    struct stat now = {};
+    if ((isNew || (!m_bStopped && !m_bCancelled)) && ::fstat(destinationFd, &now) == 0) {
+        // A folder of an old copy may have attributes its source has not.
+        const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
+        ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
+    } else if (!isNew) {
+        ::fchmod(destinationFd, modeFound & 07777); // a walk that stopped leaves the old folder as it was
+    }
+}
+
 bool CTreeMirror::CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination,
-                           std::string* tempName)
+                           std::string* tempName, EAttributeSync newEntrySync)
 {
     // A file that changed while it was copied is copied once more; the copy must match one version of it.
     struct stat expected = listed;
     for (int attempt = 1;; ++attempt) {
-        const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName);
+        const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName, newEntrySync);
         if (outcome != EVersionCopy::Changed)
             return outcome == EVersionCopy::Copied;
         if (attempt == 2) {
@@ -429,7 +463,8 @@ bool CTreeMirror::CopyFile(const CPlace& source, const struct stat& listed, cons
 }
 
 CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, const struct stat& expected,
-                                                      const CPlace& destination, std::string* tempName)
+                                                      const CPlace& destination, std::string* tempName,
+                                                      EAttributeSync newEntrySync)
 {
     // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -475,7 +510,7 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     if (error == 0 && !changed) {
         struct stat now = {};
         if (::fstat(to.Get(), &now) == 0)
-            ApplyMetadata(CEntryRef::Open(from.Get()), before, CEntryRef::Open(to.Get()), now, NewEntrySync(),
+            ApplyMetadata(CEntryRef::Open(from.Get()), before, CEntryRef::Open(to.Get()), now, newEntrySync,
                           destination.strPath);
         error = to.Close();
     }

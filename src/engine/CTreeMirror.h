@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +61,14 @@ private:
         std::string strPath;
     };
 
+    // The copies into a folder still under way, counted so that the folder gets its own mode and times
+    // after the last of them.
+    struct CFolderWork
+    {
+        std::atomic<int> nOpen{1}; // batches not yet copied, plus one while the walk is in the folder
+        std::function<void()> finish;
+    };
+
     // What the walk keeps for each folder on its way down, beside the two folder stacks. The running
     // paths below are cut back to the lengths of the folder above when the walk leaves this one.
     struct CFolderFrame
@@ -71,6 +80,7 @@ private:
         mode_t nModeFound;          // the copy's own mode as found, given back if the walk stops
         std::string strStandsInFor; // made under a temporary name to replace the entry of this name
         bool bDefaultAcl;           // entries made in it inherit an ACL
+        std::shared_ptr<CFolderWork> pWork;
     };
 
     // The copy of a file that has more names in the source, for its other names to link to.
@@ -105,9 +115,10 @@ private:
     void MirrorFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                     const struct stat* destinationStat);
     bool LinkToCopy(const CLinkedCopy& copy, const CPlace& destination, const struct stat* destinationStat);
-    bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName);
+    bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,
+                  EAttributeSync newEntrySync);
     EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
-                                std::string* tempName);
+                                std::string* tempName, EAttributeSync newEntrySync);
     bool MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                          const struct stat* destinationStat, std::string* tempName);
     bool PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);
@@ -119,7 +130,9 @@ private:
     void RemoveLeftovers(int folderFd, const std::vector<std::string>& names);
     void FinishChanges();
 
-    void CopyBatch();
+    void SubmitBatch();
+    void FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew, mode_t modeFound,
+                      bool inheritsAcl, const std::string& path);
 
     // These may be called from the helpers of a batch too.
     bool Cancelled();
@@ -134,8 +147,8 @@ private:
     CMirrorResult m_result;
     CCopyProgress m_progress;
     std::atomic<bool> m_bCancelled{false};
-    std::mutex m_lock;       // over the result and the progress while a batch is copied
-    bool m_bStopped = false; // the walk lost its way back up and ended early
+    std::mutex m_lock;                   // over the result and the progress while a batch is copied
+    std::atomic<bool> m_bStopped{false}; // the walk lost its way back up and ended early
     bool m_bAsRoot;
     bool m_bCoarseTimes = false;
     bool m_bParentHasDefaultAcl = false;
@@ -152,12 +165,22 @@ private:
     std::string m_strRelative;
     std::vector<CPendingChange> m_pending;
     std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks; // by the source file's identity
-    // The new and changed files of the folder being walked, copied together when the walk leaves it or
-    // goes down from it.
+    // The new and changed files of the folder being walked, handed to the workers together when the walk
+    // leaves the folder or goes down from it.
     struct CFileJob
     {
         std::string strName;
         struct stat sourceStat;
+    };
+    struct CBatch
+    {
+        CFd source;
+        CFd destination;
+        std::string strSourcePath;
+        std::string strDestinationPath;
+        EAttributeSync newEntrySync;
+        std::vector<CFileJob> jobs;
+        std::shared_ptr<CFolderWork> pWork;
     };
     std::vector<CFileJob> m_batch;
     std::unique_ptr<CCopyWorkers> m_pWorkers;
