@@ -325,7 +325,9 @@ TEST_F(MirrorTest, NothingIsRemovedFromTheCopyWhenAWriteFails)
         EXPECT_EQ(ReadWholeFile(destination + "/" + c.kept), keptContent) << c.name;
         EXPECT_EQ(ListFolder(destination).find(".zc-tmp"), std::string::npos)
             << c.name << ": " << ListFolder(destination);
-        ::system(("rm -rf '" + destination + "'").c_str());
+        const int diskFd = ::open(disk.c_str(), O_RDONLY | O_DIRECTORY);
+        RemoveTreeAt(diskFd, "copy");
+        ::close(diskFd);
     }
 }
 
