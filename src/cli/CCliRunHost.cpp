@@ -91,6 +91,14 @@ void CCliRunHost::PerformFileOperation(const std::function<void(CCopyMonitor&)>&
     operation(progress);
 }
 
+bool CCliRunHost::ConfirmReplace(const CKindClash& clash)
+{
+    m_err << "zephyrcask-cli: " << clash.strDestination << " is a " << KindName(clash.destinationKind) << ", but "
+          << clash.strSource << " is a " << KindName(clash.sourceKind) << "; it was left as it is. Move or remove "
+          << clash.strDestination << " if it may go, then run again.\n";
+    return false;
+}
+
 void CCliRunHost::OnItemDone(int row, EItemOutcome outcome)
 {
     if (outcome == EItemOutcome::Copied)

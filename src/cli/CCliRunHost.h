@@ -33,6 +33,8 @@ public:
     CMessageBoxService& MessageBoxes() override { return m_messageBoxes; }
     void AppendLogRecord(ERunKind kind) override;
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
+    // Nobody is there to answer: the entry in the way is left, and the run says how to go on.
+    bool ConfirmReplace(const CKindClash& clash) override;
     void OnItemDone(int row, EItemOutcome outcome) override;
 
 private:

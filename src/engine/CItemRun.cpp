@@ -142,20 +142,20 @@ void CItemRun::CopyRows()
 
 void CItemRun::CopyItem(int row, const std::string& source, const std::string& destination)
 {
-    const EEntryType sourceType = GetEntryType(source);
-    if (sourceType == EEntryType::Missing) {
+    const CRootEntry from = LookUpRoot(source);
+    if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
         m_host.MessageBoxes().Show("File not found", "Cannot find " + source + " ! File not saved.",
                                    MB_ICONEXCLAMATION);
         m_host.OnItemDone(row, EItemOutcome::NotFound);
         return;
     }
-    const bool isFolder = sourceType == EEntryType::Folder;
+    const bool isFolder = from.kind == ERootKind::Folder;
     m_host.SetStatusIndex(kStatusCopying);
     m_host.RefreshStatus();
     m_host.StepIt();
     const bool shared = row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0;
     const EItemOutcome outcome =
-        shared ? RefuseSharedCopy(m_sharedWith[row], source) : CopyFoundItem(source, destination, isFolder);
+        shared ? RefuseSharedCopy(m_sharedWith[row], source) : CopyFoundItem(source, from, destination);
     m_host.SetStatusIndex(kStatusSaving);
     m_host.RefreshStatus();
     // Only what was really copied is counted.
@@ -165,24 +165,30 @@ void CItemRun::CopyItem(int row, const std::string& source, const std::string& d
     m_host.OnItemDone(row, outcome);
 }
 
-EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const std::string& destination, bool isFolder)
+EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination)
 {
     CMessageBoxService& messages = m_host.MessageBoxes();
-    if (const EOverlap overlap = FindOverlap(source, destination); overlap != EOverlap::None) {
+    const bool isFolder = from.kind == ERootKind::Folder;
+    // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
+    // itself the entry in the way.
+    const CRootEntry existing = LookUpRoot(destination);
+    const std::string to = existing.kind == from.kind ? existing.strPath : destination;
+    if (const EOverlap overlap = FindOverlap(from.strPath, to); overlap != EOverlap::None) {
         messages.Show("Copy refused", NotSavedText(source) + OverlapReason(overlap), MB_ICONEXCLAMATION);
         return EItemOutcome::Refused;
     }
+    if (existing.kind != ERootKind::Missing && existing.kind != from.kind &&
+        !m_host.ConfirmReplace({source, from.kind, destination, existing.kind}))
+        return EItemOutcome::Refused;
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
-    if (isFolder && IsEmptyFolder(source) && GetEntryType(destination) == EEntryType::Folder &&
-        !IsEmptyFolder(destination) &&
+    if (isFolder && IsEmptyFolder(from.strPath) && existing.kind == ERootKind::Folder && !IsEmptyFolder(to) &&
         messages.Show("Empty folder", EmptySourceQuestion(m_kind, source, destination), MB_YESNO | MB_ICONQUESTION) !=
             IDYES)
         return EItemOutcome::Skipped;
 
     CMirrorResult result;
-    m_host.PerformFileOperation(
-        [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(source, destination); });
-    m_destinationFolders.insert(ParentFolder(destination));
+    m_host.PerformFileOperation([&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(from.strPath, to); });
+    m_destinationFolders.insert(ParentFolder(to));
     if (result.bSucceeded)
         return EItemOutcome::Copied;
     std::string text = NotSavedText(source) + DescribeFileOperationError(result.firstError);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/CRunHost.h"
+#include "platform/FileSystem.h"
 
 class CZephyrcaskDoc;
 
@@ -28,7 +29,7 @@ private:
     bool Start(const char* noProfileText);
     void CopyRows();
     void CopyItem(int row, const std::string& source, const std::string& destination);
-    EItemOutcome CopyFoundItem(const std::string& source, const std::string& destination, bool isFolder);
+    EItemOutcome CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination);
     // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
     void FindSharedCopies();
     EItemOutcome RefuseSharedCopy(int earlierRow, const std::string& source);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/KindClash.h"
 #include "store/CBackupLog.h"
 
 class CCopyMonitor;
@@ -55,6 +56,9 @@ public:
     // Carries out a long file operation and returns when it is done. A window runs it on a worker
     // thread behind a progress window; the command line runs it in place.
     virtual void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) = 0;
+
+    // Asked before the entry at an item's to path is replaced by one of another kind; false leaves it.
+    virtual bool ConfirmReplace(const CKindClash& clash) = 0;
 
     // Told how each row ended.
     virtual void OnItemDone(int row, EItemOutcome outcome) = 0;

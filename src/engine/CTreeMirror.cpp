@@ -3,50 +3,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
 #include <set>
 #include <stdio.h>
-#include <string.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "engine/EntryMetadata.h"
 #include "engine/FileContentCopy.h"
 #include "engine/RemoveTree.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 
 namespace {
 
 constexpr unsigned kNewFolderMode = 0777;
-
-// Closes a descriptor when it goes out of scope.
-class CFd
-{
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Closes now, reporting the error a late write may have left.
-    int Close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 // The folder a path lies in, and its own name there ("/" is "." in "/").
 std::pair<std::string, std::string> SplitPath(std::string path)
@@ -58,8 +30,15 @@ std::pair<std::string, std::string> SplitPath(std::string path)
     return {ParentFolder(path), std::string(LastPathComponent(path))};
 }
 
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 std::string Join(const std::string& folder, const std::string& name)
 {
+    if (folder.empty())
+        return name;
     return EndsWithSeparator(folder) ? folder + name : folder + kSeparator + name;
 }
 
@@ -72,62 +51,68 @@ bool HasCoarseTimes(int fd)
     return ::fstatfs(fd, &info) == 0 && (info.f_type == 0x4d44 || info.f_type == 0x2011BAB0);
 }
 
-// The names in a folder opened just before (read from its start, once): getdents64 straight on the
-// descriptor, without the duplicate descriptor and the extra calls that a DIR stream costs per folder.
-std::vector<std::string> ListNames(int folderFd, int* error)
+// A folder of the copy opened for a late change (a removal, a swap): made writable for its owner for
+// the time it takes, and given back its mode and times afterwards, since they are the source's.
+class CFolderChange
 {
-    struct CDirent64
+public:
+    CFolderChange(int baseFd, const std::string& relative) : m_folder(OpenFolderBelow(baseFd, relative))
     {
-        std::uint64_t nInode;
-        std::int64_t nOffset;
-        unsigned short nLength;
-        unsigned char nType;
-        char szName[1];
-    };
-    alignas(CDirent64) char buffer[32 * 1024];
-    std::vector<std::string> names;
-    *error = 0;
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            *error = got < 0 ? errno : 0;
-            return names;
+        if (!m_folder.IsOpen() || ::fstat(m_folder.Get(), &m_before) != 0) {
+            m_nError = errno;
+            m_folder.Reset();
+            return;
         }
-        for (long offset = 0; offset < got;) {
-            const auto* entry = reinterpret_cast<const CDirent64*>(buffer + offset);
-            if (::strcmp(entry->szName, ".") != 0 && ::strcmp(entry->szName, "..") != 0)
-                names.emplace_back(entry->szName);
-            offset += entry->nLength;
-        }
+        m_bOpenedUp = ::geteuid() != 0 && (m_before.st_mode & S_IWUSR) == 0 &&
+                      ::fchmod(m_folder.Get(), (m_before.st_mode & 07777) | S_IWUSR | S_IXUSR) == 0;
     }
-}
+    ~CFolderChange()
+    {
+        if (!m_folder.IsOpen())
+            return;
+        if (m_bOpenedUp)
+            ::fchmod(m_folder.Get(), m_before.st_mode & 07777);
+        const timespec times[2] = {m_before.st_atim, m_before.st_mtim};
+        ::futimens(m_folder.Get(), times);
+    }
+    CFolderChange(const CFolderChange&) = delete;
+    CFolderChange& operator=(const CFolderChange&) = delete;
 
-std::string ReadLinkAt(int dirFd, const std::string& name, int* error)
+    int Fd() const { return m_folder.Get(); }
+    int Error() const { return m_nError; }
+
+private:
+    CFd m_folder;
+    struct stat m_before = {};
+    bool m_bOpenedUp = false;
+    int m_nError = 0;
+};
+
+// Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
+// removes what stood there. Returns 0 or errno; on failure both entries are as they were.
+int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, CTempNamer& tempNames)
 {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlinkat(dirFd, name.c_str(), target.data(), target.size());
-        if (length < 0) {
-            *error = errno;
-            return {};
-        }
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            *error = 0;
-            return target;
-        }
-        target.resize(target.size() * 2);
+    if (::renameat2(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
+        return RemoveTreeAt(dirFd, tempName); // the old entry now has the temporary name
+    if (errno == ENOENT)
+        return ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) == 0 ? 0 : errno;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot swap two entries: move the old one aside first.
+    const std::string aside = tempNames.Next();
+    if (::renameat(dirFd, name.c_str(), dirFd, aside.c_str()) != 0)
+        return errno;
+    if (::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) != 0) {
+        const int error = errno;
+        ::renameat(dirFd, aside.c_str(), dirFd, name.c_str());
+        return error;
     }
+    return RemoveTreeAt(dirFd, aside);
 }
 
 } // namespace
 
-CTreeMirror::CTreeMirror(CCopyMonitor& monitor)
-    : m_monitor(monitor), m_bAsRoot(::geteuid() == 0), m_strTempPrefix(".zc-tmp-" + std::to_string(::getpid()) + "-")
-{
-}
+CTreeMirror::CTreeMirror(CCopyMonitor& monitor) : m_monitor(monitor), m_bAsRoot(::geteuid() == 0) {}
 
 CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::string& destinationPath)
 {
@@ -138,276 +123,486 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const CFd sourceDir(::open(sourceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat sourceStat = {};
     if (!sourceDir.IsOpen() || ::fstatat(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
-        FailSource(errno, source);
+        Fail(errno, source);
         return m_result;
     }
     if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode); error != 0) {
         Fail(error, destination);
         return m_result;
     }
-    const CFd destinationDir(::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!destinationDir.IsOpen()) {
+    m_destinationParent.Reset(::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_destinationParent.IsOpen()) {
         Fail(errno, destination);
         return m_result;
     }
-    m_bCoarseTimes = HasCoarseTimes(destinationDir.Get());
+    m_bCoarseTimes = HasCoarseTimes(m_destinationParent.Get());
+    m_bParentHasDefaultAcl = HasDefaultAcl(m_destinationParent.Get());
+    int error = 0;
+    RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
+    ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
+    if (S_ISDIR(sourceStat.st_mode))
+        m_pWorkers = std::make_unique<CCopyWorkers>();
     if (m_monitor.WantsTotals())
         CountTree(sourceDir.Get(), sourceName, sourceStat);
     m_monitor.OnProgress(m_progress);
 
+    m_strSourcePath = sourceFolder;
+    m_strDestinationPath = destinationFolder;
     MirrorEntry({sourceDir.Get(), sourceName, source}, sourceStat,
-                {destinationDir.Get(), destinationName, destination});
-    if (!m_bSourceIncomplete && !m_bCancelled)
-        RemoveStaleEntries(destination);
+                {m_destinationParent.Get(), destinationName, destination});
+    Walk();
+    if (m_pWorkers)
+        m_pWorkers->Drain(0);
+    FinishChanges();
     return m_result;
 }
 
 void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct stat& st)
 {
-    if (S_ISREG(st.st_mode)) {
-        ++m_progress.nFilesTotal;
-        m_progress.nBytesTotal += static_cast<std::uint64_t>(st.st_size);
-    }
-    if (!S_ISDIR(st.st_mode))
-        return;
-    const CFd folder(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    int error = 0;
-    for (const std::string& child : folder.IsOpen() ? ListNames(folder.Get(), &error) : std::vector<std::string>()) {
+    const auto count = [this](const struct stat& entry) {
+        if (S_ISREG(entry.st_mode)) {
+            ++m_progress.nFilesTotal;
+            m_progress.nBytesTotal += static_cast<std::uint64_t>(entry.st_size);
+        }
+    };
+    CFolderStack folders;
+    // Goes down into a folder the mirror will go down into too.
+    const auto enter = [&](int parentFd, const std::string& folderName, const struct stat& folderStat) {
+        if (folders.Holds(folderStat) || IsSameEntry(folderStat, m_destinationRoot))
+            return;
+        CFd folder(OpenFolderAt(parentFd, folderName));
+        int error = folder.IsOpen() ? 0 : errno;
+        std::vector<std::string> names =
+            error == 0 ? ListFolderNames(folder.Get(), &error) : std::vector<std::string>();
+        if (error == 0)
+            folders.Push(std::move(folder), folderStat, std::move(names));
+    };
+    count(st);
+    if (S_ISDIR(st.st_mode))
+        enter(dirFd, name, st);
+    while (!folders.IsEmpty()) {
+        CFolderStack::CLevel& level = folders.Top();
+        if (level.nNext == level.names.size()) {
+            if (folders.Pop() != 0)
+                return; // only an estimate for the progress window
+            continue;
+        }
+        const std::string child = level.names[level.nNext++];
         struct stat childStat = {};
-        if (::fstatat(folder.Get(), child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0)
-            CountTree(folder.Get(), child, childStat);
+        if (::fstatat(level.folder.Get(), child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        count(childStat);
+        if (S_ISDIR(childStat.st_mode))
+            enter(level.folder.Get(), child, childStat);
     }
 }
 
-void CTreeMirror::MirrorEntry(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination)
+void CTreeMirror::Walk()
 {
-    if (Cancelled())
-        return;
-    struct stat destinationStat = {};
-    const bool exists =
-        ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) {
-        Fail(errno, destination.strPath);
-        return;
+    while (!m_frames.empty()) {
+        CFolderStack::CLevel& folder = m_sourceFolders.Top();
+        if (folder.nNext == folder.names.size() || m_bStopped || Cancelled()) {
+            LeaveFolder();
+            continue;
+        }
+        const std::string name = folder.names[folder.nNext++];
+        const std::string sourcePath = Join(m_strSourcePath, name);
+        struct stat st = {};
+        if (::fstatat(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            Fail(errno, sourcePath);
+            continue;
+        }
+        MirrorEntry({folder.folder.Get(), name, sourcePath}, st,
+                    {m_destinationFolders.Top().folder.Get(), name, Join(m_strDestinationPath, name)});
     }
+}
+
+void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination)
+{
+    // A folder this run made holds nothing it did not put there.
+    const bool inNewFolder = !m_frames.empty() && m_frames.back().bNew;
+    struct stat destinationStat = {};
+    const bool exists = !inNewFolder && ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat,
+                                                  AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && !inNewFolder && errno != ENOENT)
+        return Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
 
-    if (S_ISDIR(sourceStat.st_mode) && destinationIsFolder) {
-        const CFd from(
-            ::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!from.IsOpen())
-            return FailSource(errno, source.strPath);
-        const CFd to(
-            ::openat(destination.nDirFd, destination.strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!to.IsOpen())
-            return Fail(errno, destination.strPath);
-        MirrorFolder(from.Get(), to.Get(), source.strPath, destination.strPath, destination.strPath);
-        CopyMetadata(to.Get(), sourceStat);
-    } else if (S_ISDIR(sourceStat.st_mode)) {
-        MakeFolderCopy(source, sourceStat, destination, exists ? NewTempName() : destination.strName);
-    } else if (S_ISREG(sourceStat.st_mode) && exists && S_ISREG(destinationStat.st_mode) &&
-               IsUnchanged(sourceStat, destinationStat)) {
-        if ((destinationStat.st_mode & 07777) != (sourceStat.st_mode & 07777))
-            ::fchmodat(destination.nDirFd, destination.strName.c_str(), sourceStat.st_mode & 07777, 0);
-        if (m_bAsRoot && (destinationStat.st_uid != sourceStat.st_uid || destinationStat.st_gid != sourceStat.st_gid))
-            ::fchownat(destination.nDirFd, destination.strName.c_str(), sourceStat.st_uid, sourceStat.st_gid,
-                       AT_SYMLINK_NOFOLLOW);
-        FileDone(source.strPath);
+    if (S_ISDIR(sourceStat.st_mode)) {
+        EnterFolder(source, sourceStat, destination, destinationIsFolder, exists);
     } else if (S_ISREG(sourceStat.st_mode)) {
-        // With nothing at the place there is nothing to protect: the file is written under its own name.
-        const std::string target = exists ? NewTempName() : destination.strName;
-        if (CopyFile(source, destination, target) && exists)
-            PutInPlace(destination, target, destinationIsFolder);
+        MirrorFile(source, sourceStat, destination, exists ? &destinationStat : nullptr);
     } else {
-        const std::string temp = NewTempName();
-        if (MakeSpecialCopy(source, sourceStat, destination, temp))
+        std::string temp;
+        if (MakeSpecialCopy(source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp))
             PutInPlace(destination, temp, destinationIsFolder);
     }
 }
 
-void CTreeMirror::MirrorFolder(int sourceFd, int destinationFd, const std::string& sourcePath,
-                               const std::string& destinationPath, const std::string& stalePrefix)
+void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                             const struct stat* destinationStat)
 {
-    int error = 0;
-    const std::vector<std::string> sourceNames = ListNames(sourceFd, &error);
-    if (error != 0)
-        FailSource(error, sourcePath);
-    std::vector<std::string> destinationNames = ListNames(destinationFd, &error);
-    if (error != 0) {
-        Fail(error, destinationPath);
-        destinationNames.clear(); // what cannot be listed is never judged stale
-    }
-    std::set<std::string> stale(destinationNames.begin(), destinationNames.end());
-    for (const std::string& name : sourceNames) {
-        stale.erase(name);
-        struct stat st = {};
-        if (::fstatat(sourceFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            FailSource(errno, Join(sourcePath, name));
-            continue;
-        }
-        MirrorEntry({sourceFd, name, Join(sourcePath, name)}, st, {destinationFd, name, Join(destinationPath, name)});
-        if (m_bCancelled)
+    const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
+    const bool hasOtherNames = sourceStat.st_nlink > 1;
+    // Another name of a file already copied in this item becomes another name of that copy.
+    if (hasOtherNames) {
+        const auto copied = m_hardLinks.find({sourceStat.st_dev, sourceStat.st_ino});
+        if (copied != m_hardLinks.end() && LinkToCopy(copied->second, destination, destinationStat)) {
+            FileDone(source.strPath);
             return;
+        }
     }
-    for (const std::string& name : stale)
-        m_staleEntries.push_back(Join(stalePrefix, name));
+    std::string placedName = destination.strName;
+    if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && IsUnchanged(sourceStat, *destinationStat)) {
+        // Its time counts as the same (see IsUnchanged): set the rest only.
+        struct stat now = *destinationStat;
+        now.st_mtim = sourceStat.st_mtim;
+        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                      CEntryRef::Named(destination.nDirFd, destination.strName), now,
+                      KeptSync(sourceStat, *destinationStat), destination.strPath);
+        FileDone(source.strPath);
+    } else if (!hasOtherNames && !destinationIsFolder && !m_frames.empty()) {
+        m_batch.push_back({destination.strName, sourceStat}); // copied with the other files of its folder
+        return;
+    } else {
+        std::string temp;
+        if (!CopyFile(source, sourceStat, destination, &temp, NewEntrySync()) ||
+            !PutInPlace(destination, temp, destinationIsFolder))
+            return;
+        if (destinationIsFolder)
+            placedName = temp; // until the end of the item
+    }
+    struct stat placed = {};
+    if (hasOtherNames && ::fstatat(destination.nDirFd, placedName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
+        m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {Join(m_strRelative, placedName), placed};
 }
 
-bool CTreeMirror::CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& targetName)
+bool CTreeMirror::LinkToCopy(const CLinkedCopy& copy, const CPlace& destination, const struct stat* destinationStat)
 {
-    const CFd from(::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st = {};
-    if (!from.IsOpen() || ::fstat(from.Get(), &st) != 0) {
-        FailSource(errno, source.strPath);
+    if (destinationStat != nullptr && IsSameEntry(*destinationStat, copy.identity))
+        return true;
+    const std::string temp = m_tempNames.Next();
+    // Too deep a path or too many links: the file is copied on its own instead.
+    if (::linkat(m_destinationParent.Get(), copy.strRelative.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
         return false;
-    }
-    CFd to(
-        ::openat(destination.nDirFd, targetName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
-    if (!to.IsOpen()) {
-        Fail(errno, destination.strPath);
-        return false;
-    }
-    m_progress.strCurrentPath = source.strPath;
-    m_monitor.OnProgress(m_progress);
-    const bool sparse = static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
-    int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(st.st_size), sparse,
-                                [this](std::uint64_t bytes) {
-                                    m_progress.nBytesDone += bytes;
-                                    m_monitor.OnProgress(m_progress);
-                                    return !Cancelled();
-                                });
-    if (error == 0) {
-        CopyMetadata(to.Get(), st);
-        error = to.Close();
-    }
-    if (error != 0) {
-        ::unlinkat(destination.nDirFd, targetName.c_str(), 0);
-        // Only a full or read-only destination is surely not the source's fault.
-        const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
-        if (error == ECANCELED)
-            ; // already reported
-        else if (destinationFault)
-            Fail(error, destination.strPath);
-        else
-            FailSource(error, source.strPath);
-        return false;
-    }
-    FileDone(source.strPath);
+    PutInPlace(destination, temp, destinationStat != nullptr && S_ISDIR(destinationStat->st_mode));
     return true;
 }
 
-bool CTreeMirror::MakeFolderCopy(const CEntryPlace& source, const struct stat& sourceStat,
-                                 const CEntryPlace& destination, const std::string& tempName)
+void CTreeMirror::SubmitBatch()
 {
-    const CFd from(::openat(source.nDirFd, source.strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!from.IsOpen()) {
-        FailSource(errno, source.strPath);
-        return false;
-    }
-    if (::mkdirat(destination.nDirFd, tempName.c_str(), 0700) != 0) {
-        Fail(errno, destination.strPath);
-        return false;
-    }
-    const CFd to(::openat(destination.nDirFd, tempName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!to.IsOpen()) {
-        Fail(errno, destination.strPath);
-        return false;
-    }
-    const int errorsBefore = m_result.nErrorCount;
-    // A new folder has nothing stale in it.
-    MirrorFolder(from.Get(), to.Get(), source.strPath, destination.strPath, std::string());
-    CopyMetadata(to.Get(), sourceStat);
-    const bool isNew = tempName == destination.strName;
-    // An old entry of another type is only replaced by a whole copy; a new one keeps what could be copied.
-    if (m_bCancelled || (!isNew && m_result.nErrorCount != errorsBefore)) {
-        RemoveTreeAt(destination.nDirFd, tempName);
-        return false;
-    }
-    return isNew || PutInPlace(destination, tempName, true);
+    if (m_batch.empty())
+        return;
+    // The batch has descriptors of its own: the walk may close its folders' before the copies are done.
+    auto batch = std::make_shared<CBatch>();
+    batch->source.Reset(::fcntl(m_sourceFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->destination.Reset(::fcntl(m_destinationFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->strSourcePath = m_strSourcePath;
+    batch->strDestinationPath = m_strDestinationPath;
+    batch->newEntrySync = NewEntrySync();
+    batch->jobs.swap(m_batch);
+    batch->pWork = m_frames.back().pWork;
+    ++batch->pWork->nOpen;
+    m_pWorkers->Submit([this, batch] {
+        for (const CFileJob& job : batch->jobs) {
+            if (Cancelled())
+                break;
+            const CPlace source{batch->source.Get(), job.strName, Join(batch->strSourcePath, job.strName)};
+            const CPlace destination{batch->destination.Get(), job.strName,
+                                     Join(batch->strDestinationPath, job.strName)};
+            std::string temp;
+            if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync))
+                PutInPlace(destination, temp, false);
+        }
+        if (--batch->pWork->nOpen == 0)
+            batch->pWork->finish();
+    });
+    // A few folders at a time, so that descriptors and memory stay bounded however large the tree.
+    m_pWorkers->Drain(2);
 }
 
-bool CTreeMirror::MakeSpecialCopy(const CEntryPlace& source, const struct stat& sourceStat,
-                                  const CEntryPlace& destination, const std::string& tempName)
+void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                              bool destinationIsFolder, bool destinationExists)
+{
+    SubmitBatch(); // the files of the folder above are copied while the walk goes down
+    if (!m_frames.empty() && IsSameEntry(sourceStat, m_destinationRoot))
+        return Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
+    if (m_sourceFolders.Holds(sourceStat))
+        return Fail(ELOOP, source.strPath, EOperationProblem::LeadsBackIntoItself);
+    CFd from(OpenFolderAt(source.nDirFd, source.strName));
+    struct stat fromStat = {};
+    if (!from.IsOpen() || ::fstat(from.Get(), &fromStat) != 0)
+        return Fail(errno, source.strPath);
+    int error = 0;
+    std::vector<std::string> sourceNames = ListFolderNames(from.Get(), &error);
+    if (error != 0)
+        Fail(error, source.strPath);
+
+    // A folder of the copy is gone into as it is; in place of anything else a new one is made, under a
+    // temporary name until the item is complete.
+    const std::string realName = destinationIsFolder || !destinationExists ? destination.strName : m_tempNames.Next();
+    if (!destinationIsFolder && ::mkdirat(destination.nDirFd, realName.c_str(), 0700) != 0)
+        return Fail(errno, destination.strPath);
+    CFd to(OpenFolderAt(destination.nDirFd, realName));
+    struct stat toStat = {};
+    if (!to.IsOpen() || ::fstat(to.Get(), &toStat) != 0)
+        return Fail(errno, destination.strPath);
+    if (m_frames.empty())
+        m_destinationRoot = toStat;
+    const bool hasDefaultAcl = HasDefaultAcl(to.Get());
+    // A folder of the copy that its owner may read but not write (the source's is read-only) is opened
+    // up for the time the walk is in it; it gets the source's mode back when the walk leaves it.
+    constexpr mode_t kOwnerWrites = S_IWUSR | S_IXUSR;
+    if (!m_bAsRoot && (toStat.st_mode & kOwnerWrites) != kOwnerWrites && toStat.st_uid == ::geteuid())
+        ::fchmod(to.Get(), (toStat.st_mode & 07777) | kOwnerWrites);
+
+    m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), !destinationIsFolder,
+                        toStat.st_mode, destinationExists && !destinationIsFolder ? destination.strName : std::string(),
+                        hasDefaultAcl, std::make_shared<CFolderWork>()});
+    m_strSourcePath = source.strPath;
+    m_strDestinationPath = destination.strPath;
+    m_strRelative = Join(m_strRelative, realName);
+    if (destinationIsFolder) {
+        const std::vector<std::string> destinationNames = ListFolderNames(to.Get(), &error);
+        if (error != 0) {
+            Fail(error, destination.strPath); // what cannot be listed is never judged stale
+        } else {
+            const std::set<std::string> inSource(sourceNames.begin(), sourceNames.end());
+            std::vector<std::string> stale;
+            for (const std::string& name : destinationNames) {
+                if (inSource.count(name) == 0)
+                    stale.push_back(name);
+            }
+            RemoveLeftovers(to.Get(), stale);
+            for (const std::string& name : stale) {
+                if (!IsLeftoverTempName(name))
+                    m_pending.push_back({m_strRelative, name, std::string(), Join(destination.strPath, name)});
+            }
+        }
+    }
+    m_sourceFolders.Push(std::move(from), fromStat, std::move(sourceNames));
+    m_destinationFolders.Push(std::move(to), toStat);
+}
+
+void CTreeMirror::LeaveFolder()
+{
+    SubmitBatch();
+    const CFolderFrame frame = std::move(m_frames.back());
+    m_frames.pop_back();
+    const CFolderStack::CLevel& sourceFolder = m_sourceFolders.Top();
+    const int destinationFd = m_destinationFolders.Top().folder.Get();
+    // The folder gets its own mode and times once nothing more is written into it.
+    if (frame.pWork->nOpen == 1) {
+        FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.nModeFound,
+                     frame.bDefaultAcl, m_strDestinationPath);
+    } else {
+        const auto sourceDup = std::make_shared<CFd>(::fcntl(sourceFolder.folder.Get(), F_DUPFD_CLOEXEC, 0));
+        const auto destinationDup = std::make_shared<CFd>(::fcntl(destinationFd, F_DUPFD_CLOEXEC, 0));
+        frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
+                               modeFound = frame.nModeFound, inheritsAcl = frame.bDefaultAcl,
+                               path = m_strDestinationPath] {
+            FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, modeFound, inheritsAcl, path);
+        };
+        if (--frame.pWork->nOpen == 0)
+            frame.pWork->finish();
+    }
+    if (!frame.strStandsInFor.empty()) {
+        m_pending.push_back({m_strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
+                             std::string(LastPathComponent(m_strRelative)), m_strDestinationPath});
+    }
+    const int sourceError = m_sourceFolders.Pop();
+    const int destinationError = m_destinationFolders.Pop();
+    if ((sourceError != 0 || destinationError != 0) && !m_bStopped) {
+        // A folder above was moved away while the walk was below it; nothing more can be reached safely.
+        m_bStopped = true;
+        if (sourceError != 0)
+            Fail(sourceError, ParentFolder(m_strSourcePath));
+        else
+            Fail(destinationError, ParentFolder(m_strDestinationPath));
+    }
+    m_strSourcePath.resize(frame.nParentSourceLength);
+    m_strDestinationPath.resize(frame.nParentDestinationLength);
+    m_strRelative.resize(frame.nParentRelativeLength);
+}
+
+void CTreeMirror::FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew,
+                               mode_t modeFound, bool inheritsAcl, const std::string& path)
+{
+    struct stat now = {};
+    if ((isNew || (!m_bStopped && !m_bCancelled)) && ::fstat(destinationFd, &now) == 0) {
+        // A folder of an old copy may have attributes its source has not.
+        const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
+        ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
+    } else if (!isNew) {
+        ::fchmod(destinationFd, modeFound & 07777); // a walk that stopped leaves the old folder as it was
+    }
+}
+
+bool CTreeMirror::CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination,
+                           std::string* tempName, EAttributeSync newEntrySync)
+{
+    // A file that changed while it was copied is copied once more; the copy must match one version of it.
+    struct stat expected = listed;
+    for (int attempt = 1;; ++attempt) {
+        const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName, newEntrySync);
+        if (outcome != EVersionCopy::Changed)
+            return outcome == EVersionCopy::Copied;
+        if (attempt == 2) {
+            Fail(EAGAIN, source.strPath, EOperationProblem::ChangedWhileCopied);
+            return false;
+        }
+        if (::fstatat(source.nDirFd, source.strName.c_str(), &expected, AT_SYMLINK_NOFOLLOW) != 0) {
+            Fail(errno, source.strPath);
+            return false;
+        }
+        if (!S_ISREG(expected.st_mode)) {
+            Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+            return false;
+        }
+    }
+}
+
+CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, const struct stat& expected,
+                                                      const CPlace& destination, std::string* tempName,
+                                                      EAttributeSync newEntrySync)
+{
+    // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    CFd from(::openat(source.nDirFd, source.strName.c_str(), kFlags | O_NOATIME));
+    if (!from.IsOpen() && errno == EPERM) // the access time is only the owner's to keep
+        from.Reset(::openat(source.nDirFd, source.strName.c_str(), kFlags));
+    struct stat before = {};
+    if (!from.IsOpen() || ::fstat(from.Get(), &before) != 0) {
+        if (errno == ELOOP)
+            Fail(errno, source.strPath, EOperationProblem::NotAFile);
+        else
+            Fail(errno, source.strPath);
+        return EVersionCopy::Failed;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+        return EVersionCopy::Failed;
+    }
+    if (!IsSameEntry(before, expected))
+        return EVersionCopy::Changed;
+    CFd to;
+    do {
+        *tempName = m_tempNames.Next();
+        to.Reset(::openat(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          before.st_mode & 0777));
+    } while (!to.IsOpen() && errno == EEXIST);
+    if (!to.IsOpen()) {
+        Fail(errno, destination.strPath);
+        return EVersionCopy::Failed;
+    }
+    CountBytes(source.strPath, 0);
+    const bool sparse = static_cast<std::uint64_t>(before.st_blocks) * 512 < static_cast<std::uint64_t>(before.st_size);
+    std::uint64_t copied = 0;
+    int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
+                                [this, &copied, &source](std::uint64_t bytes) {
+                                    copied += bytes;
+                                    return CountBytes(source.strPath, static_cast<std::int64_t>(bytes));
+                                });
+    struct stat after = {};
+    const bool changed =
+        error == 0 && (::fstat(from.Get(), &after) != 0 || after.st_size != before.st_size ||
+                       !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim));
+    if (error == 0 && !changed) {
+        struct stat now = {};
+        if (::fstat(to.Get(), &now) == 0)
+            ApplyMetadata(CEntryRef::Open(from.Get()), before, CEntryRef::Open(to.Get()), now, newEntrySync,
+                          destination.strPath);
+        error = to.Close();
+    }
+    if (error != 0 || changed) {
+        to.Reset();
+        ::unlinkat(destination.nDirFd, tempName->c_str(), 0);
+        CountBytes(source.strPath, -static_cast<std::int64_t>(copied));
+        if (changed)
+            return EVersionCopy::Changed;
+        // Only a full or read-only destination is surely not the source's fault.
+        const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+        if (error != ECANCELED) // a cancel is already reported
+            Fail(error, destinationFault ? destination.strPath : source.strPath);
+        return EVersionCopy::Failed;
+    }
+    FileDone(source.strPath);
+    return EVersionCopy::Copied;
+}
+
+bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                                  const struct stat* destinationStat, std::string* tempName)
 {
     int error = 0;
+    *tempName = m_tempNames.Next();
     if (S_ISLNK(sourceStat.st_mode)) {
         const std::string target = ReadLinkAt(source.nDirFd, source.strName, &error);
         if (error != 0) {
-            FailSource(error, source.strPath);
+            Fail(error, source.strPath);
             return false;
         }
         int destinationError = 0;
-        if (ReadLinkAt(destination.nDirFd, destination.strName, &destinationError) == target && destinationError == 0) {
-            // The same link: keep it, with the source's times.
-            const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-            ::utimensat(destination.nDirFd, destination.strName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        if (destinationStat != nullptr && S_ISLNK(destinationStat->st_mode) &&
+            ReadLinkAt(destination.nDirFd, destination.strName, &destinationError) == target && destinationError == 0) {
+            // The same link: keep it, with the source's owner and times.
+            ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                          CEntryRef::Named(destination.nDirFd, destination.strName), *destinationStat,
+                          KeptSync(sourceStat, *destinationStat), destination.strPath);
             return false;
         }
-        if (::symlinkat(target.c_str(), destination.nDirFd, tempName.c_str()) != 0)
+        if (::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str()) != 0)
             error = errno;
-    } else if (::mknodat(destination.nDirFd, tempName.c_str(), sourceStat.st_mode, sourceStat.st_rdev) != 0) {
+    } else if (::mknodat(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev) != 0) {
         error = errno;
     }
     if (error != 0) {
         Fail(error, destination.strPath);
         return false;
     }
-    if (m_bAsRoot)
-        ::fchownat(destination.nDirFd, tempName.c_str(), sourceStat.st_uid, sourceStat.st_gid, AT_SYMLINK_NOFOLLOW);
-    if (!S_ISLNK(sourceStat.st_mode))
-        ::fchmodat(destination.nDirFd, tempName.c_str(), sourceStat.st_mode & 07777, 0);
-    const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    ::utimensat(destination.nDirFd, tempName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    struct stat made = {};
+    if (::fstatat(destination.nDirFd, tempName->c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0)
+        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                      CEntryRef::Named(destination.nDirFd, *tempName), made, NewEntrySync(), destination.strPath);
     return true;
 }
 
-bool CTreeMirror::PutInPlace(const CEntryPlace& destination, const std::string& tempName, bool replacesFolderOrByFolder)
+bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder)
 {
-    const char* temp = tempName.c_str();
-    const char* name = destination.strName.c_str();
-    if (!replacesFolderOrByFolder) {
-        if (::renameat(destination.nDirFd, temp, destination.nDirFd, name) == 0)
-            return true;
-    } else if (::renameat2(destination.nDirFd, temp, destination.nDirFd, name, RENAME_EXCHANGE) == 0) {
-        // The old entry now has the temporary name.
-        if (const int error = RemoveTreeAt(destination.nDirFd, tempName); error != 0)
-            Fail(error, destination.strPath);
+    // A folder that gives way to something else is a removal: it waits for the end of the item.
+    if (destinationIsFolder) {
+        m_pending.push_back({m_strRelative, destination.strName, tempName, destination.strPath});
         return true;
-    } else if (errno == EINVAL || errno == ENOSYS) {
-        // The file system cannot swap two entries: move the old one aside first.
-        const std::string aside = NewTempName();
-        if (::renameat(destination.nDirFd, name, destination.nDirFd, aside.c_str()) == 0) {
-            if (::renameat(destination.nDirFd, temp, destination.nDirFd, name) == 0) {
-                if (const int error = RemoveTreeAt(destination.nDirFd, aside); error != 0)
-                    Fail(error, destination.strPath);
-                return true;
-            }
-            const int error = errno;
-            ::renameat(destination.nDirFd, aside.c_str(), destination.nDirFd, name);
-            errno = error;
-        }
     }
+    if (::renameat(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str()) == 0)
+        return true;
     const int error = errno;
-    RemoveTreeAt(destination.nDirFd, tempName);
+    ::unlinkat(destination.nDirFd, tempName.c_str(), 0);
     Fail(error, destination.strPath);
     return false;
 }
 
-void CTreeMirror::CopyMetadata(int fd, const struct stat& sourceStat)
+void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
+                                const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
-    // Best effort, as with cp -a: a file system without owners or modes (FAT) still gets the contents.
-    // Only what differs is set, so that an unchanged folder is not written to at all.
-    struct stat now = {};
-    if (::fstat(fd, &now) != 0)
-        return;
-    if (m_bAsRoot && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid))
-        (void)::fchown(fd, sourceStat.st_uid, sourceStat.st_gid);
-    if ((now.st_mode & 07777) != (sourceStat.st_mode & 07777) || (sourceStat.st_mode & (S_ISUID | S_ISGID)) != 0)
-        ::fchmod(fd, sourceStat.st_mode & 07777);
-    if (now.st_mtim.tv_sec != sourceStat.st_mtim.tv_sec || now.st_mtim.tv_nsec != sourceStat.st_mtim.tv_nsec) {
-        const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-        ::futimens(fd, times);
-    }
+    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes); error != 0)
+        Fail(error, path);
+}
+
+EAttributeSync CTreeMirror::KeptSync(const struct stat& source, const struct stat& copy)
+{
+    // Any change of the source's attributes changes its change time. One not changed since its copy was
+    // last written to is looked at only for attributes the copy may have lost since.
+    const bool changedSince =
+        source.st_ctim.tv_sec > copy.st_ctim.tv_sec ||
+        (source.st_ctim.tv_sec == copy.st_ctim.tv_sec && source.st_ctim.tv_nsec > copy.st_ctim.tv_nsec);
+    return changedSince ? EAttributeSync::Both : EAttributeSync::BothIfSourceHasAny;
+}
+
+EAttributeSync CTreeMirror::NewEntrySync() const
+{
+    // A new entry has no attributes of its own, unless its folder's default ACL gave it one.
+    const bool inherits = m_frames.empty() ? m_bParentHasDefaultAcl : m_frames.back().bDefaultAcl;
+    return inherits ? EAttributeSync::Both : EAttributeSync::SourceOnly;
 }
 
 bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& destination) const
@@ -422,65 +617,83 @@ bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& dest
     return from.tv_sec == to.tv_sec && (from.tv_nsec == to.tv_nsec || from.tv_nsec == 0 || to.tv_nsec == 0);
 }
 
-void CTreeMirror::RemoveStaleEntries(const std::string& destination)
+void CTreeMirror::RemoveLeftovers(int folderFd, const std::vector<std::string>& names)
 {
-    for (const std::string& stale : m_staleEntries) {
-        // Reach the entry's folder one component at a time, never through a link.
-        const auto [folder, name] = SplitPath(stale);
-        std::string relative = folder.size() > destination.size() ? folder.substr(destination.size() + 1) : "";
-        int dirFd = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        while (dirFd >= 0 && !relative.empty()) {
-            const auto separator = relative.find(kSeparator);
-            const std::string component = relative.substr(0, separator);
-            relative = separator == std::string::npos ? "" : relative.substr(separator + 1);
-            const int child = ::openat(dirFd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ::close(dirFd);
-            dirFd = child;
-        }
-        if (dirFd < 0) {
-            Fail(errno, stale);
-            continue;
-        }
-        // Removing changes the folder's time: give it back the time it was given from the source.
-        struct stat before = {};
-        ::fstat(dirFd, &before);
-        if (const int error = RemoveTreeAt(dirFd, name); error != 0)
-            Fail(error, stale);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        ::futimens(dirFd, times);
-        ::close(dirFd);
+    // Nobody will put these in place any more; they are no one's data.
+    for (const std::string& name : names) {
+        if (IsLeftoverTempName(name))
+            RemoveTreeAt(folderFd, name);
     }
 }
 
-std::string CTreeMirror::NewTempName()
+void CTreeMirror::FinishChanges()
 {
-    return m_strTempPrefix + std::to_string(++m_nTempCounter);
+    // Replacements first, so that nothing is removed before everything could be put in place.
+    std::stable_partition(m_pending.begin(), m_pending.end(),
+                          [](const CPendingChange& change) { return !change.strTempName.empty(); });
+    for (const CPendingChange& change : m_pending) {
+        const bool isRemoval = change.strTempName.empty();
+        if (!m_result.bSucceeded && isRemoval)
+            return;
+        const CFolderChange folder(m_destinationParent.Get(), change.strFolder);
+        if (!m_result.bSucceeded) {
+            // The item is not complete: drop the replacement and keep what it was to replace.
+            if (folder.Error() == 0)
+                RemoveTreeAt(folder.Fd(), change.strTempName);
+            continue;
+        }
+        int error = folder.Error();
+        if (error == 0)
+            error = isRemoval ? RemoveTreeAt(folder.Fd(), change.strName)
+                              : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, m_tempNames);
+        if (error != 0) {
+            if (!isRemoval && folder.Error() == 0)
+                RemoveTreeAt(folder.Fd(), change.strTempName);
+            Fail(error, change.strPath);
+        }
+    }
 }
 
 bool CTreeMirror::Cancelled()
 {
+    const std::lock_guard lock(m_lock);
+    return CancelledLocked();
+}
+
+bool CTreeMirror::CancelledLocked()
+{
     if (!m_bCancelled && m_monitor.IsCancelled()) {
         m_bCancelled = true;
-        Fail(ECANCELED, m_progress.strCurrentPath);
+        FailLocked(ECANCELED, m_progress.strCurrentPath, EOperationProblem::SystemError);
     }
     return m_bCancelled;
 }
 
-void CTreeMirror::Fail(int error, const std::string& path)
+void CTreeMirror::Fail(int error, const std::string& path, EOperationProblem problem)
+{
+    const std::lock_guard lock(m_lock);
+    FailLocked(error, path, problem);
+}
+
+void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProblem problem)
 {
     m_result.bSucceeded = false;
     if (m_result.nErrorCount++ == 0)
-        m_result.firstError = {error, path};
+        m_result.firstError = {error, path, problem};
 }
 
-void CTreeMirror::FailSource(int error, const std::string& path)
+bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
 {
-    m_bSourceIncomplete = true;
-    Fail(error, path);
+    const std::lock_guard lock(m_lock);
+    m_progress.nBytesDone += static_cast<std::uint64_t>(bytes);
+    m_progress.strCurrentPath = path;
+    m_monitor.OnProgress(m_progress);
+    return !CancelledLocked();
 }
 
 void CTreeMirror::FileDone(const std::string& path)
 {
+    const std::lock_guard lock(m_lock);
     ++m_progress.nFilesDone;
     m_progress.strCurrentPath = path;
     m_monitor.OnProgress(m_progress);

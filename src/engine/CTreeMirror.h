@@ -1,12 +1,24 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
+#include "engine/CCopyWorkers.h"
 #include "engine/CopyProgress.h"
+#include "engine/EntryRef.h"
+#include "engine/ExtendedAttributes.h"
 #include "engine/FileOperationError.h"
+#include "engine/TempNames.h"
+#include "platform/CFd.h"
+#include "platform/CFolderStack.h"
 
 // What a mirror achieved. It succeeded when every entry of the source is in the copy as it is in the
 // source; otherwise firstError says what went wrong first.
@@ -18,12 +30,20 @@ struct CMirrorResult
 };
 
 // Makes a path an exact copy of another: a file, a link, or a whole folder tree with its contents,
-// modes, times (and owners when run as root). Entries of an old copy that the source does not have are
-// removed. Nothing of an old copy is ever lost before its replacement is whole: each file is written
-// under a temporary name and renamed into place, and an entry whose type changes is swapped in at
-// once. Symbolic links are copied as links and never followed, in the source or in the copy. Entries
-// that look unchanged (same type, size and modification time) are kept. If anything in the source
-// cannot be read, nothing at all is removed from the copy.
+// modes, times, hard links and extended attributes (ACLs and file capabilities among them), and owners
+// when run as root: what cp -a keeps.
+//
+// Nothing of an old copy is lost before its replacement is whole: every file is written under a
+// temporary name and renamed into place, so a kill never leaves a partial file under a real name, and
+// the temporary entries a killed copy left behind are removed the next time. Removals come last, and
+// only when everything else succeeded: entries that the source does not have, and entries of another
+// type that an entry of the source replaces (a folder that became a file), stay as they were if anything
+// in the item could not be read or written. A source file is copied as one version: one that changes
+// while it is copied is copied once more, then reported, its old copy kept; a FIFO or device swapped in
+// for a file is never read. Symbolic links are copied as links and never followed, in the source or in
+// the copy. The walk never enters the copy itself nor goes round in a circle (bind mounts), and no depth
+// of the tree exhausts the stack or the open-file limit. Entries that look unchanged (same type, size
+// and modification time) are kept.
 class CTreeMirror
 {
 public:
@@ -33,41 +53,135 @@ public:
     CMirrorResult Mirror(const std::string& source, const std::string& destination);
 
 private:
-    struct CEntryPlace
+    // An entry: the folder it is in, its name there, and its path for messages.
+    struct CPlace
     {
         int nDirFd;
         std::string strName;
-        std::string strPath; // for messages
+        std::string strPath;
+    };
+
+    // The copies into a folder still under way, counted so that the folder gets its own mode and times
+    // after the last of them.
+    struct CFolderWork
+    {
+        std::atomic<int> nOpen{1}; // batches not yet copied, plus one while the walk is in the folder
+        std::function<void()> finish;
+    };
+
+    // What the walk keeps for each folder on its way down, beside the two folder stacks. The running
+    // paths below are cut back to the lengths of the folder above when the walk leaves this one.
+    struct CFolderFrame
+    {
+        std::size_t nParentSourceLength;
+        std::size_t nParentDestinationLength;
+        std::size_t nParentRelativeLength;
+        bool bNew;                  // made by this run: nothing in it is stale
+        mode_t nModeFound;          // the copy's own mode as found, given back if the walk stops
+        std::string strStandsInFor; // made under a temporary name to replace the entry of this name
+        bool bDefaultAcl;           // entries made in it inherit an ACL
+        std::shared_ptr<CFolderWork> pWork;
+    };
+
+    // The copy of a file that has more names in the source, for its other names to link to.
+    struct CLinkedCopy
+    {
+        std::string strRelative; // below m_destinationParent
+        struct stat identity;
+    };
+
+    // An entry whose place is taken only when the whole item succeeded.
+    struct CPendingChange
+    {
+        std::string strFolder; // below m_destinationParent
+        std::string strName;
+        std::string strTempName; // the replacement to swap in; empty when the entry is stale
+        std::string strPath;     // for messages
     };
 
     void CountTree(int dirFd, const std::string& name, const struct stat& st);
-    void MirrorEntry(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination);
-    void MirrorFolder(int sourceFd, int destinationFd, const std::string& sourcePath,
-                      const std::string& destinationPath, const std::string& relativePath);
-    bool CopyFile(const CEntryPlace& source, const CEntryPlace& destination, const std::string& targetName);
-    bool MakeFolderCopy(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination,
-                        const std::string& tempName);
-    bool MakeSpecialCopy(const CEntryPlace& source, const struct stat& sourceStat, const CEntryPlace& destination,
-                         const std::string& tempName);
-    bool PutInPlace(const CEntryPlace& destination, const std::string& tempName, bool replacesFolderOrByFolder);
-    void CopyMetadata(int fd, const struct stat& sourceStat);
-    bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
-    void RemoveStaleEntries(const std::string& destination);
-    std::string NewTempName();
+    void Walk();
+    void MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
+    void EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                     bool destinationIsFolder, bool destinationExists);
+    void LeaveFolder();
+    enum class EVersionCopy
+    {
+        Copied,
+        Changed, // the source changed while it was copied
+        Failed   // and reported
+    };
 
+    void MirrorFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                    const struct stat* destinationStat);
+    bool LinkToCopy(const CLinkedCopy& copy, const CPlace& destination, const struct stat* destinationStat);
+    bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,
+                  EAttributeSync newEntrySync);
+    EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
+                                std::string* tempName, EAttributeSync newEntrySync);
+    bool MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                         const struct stat* destinationStat, std::string* tempName);
+    bool PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);
+    void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
+                       const struct stat& now, EAttributeSync attributes, const std::string& path);
+    EAttributeSync NewEntrySync() const;
+    static EAttributeSync KeptSync(const struct stat& source, const struct stat& copy);
+    bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
+    void RemoveLeftovers(int folderFd, const std::vector<std::string>& names);
+    void FinishChanges();
+
+    void SubmitBatch();
+    void FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew, mode_t modeFound,
+                      bool inheritsAcl, const std::string& path);
+
+    // These may be called from the helpers of a batch too.
     bool Cancelled();
-    void Fail(int error, const std::string& path);
-    void FailSource(int error, const std::string& path);
+    bool CancelledLocked();
+    void Fail(int error, const std::string& path, EOperationProblem problem = EOperationProblem::SystemError);
+    void FailLocked(int error, const std::string& path, EOperationProblem problem);
+    // Counts bytes of path copied (fewer when a copy was undone); false when the copy is to stop.
+    bool CountBytes(const std::string& path, std::int64_t bytes);
     void FileDone(const std::string& path);
 
     CCopyMonitor& m_monitor;
     CMirrorResult m_result;
     CCopyProgress m_progress;
-    bool m_bSourceIncomplete = false;
-    bool m_bCancelled = false;
+    std::atomic<bool> m_bCancelled{false};
+    std::mutex m_lock;                   // over the result and the progress while a batch is copied
+    std::atomic<bool> m_bStopped{false}; // the walk lost its way back up and ended early
     bool m_bAsRoot;
     bool m_bCoarseTimes = false;
-    std::uint64_t m_nTempCounter = 0;
-    std::string m_strTempPrefix;
-    std::vector<std::string> m_staleEntries; // below the destination, removed when the copy is complete
+    bool m_bParentHasDefaultAcl = false;
+    CTempNamer m_tempNames;
+    CFd m_destinationParent;
+    struct stat m_destinationRoot = {}; // the copy's own folder, never to be entered as part of the source
+    CFolderStack m_sourceFolders;
+    CFolderStack m_destinationFolders;
+    std::vector<CFolderFrame> m_frames;
+    // Paths of the folder being walked: in the source and in the copy for messages, and as it really is
+    // below m_destinationParent (with the temporary names of folders not yet in place).
+    std::string m_strSourcePath;
+    std::string m_strDestinationPath;
+    std::string m_strRelative;
+    std::vector<CPendingChange> m_pending;
+    std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks; // by the source file's identity
+    // The new and changed files of the folder being walked, handed to the workers together when the walk
+    // leaves the folder or goes down from it.
+    struct CFileJob
+    {
+        std::string strName;
+        struct stat sourceStat;
+    };
+    struct CBatch
+    {
+        CFd source;
+        CFd destination;
+        std::string strSourcePath;
+        std::string strDestinationPath;
+        EAttributeSync newEntrySync;
+        std::vector<CFileJob> jobs;
+        std::shared_ptr<CFolderWork> pWork;
+    };
+    std::vector<CFileJob> m_batch;
+    std::unique_ptr<CCopyWorkers> m_pWorkers;
 };

@@ -36,8 +36,8 @@ std::vector<CRange> DataRanges(int fd, off_t size, bool sparse)
 class CContentCopier
 {
 public:
-    CContentCopier(int sourceFd, int destinationFd, const std::function<bool(std::uint64_t)>& afterChunk)
-        : m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk)
+    CContentCopier(int sourceFd, int destinationFd, bool inKernel, const std::function<bool(std::uint64_t)>& afterChunk)
+        : m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk), m_bInKernel(inKernel)
     {
     }
 
@@ -80,16 +80,16 @@ private:
                 return -errno;
             m_bInKernel = false; // this pair of file systems cannot; read and write instead
         }
-        if (!m_buffer)
-            m_buffer.reset(new char[kBuffer]);
+        // One buffer for every file this thread copies: allocating it per file costs more than small copies.
+        thread_local const std::unique_ptr<char[]> buffer(new char[kBuffer]);
         ssize_t got;
         do
-            got = ::pread(m_sourceFd, m_buffer.get(), std::min(want, kBuffer), position);
+            got = ::pread(m_sourceFd, buffer.get(), std::min(want, kBuffer), position);
         while (got < 0 && errno == EINTR);
         if (got <= 0)
             return got < 0 ? -errno : 0;
         for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::pwrite(m_destinationFd, m_buffer.get() + written,
+            const ssize_t put = ::pwrite(m_destinationFd, buffer.get() + written,
                                          static_cast<std::size_t>(got - written), position + written);
             if (put < 0 && errno != EINTR)
                 return -errno;
@@ -101,8 +101,7 @@ private:
     int m_sourceFd;
     int m_destinationFd;
     const std::function<bool(std::uint64_t)>& m_afterChunk;
-    bool m_bInKernel = true;
-    std::unique_ptr<char[]> m_buffer;
+    bool m_bInKernel;
 };
 
 } // namespace
@@ -110,7 +109,9 @@ private:
 int CopyFileContent(int sourceFd, int destinationFd, std::uint64_t size, bool sparse,
                     const std::function<bool(std::uint64_t)>& afterChunk)
 {
-    CContentCopier copier(sourceFd, destinationFd, afterChunk);
+    // A small file is copied faster through a buffer than in the kernel, where a large one gains.
+    constexpr std::uint64_t kInKernelFrom = 256 * 1024;
+    CContentCopier copier(sourceFd, destinationFd, size >= kInKernelFrom, afterChunk);
     auto length = static_cast<off_t>(size);
     off_t written = 0;
     for (const CRange& range : DataRanges(sourceFd, length, sparse)) {

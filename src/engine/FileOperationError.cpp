@@ -6,6 +6,18 @@
 
 std::string DescribeFileOperationError(const CFileOperationError& error)
 {
+    switch (error.problem) {
+    case EOperationProblem::ReachesTheCopy:
+        return error.strPath + " is the copy itself; it was left out.";
+    case EOperationProblem::LeadsBackIntoItself:
+        return error.strPath + " leads back into a folder above it; it was left out.";
+    case EOperationProblem::ChangedWhileCopied:
+        return error.strPath + " changed while it was copied; its old copy was kept.";
+    case EOperationProblem::NotAFile:
+        return error.strPath + " is no longer a file; it was not read.";
+    case EOperationProblem::SystemError:
+        break;
+    }
     if (error.nError == ECANCELED)
         return "The copy was cancelled.";
     return CFileError::FromErrno(error.nError, error.strPath).what();

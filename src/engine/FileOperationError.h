@@ -2,11 +2,22 @@
 
 #include <string>
 
+// What kind of problem stopped part of a file operation, beyond what the system's errors say.
+enum class EOperationProblem
+{
+    SystemError,         // nError says what
+    ReachesTheCopy,      // a folder of the source is the copy itself (a bind mount, for one)
+    LeadsBackIntoItself, // a folder of the source is one of the folders above it
+    ChangedWhileCopied,  // a source file changed while it was copied, twice in a row
+    NotAFile,            // a source file was swapped for something that is not a file (a FIFO, a device)
+};
+
 // The first thing that went wrong in a file operation: the system's error and the path it concerned.
 struct CFileOperationError
 {
     int nError = 0; // errno; ECANCELED when the user cancelled
     std::string strPath;
+    EOperationProblem problem = EOperationProblem::SystemError;
 };
 
 // "Disk full while accessing /path." and the like, with the texts of the data-file errors.

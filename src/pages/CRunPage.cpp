@@ -5,6 +5,7 @@
 #include "controls/CCopyProgressDialog.h"
 #include "pages/CItemListModel.h"
 #include "pages/CStatusArea.h"
+#include "platform/CMessageBoxService.h"
 
 CRunPage::CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc, COpenedProfile& opened,
                    CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent)
@@ -76,4 +77,9 @@ void CRunPage::StepIt()
 void CRunPage::PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation)
 {
     RunWithProgressWindow(window(), operation);
+}
+
+bool CRunPage::ConfirmReplace(const CKindClash& clash)
+{
+    return m_messageBoxes.Show("Copy", KindClashQuestion(clash), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

@@ -30,6 +30,7 @@ public:
     void StepIt() override;
     CMessageBoxService& MessageBoxes() override { return m_messageBoxes; }
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
+    bool ConfirmReplace(const CKindClash& clash) override;
     void OnItemDone(int, EItemOutcome) override {}
 
     CStatusArea* StatusArea() const { return m_pStatusArea; }

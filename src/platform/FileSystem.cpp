@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,28 @@ int TryOpenFolder(const std::string& path)
         return errno;
     ::close(fd);
     return 0;
+}
+
+CRootEntry LookUpRoot(const std::string& path)
+{
+    std::string entry = path;
+    while (entry.size() > 1 && EndsWithSeparator(entry))
+        entry.pop_back();
+    CRootEntry root{ERootKind::Missing, entry, false};
+    struct stat st = {};
+    if (::lstat(entry.c_str(), &st) != 0)
+        return root;
+    if (S_ISLNK(st.st_mode)) {
+        root.bThroughLink = true;
+        char resolved[PATH_MAX];
+        if (::realpath(entry.c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0) {
+            root.kind = ERootKind::BrokenLink;
+            return root;
+        }
+        root.strPath = resolved;
+    }
+    root.kind = S_ISDIR(st.st_mode) ? ERootKind::Folder : ERootKind::File;
+    return root;
 }
 
 int CreateFolderPath(const std::string& path, unsigned mode)

@@ -22,5 +22,24 @@ std::string FollowLinks(std::string path);
 // Opens the folder and closes it again: 0 when it can be opened, or why not (errno).
 int TryOpenFolder(const std::string& path);
 
+// What stands at an item's root (its from path or its to path). A symbolic link there is followed,
+// since what it leads to is what the person picked.
+enum class ERootKind
+{
+    Missing,
+    Folder,
+    File,
+    BrokenLink // a link whose target is missing
+};
+
+struct CRootEntry
+{
+    ERootKind kind = ERootKind::Missing;
+    std::string strPath; // where the entry really is: the link's target when a link led there
+    bool bThroughLink = false;
+};
+
+CRootEntry LookUpRoot(const std::string& path);
+
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode);

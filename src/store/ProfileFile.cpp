@@ -33,7 +33,7 @@ std::string ProfileFileNameOf(int slot)
 
 bool IsFolderPath(const std::string& path)
 {
-    return GetEntryType(path) == EEntryType::Folder;
+    return LookUpRoot(path).kind == ERootKind::Folder;
 }
 
 void CreateEmptyProfileFile(const CZephyrcaskDoc& doc, int slot)

@@ -27,7 +27,7 @@ struct CProfileItem
 std::string GetProfileFileName(const CZephyrcaskDoc& doc, int slot);
 std::string ProfileFileNameOf(int slot);
 
-// True when the path itself (a symbolic link is not followed) is a folder on disk now.
+// True when the path is a folder on disk now, or a link to one: an item is what the person picked.
 bool IsFolderPath(const std::string& path);
 
 // Replaces the slot's file with one holding no items. Throws CFileError.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "platform/CInstanceLock.h"
 #include "store/ArchiveCoding.h"
@@ -200,4 +202,76 @@ TEST_F(CliRunTest, RsyncFindsNoDifferenceAfterBackupsAndARestore)
     m_files.CreateFile("tree/after the backup", "5");
     ASSERT_EQ(Cli({"restore", "Docs", "--yes"}).nExitCode, 0);
     EXPECT_EQ(differences(m_files.Path("save/tree"), m_files.Path("tree")), "");
+}
+
+TEST_F(CliRunTest, AnEntryOfAnotherKindAtTheToPathIsRefusedWithAWayOn)
+{
+    m_files.CreateFile("note", "note");
+    m_files.CreateFile("save/note/kept", "a folder where the copy of a file goes");
+    SaveItems({{m_files.Path("note"), m_files.Path("save/note")}});
+    const CProgramResult result = Cli({"backup", "Docs"});
+    EXPECT_EQ(result.nExitCode, 1);
+    EXPECT_EQ(result.strOut, "refused  " + m_files.Path("note") + " -> " + m_files.Path("save/note") + "\n");
+    EXPECT_EQ(result.strErr, "zephyrcask-cli: " + m_files.Path("save/note") + " is a folder, but " +
+                                 m_files.Path("note") + " is a file; it was left as it is. Move or remove " +
+                                 m_files.Path("save/note") + " if it may go, then run again.\n");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("save/note/kept")), "a folder where the copy of a file goes");
+}
+
+TEST_F(CliRunTest, RsyncKeepingHardLinksAclsAndAttributesFindsNoDifference)
+{
+    if (!FileExists("/usr/bin/rsync") || !FileExists("/usr/bin/setfacl"))
+        GTEST_SKIP() << "rsync and setfacl are needed";
+    const auto differences = [](const std::string& source, const std::string& copy) {
+        const CProgramResult rsync = RunProgram(
+            "/usr/bin/rsync", {"-aHAX", "--dry-run", "--itemize-changes", "--delete", source + "/", copy + "/"});
+        return rsync.strOut + rsync.strErr;
+    };
+    const std::string file = m_files.CreateFile("tree/file", "content");
+    m_files.CreateFile("tree/sub/other", "other");
+    ::link(file.c_str(), m_files.Path("tree/sub/hard link").c_str());
+    ::setxattr(file.c_str(), "user.note", "kept", 4, 0);
+    ASSERT_EQ(RunProgram("/usr/bin/setfacl", {"-m", "u:65534:rw", file}).nExitCode, 0);
+    ASSERT_EQ(RunProgram("/usr/bin/setfacl", {"-d", "-m", "g:65534:rx", m_files.Path("tree/sub")}).nExitCode, 0);
+    if (::geteuid() == 0) {
+        const unsigned char capability[20] = {0, 0, 0, 2, 0, 4}; // cap_net_bind_service, permitted
+        ::setxattr(m_files.Path("tree/sub/other").c_str(), "security.capability", capability, sizeof capability, 0);
+        ::setxattr(file.c_str(), "trusted.note", "root's", 6, 0);
+    }
+    SaveItems({{m_files.Path("tree"), m_files.Path("save/tree")}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(differences(m_files.Path("tree"), m_files.Path("save/tree")), "");
+
+    // The originals lose their links and attributes; the restore brings them back.
+    ::unlink(m_files.Path("tree/sub/hard link").c_str());
+    m_files.CreateFile("tree/sub/hard link", "content");
+    ::removexattr(file.c_str(), "user.note");
+    RunProgram("/usr/bin/setfacl", {"-b", file});
+    ASSERT_EQ(Cli({"restore", "Docs", "--yes"}).nExitCode, 0);
+    EXPECT_EQ(differences(m_files.Path("save/tree"), m_files.Path("tree")), "");
+}
+
+TEST_F(CliRunTest, AKilledBackupLeavesNoPartialFileUnderARealNameAndTheNextRunTidiesUp)
+{
+    m_files.CreateFile("tree/big", std::string(64 << 20, 'b'));
+    for (int i = 0; i < 50; ++i)
+        m_files.CreateFile("tree/small/" + std::to_string(i), std::string(1000 + i, 's'));
+    SaveItems({{m_files.Path("tree"), m_files.Path("save/tree")}});
+    const std::string copy = m_files.Path("save/tree");
+    // Killed while some file is still being written under its temporary name.
+    const bool killed = KillProgramWhen(ZC_CLI_PATH, {"--database", m_db.Path(), "backup", "Docs"},
+                                        {{"XDG_CONFIG_HOME", m_files.Path("config")}},
+                                        [&] { return ListFolder(copy).find(".zc-tmp-") != std::string::npos; });
+    if (!killed)
+        GTEST_SKIP() << "the backup ended before it could be killed midway";
+    std::vector<std::string> names{"big"};
+    for (int i = 0; i < 50; ++i)
+        names.push_back("small/" + std::to_string(i));
+    for (const std::string& name : names) {
+        if (FileExists(copy + "/" + name)) {
+            EXPECT_EQ(ReadWholeFile(copy + "/" + name), ReadWholeFile(m_files.Path("tree/" + name))) << name;
+        }
+    }
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(ListTree(copy), ListTree(m_files.Path("tree")));
 }

@@ -1,5 +1,7 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/CItemRun.h"
 #include "store/CZephyrcaskDoc.h"
@@ -61,6 +63,11 @@ public:
         CRecordingMonitor monitor;
         operation(monitor);
     }
+    bool ConfirmReplace(const CKindClash& clash) override
+    {
+        m_clashes.push_back(KindClashQuestion(clash));
+        return m_bReplace;
+    }
     void OnItemDone(int row, EItemOutcome outcome) override { m_outcomes.emplace_back(row, outcome); }
 
     std::vector<std::pair<std::string, std::string>> m_rows;
@@ -70,10 +77,17 @@ public:
     int m_nUpper = 100;
     std::vector<std::string> m_trace;
     std::vector<std::pair<int, EItemOutcome>> m_outcomes;
+    bool m_bReplace = true;
+    std::vector<std::string> m_clashes; // the questions asked, as the window words them
 
 private:
     CScriptedMessageBox& m_messages;
 };
+
+std::string ParentFolderOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/'));
+}
 
 class ItemRunTest : public ::testing::Test
 {
@@ -220,6 +234,7 @@ TEST_F(ItemRunTest, FolderReplacesAFileInItsPlace)
     m_dir.CreateFile("Photos/p.jpg", "jpeg");
     m_dir.CreateFile("save/Photos", "a file in the folder's place");
     Backup();
+    EXPECT_EQ(m_host.m_clashes.size(), 1u) << "a folder replaces a file only when the person says so";
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/Photos/p.jpg")), "jpeg");
     EXPECT_EQ(Counts(), "0/1");
 }
@@ -362,4 +377,86 @@ TEST_F(ItemRunTest, EmptyCopyAsksBeforeARestoreEmptiesTheOriginal)
                       MB_YESNO | MB_ICONQUESTION}));
     EXPECT_EQ(ReadWholeFile(m_dir.Path("Letters/only here")), "precious");
     EXPECT_EQ(Counts(), "0/0");
+}
+
+TEST_F(ItemRunTest, LinksAtAnItemsRootsAreFollowedAndABrokenOneIsAMissingSource)
+{
+    m_dir.CreateFile("real/Letters/a", "a");
+    m_dir.CreateFile("real/note", "note");
+    ::symlink(m_dir.Path("real/Letters").c_str(), m_dir.Path("Letters").c_str());
+    ::symlink(m_dir.Path("real/note").c_str(), m_dir.Path("note").c_str());
+    // The folder moved to a drive that is not mounted; a link was left behind.
+    ::symlink(m_dir.Path("unmounted/Photos").c_str(), m_dir.Path("Photos").c_str());
+    m_dir.CreateFile("save/Photos/only copy", "precious");
+    // The copy moved to another drive, with a link in its old place.
+    m_dir.CreateFile("other drive/Music/old", "old");
+    ::symlink(m_dir.Path("other drive/Music").c_str(), m_dir.Path("save/Music").c_str());
+    m_dir.CreateFile("Music/song", "la");
+    AddRow(m_dir.Path("Letters"), m_dir.Path("save/Letters"));
+    AddRow(m_dir.Path("note"), m_dir.Path("save/note"));
+    AddRow(m_dir.Path("Photos"), m_dir.Path("save/Photos"));
+    AddRow(m_dir.Path("Music"), m_dir.Path("save/Music"));
+    Backup();
+
+    EXPECT_EQ(ListTree(m_dir.Path("save/Letters")), ListTree(m_dir.Path("real/Letters")));
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/note")), "note");
+    EXPECT_EQ(m_messages.Shown(),
+              (std::vector<CShown>{{"File not found", "Cannot find " + m_dir.Path("Photos") + " ! File not saved.",
+                                    MB_ICONEXCLAMATION}}));
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/Photos/only copy")), "precious");
+    struct stat st = {};
+    ::lstat(m_dir.Path("save/Music").c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link to the copy stays";
+    EXPECT_EQ(ListFolder(m_dir.Path("other drive/Music")), "song");
+    EXPECT_EQ(Counts(), "1/2");
+}
+
+TEST_F(ItemRunTest, AnEntryOfAnotherKindAtTheToPathIsReplacedOnlyWhenThePersonSaysSo)
+{
+    const std::string file = m_dir.CreateFile("note", "note");
+    const std::string folder = m_dir.CreateDir("Letters");
+    m_dir.CreateFile("Letters/a", "a");
+    const struct
+    {
+        const char* name;
+        std::string source;
+        std::function<void(const std::string&)> occupy;
+        const char* question; // %D is the to path, %S the from path
+    } cases[] = {
+        {"file over a folder", file,
+         [this](const std::string& at) { m_dir.CreateFile(at.substr(m_dir.Path().size()) + "/x", "x"); },
+         "%D is a folder, but %S is a file.\n\nReplace the folder with the file ?"},
+        {"folder over a file", folder,
+         [this](const std::string& at) { m_dir.CreateFile(at.substr(m_dir.Path().size()), "x"); },
+         "%D is a file, but %S is a folder.\n\nReplace the file with the folder ?"},
+        {"folder over a link to a file", folder, [&](const std::string& at) { ::symlink(file.c_str(), at.c_str()); },
+         "%D is a file, but %S is a folder.\n\nReplace the file with the folder ?"},
+        {"file over a broken link", file, [](const std::string& at) { ::symlink("/nonexistent", at.c_str()); },
+         "%D is a link, but %S is a file.\n\nReplace the link with the file ?"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool replace : {false, true}) {
+            const std::string destination = m_dir.Path("out" + std::to_string(n++) + "/item");
+            m_dir.CreateDir("out" + std::to_string(n - 1));
+            c.occupy(destination);
+            const std::string before = ListTree(ParentFolderOf(destination));
+            CTestRunHost host(m_messages);
+            host.m_rows.emplace_back(c.source, destination);
+            host.m_bReplace = replace;
+            CItemRun(host, m_doc).RunBackup();
+            std::string question = c.question;
+            question.replace(question.find("%D"), 2, destination);
+            question.replace(question.find("%S"), 2, c.source);
+            EXPECT_EQ(host.m_clashes, std::vector<std::string>{question}) << c.name;
+            EXPECT_EQ(host.m_outcomes[0].second, replace ? EItemOutcome::Copied : EItemOutcome::Refused) << c.name;
+            if (!replace)
+                EXPECT_EQ(ListTree(ParentFolderOf(destination)), before) << c.name << ": No leaves it";
+            else if (c.source == file)
+                EXPECT_EQ(ReadWholeFile(destination), "note") << c.name;
+            else
+                EXPECT_EQ(ListTree(destination), ListTree(folder)) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(file), "note") << "a link in the way is replaced, not followed";
 }

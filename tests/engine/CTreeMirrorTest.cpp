@@ -1,14 +1,20 @@
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/CTreeMirror.h"
+#include "engine/RemoveTree.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
+#include "support/RunProgram.h"
 #include "support/TreeListing.h"
 
 namespace {
@@ -272,4 +278,424 @@ TEST_F(MirrorTest, UnreadableSourceFileForAnUnprivilegedUser)
     EXPECT_EQ(ReadWholeFile(destination + "/open"), "anyone");
     EXPECT_EQ(ReadWholeFile(destination + "/secret"), "old copy");
     EXPECT_EQ(ReadWholeFile(destination + "/stale"), "stale");
+}
+
+TEST_F(MirrorTest, NothingIsRemovedFromTheCopyWhenAWriteFails)
+{
+    const std::string disk = m_dir.CreateDir("disk");
+    CSmallTmpfs tmpfs(disk, 256);
+    if (!tmpfs.IsMounted())
+        GTEST_SKIP() << tmpfs.WhyNot();
+    const std::string big(150 * 1024, 'b');
+    const struct
+    {
+        const char* name;
+        std::function<void(const CTempDir&)> before;
+        std::function<void(const CTempDir&)> change;
+        const char* kept; // in the copy after the failed run, with its old content
+    } cases[] = {
+        // The folder was renamed: its new copy does not fit beside the old one.
+        {"renamed folder", [&](const CTempDir& dir) { dir.CreateFile("source/Docs/big", big); },
+         [&](const CTempDir& dir) { ::rename(dir.Path("source/Docs").c_str(), dir.Path("source/Documents").c_str()); },
+         "Docs/big"},
+        // A folder became a file, and a new file does not fit.
+        {"folder became a file",
+         [&](const CTempDir& dir) {
+             dir.CreateFile("source/x/inner", "inner");
+             dir.CreateFile("source/filler", big);
+         },
+         [&](const CTempDir& dir) {
+             ::unlink(dir.Path("source/x/inner").c_str());
+             ::rmdir(dir.Path("source/x").c_str());
+             dir.CreateFile("source/x", "now a file");
+             dir.CreateFile("source/more", big);
+         },
+         "x/inner"},
+    };
+    for (const auto& c : cases) {
+        const CTempDir dir;
+        c.before(dir);
+        const std::string destination = disk + "/copy";
+        ASSERT_TRUE(Mirror(dir.Path("source"), destination).bSucceeded) << c.name;
+        const std::string keptContent = ReadWholeFile(destination + "/" + c.kept);
+        c.change(dir);
+        const CMirrorResult result = Mirror(dir.Path("source"), destination);
+        EXPECT_FALSE(result.bSucceeded) << c.name;
+        EXPECT_EQ(result.firstError.nError, ENOSPC) << c.name;
+        EXPECT_EQ(ReadWholeFile(destination + "/" + c.kept), keptContent) << c.name;
+        EXPECT_EQ(ListFolder(destination).find(".zc-tmp"), std::string::npos)
+            << c.name << ": " << ListFolder(destination);
+        const int diskFd = ::open(disk.c_str(), O_RDONLY | O_DIRECTORY);
+        RemoveTreeAt(diskFd, "copy");
+        ::close(diskFd);
+    }
+}
+
+TEST_F(MirrorTest, NewFilesTakeTheirNamesOnlyWhenWhole)
+{
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/large", std::string(20 << 20, 'n'));
+    const std::string destination = m_dir.Path("copy");
+    bool seenMidway = false;
+    m_monitor.m_onProgress = [&](const CCopyProgress& progress) {
+        if (progress.nBytesDone > 0 && progress.nBytesDone < (20u << 20)) {
+            seenMidway = true;
+            EXPECT_FALSE(FileExists(destination + "/large")) << "a kill now would leave a partial file under its name";
+        }
+    };
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    EXPECT_TRUE(seenMidway);
+    EXPECT_EQ(ListTree(destination), ListTree(source));
+}
+
+TEST_F(MirrorTest, LeftoversOfAKilledCopyAreRemovedButSourceNamesAlikeAreKept)
+{
+    // No process can have this number, so these are surely leftovers.
+    const std::string leftover = ".zc-tmp-2147483647-";
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/sub/file", "file");
+    m_dir.CreateFile("source/" + leftover + "5", "the source's own file of that name");
+    m_dir.CreateFile("copy/" + leftover + "1", "partial");
+    m_dir.CreateFile("copy/sub/" + leftover + "2/partial", "partial folder");
+    m_dir.CreateFile(leftover + "3", "partial file item beside the copy");
+    m_dir.CreateFile(".zc-tmp-notours", "not of that form: someone's file");
+    ASSERT_TRUE(Mirror(source, m_dir.Path("copy")).bSucceeded);
+    EXPECT_EQ(ListTree(m_dir.Path("copy")), ListTree(source));
+    EXPECT_EQ(ListFolder(m_dir.Path()), ".zc-tmp-notours copy source");
+}
+
+TEST_F(MirrorTest, TheWalkNeverEntersTheCopyNorGoesRoundInACircle)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/a", "a");
+    m_dir.CreateDir("source/copy here");
+    m_dir.CreateDir("source/sub/loop");
+    const std::string destination = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    m_dir.CreateFile("source/b", "b");
+    const struct
+    {
+        const char* name;
+        std::string from;
+        std::string mountPoint;
+        EOperationProblem problem;
+    } cases[] = {
+        {"copy inside its source", destination, source + "/copy here", EOperationProblem::ReachesTheCopy},
+        {"source inside itself", source, source + "/sub/loop", EOperationProblem::LeadsBackIntoItself},
+    };
+    for (const auto& c : cases) {
+        if (::mount(c.from.c_str(), c.mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
+        CRecordingMonitor monitor;
+        const CMirrorResult result = CTreeMirror(monitor).Mirror(source, destination);
+        ::umount2(c.mountPoint.c_str(), MNT_DETACH);
+        EXPECT_FALSE(result.bSucceeded) << c.name;
+        EXPECT_EQ(result.nErrorCount, 1) << c.name << ": reported once";
+        EXPECT_EQ(result.firstError.problem, c.problem) << c.name;
+        EXPECT_EQ(result.firstError.strPath, c.mountPoint) << c.name;
+        EXPECT_EQ(ReadWholeFile(destination + "/b"), "b") << c.name << ": the rest is copied";
+        EXPECT_EQ(ListFolder(destination + "/copy here"), "") << c.name;
+        EXPECT_EQ(ListFolder(destination + "/sub/loop"), "") << c.name;
+    }
+}
+
+namespace {
+
+// A chain of folders "d/d/d/..." below root, deeper than any path may be long, with a file at its end.
+void MakeDeepChain(const std::string& root, int depth)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        ::mkdirat(fd, "d", 0755);
+        const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = child;
+    }
+    const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT, 0644);
+    ::write(file, "deep", 4);
+    ::close(file);
+    ::close(fd);
+}
+
+// The content of the file at the end of such a chain, and how deep it lies (-1 when there is none).
+std::pair<std::string, int> ReadDeepChain(const std::string& root)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    int depth = 0;
+    for (int child; (child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY)) >= 0; ++depth) {
+        ::close(fd);
+        fd = child;
+    }
+    char bytes[16] = {};
+    const int file = ::openat(fd, "bottom", O_RDONLY);
+    const ssize_t got = file < 0 ? -1 : ::read(file, bytes, sizeof bytes);
+    ::close(file);
+    ::close(fd);
+    return {std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), got < 0 ? -1 : depth};
+}
+
+} // namespace
+
+TEST_F(MirrorTest, ADeepTreeIsCopiedAndRemovedWithFewDescriptors)
+{
+    constexpr int kDepth = 2100; // paths of over 4200 characters, beyond PATH_MAX
+    const std::string source = m_dir.CreateDir("source");
+    MakeDeepChain(source, kDepth);
+    const std::string destination = m_dir.Path("copy");
+    const int outcome = RunWithFewDescriptors(64, [&] {
+        CRecordingMonitor monitor;
+        if (!CTreeMirror(monitor).Mirror(source, destination).bSucceeded)
+            return 1;
+        // The deep folder went away from the source: it goes from the copy too.
+        if (RemoveTreeAt(::open(source.c_str(), O_RDONLY | O_DIRECTORY), "d") != 0)
+            return 2;
+        return CTreeMirror(monitor).Mirror(source, destination).bSucceeded ? 0 : 3;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(ListFolder(destination), "");
+    // Once more, to look at the copy before it goes.
+    MakeDeepChain(source, kDepth);
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    EXPECT_EQ(ReadDeepChain(destination), std::make_pair(std::string("deep"), kDepth));
+    const int folder = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(RemoveTreeAt(folder, "source"), 0);
+    EXPECT_EQ(RemoveTreeAt(folder, "copy"), 0);
+    ::close(folder);
+}
+
+TEST_F(MirrorTest, ASourceFileIsCopiedAsOneVersionOrNotAtAll)
+{
+    const std::string source = m_dir.CreateDir("source");
+    const std::string file = m_dir.CreateFile("source/large", std::string(20 << 20, '1'), 1000);
+    const std::string destination = m_dir.Path("copy");
+    const struct
+    {
+        const char* name;
+        int changes; // how many copies of it see the source change midway
+        bool copied;
+    } cases[] = {
+        {"changed during the first copy only", 1, true},
+        {"changed during every copy", 1000, false},
+    };
+    for (const auto& c : cases) {
+        m_dir.CreateFile("copy/large", "old version", 5);
+        int changes = 0;
+        m_monitor.m_onProgress = [&](const CCopyProgress& progress) {
+            if (progress.nBytesDone > 0 && progress.strCurrentPath == file && changes < c.changes) {
+                ++changes;
+                std::ofstream(file, std::ios::app) << "more";
+            }
+        };
+        const CMirrorResult result = Mirror(source, destination);
+        m_monitor.m_onProgress = nullptr;
+        EXPECT_EQ(result.bSucceeded, c.copied) << c.name;
+        if (c.copied) {
+            EXPECT_EQ(ReadWholeFile(destination + "/large"), ReadWholeFile(file)) << c.name;
+        } else {
+            EXPECT_EQ(result.firstError.problem, EOperationProblem::ChangedWhileCopied) << c.name;
+            EXPECT_EQ(ReadWholeFile(destination + "/large"), "old version") << c.name;
+        }
+        EXPECT_EQ(ListFolder(destination), "large") << c.name;
+    }
+}
+
+TEST_F(MirrorTest, AFifoSwappedInForAFileIsReportedNeverRead)
+{
+    const std::string file = m_dir.CreateFile("note", "a file when it was looked at");
+    const std::string destination = m_dir.Path("copy/note");
+    m_dir.CreateFile("copy/note", "old copy", 5);
+    // The first report comes after the item was looked at and before it is copied.
+    m_monitor.m_onProgress = [&](const CCopyProgress&) {
+        if (::unlink(file.c_str()) == 0)
+            ::mkfifo(file.c_str(), 0644);
+    };
+    const CMirrorResult result = Mirror(file, destination); // would wait forever if it opened the FIFO to read
+    EXPECT_FALSE(result.bSucceeded);
+    EXPECT_EQ(result.firstError.problem, EOperationProblem::NotAFile);
+    EXPECT_EQ(ReadWholeFile(destination), "old copy");
+    EXPECT_EQ(ListFolder(m_dir.Path("copy")), "note");
+}
+
+TEST_F(MirrorTest, OwnersComeBeforeModesAndLinksGetTheirOwnersToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing owners needs root";
+    constexpr uid_t kOther = 65534;
+    const std::string source = m_dir.CreateDir("source");
+    const std::string program = m_dir.CreateFile("source/program", "#!/bin/sh\n");
+    const std::string link = m_dir.Path("source/link");
+    ::symlink("program", link.c_str());
+    const std::string destination = m_dir.Path("copy");
+    const auto setUp = [&](uid_t owner) {
+        ::chown(program.c_str(), owner, owner);
+        ::chmod(program.c_str(), 06755); // after the owner, which clears the two bits
+        ::lchown(link.c_str(), owner, owner);
+    };
+    const auto expectSame = [&](const char* when) {
+        for (const char* name : {"program", "link"}) {
+            struct stat from = {};
+            struct stat to = {};
+            ::lstat((source + "/" + name).c_str(), &from);
+            ::lstat((destination + "/" + name).c_str(), &to);
+            EXPECT_EQ(to.st_uid, from.st_uid) << name << ", " << when;
+            EXPECT_EQ(to.st_gid, from.st_gid) << name << ", " << when;
+            EXPECT_EQ(to.st_mode, from.st_mode) << name << ", " << when;
+        }
+    };
+    setUp(kOther);
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    expectSame("a new copy");
+    setUp(0); // only the owners change: the file itself counts as unchanged
+    ASSERT_TRUE(Mirror(source, destination).bSucceeded);
+    expectSame("an unchanged copy");
+}
+
+TEST_F(MirrorTest, ReadOnlyFoldersOfTheOwnersOwnAreWrittenIntoAndKeepTheirModes)
+{
+    // As root permissions do not apply: the copy is made as the unprivileged user.
+    OpenUpForEveryone(m_dir.Path());
+    const std::string source = m_dir.Path("source");
+    const std::string destination = m_dir.Path("copy");
+    const int outcome = RunUnprivileged([&] {
+        for (const char* folder : {"ro555", "ro500"}) {
+            const std::string at = std::string("source/") + folder;
+            m_dir.CreateFile(at + "/a", "a");
+            m_dir.CreateFile(at + "/gone", "gone");
+            m_dir.CreateFile(at + "/sub/x", "x");
+            ::chmod(m_dir.Path(at + "/sub").c_str(), 0555);
+        }
+        ::chmod(m_dir.Path("source/ro555").c_str(), 0555);
+        ::chmod(m_dir.Path("source/ro500").c_str(), 0500);
+        CRecordingMonitor monitor;
+        if (!CTreeMirror(monitor).Mirror(source, destination).bSucceeded)
+            return 1;
+        // Changes of every kind inside the read-only folders.
+        for (const char* folder : {"ro555", "ro500"}) {
+            const std::string at = source + "/" + folder;
+            struct stat st = {};
+            ::stat(at.c_str(), &st);
+            ::chmod(at.c_str(), 0755);
+            m_dir.CreateFile(std::string("source/") + folder + "/a", "a, edited", 12345);
+            m_dir.CreateFile(std::string("source/") + folder + "/new", "new");
+            ::unlink((at + "/gone").c_str());
+            ::chmod((at + "/sub").c_str(), 0755);
+            ::unlink((at + "/sub/x").c_str());
+            ::rmdir((at + "/sub").c_str());
+            ::chmod(at.c_str(), st.st_mode & 07777);
+        }
+        const CMirrorResult result = CTreeMirror(monitor).Mirror(source, destination);
+        return result.bSucceeded ? 0 : 10 + result.firstError.nError;
+    });
+    ASSERT_NE(outcome, -1) << "could not act as an unprivileged user";
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(ListTree(destination), ListTree(source));
+}
+
+TEST_F(MirrorTest, HardLinksWithinATreeStayHardLinks)
+{
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/a", "shared", 1000);
+    m_dir.CreateFile("source/c", "shared", 1000);
+    m_dir.CreateDir("source/sub");
+    ::link(m_dir.Path("source/a").c_str(), m_dir.Path("source/sub/b").c_str());
+    const std::string copy = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    EXPECT_EQ(ListTree(copy), ListTree(source));
+    EXPECT_EQ(InodeOf(copy + "/sub/b"), InodeOf(copy + "/a"));
+    EXPECT_NE(InodeOf(copy + "/c"), InodeOf(copy + "/a"));
+
+    // One more name for the file; one name becomes a file of its own, with the same content and time.
+    ::link(m_dir.Path("source/a").c_str(), m_dir.Path("source/sub/d").c_str());
+    ::unlink(m_dir.Path("source/sub/b").c_str());
+    m_dir.CreateFile("source/sub/b", "shared", 1000);
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    EXPECT_EQ(ListTree(copy), ListTree(source));
+    EXPECT_EQ(InodeOf(copy + "/sub/d"), InodeOf(copy + "/a"));
+    EXPECT_NE(InodeOf(copy + "/sub/b"), InodeOf(copy + "/a"));
+}
+
+namespace {
+
+// Every extended attribute of an entry (the entry itself, never followed), as "name=value" lines.
+std::string AttributesOf(const std::string& path)
+{
+    char names[64 * 1024];
+    const ssize_t length = ::llistxattr(path.c_str(), names, sizeof names);
+    std::vector<std::string> lines;
+    for (ssize_t start = 0; start < length; start += static_cast<ssize_t>(std::strlen(names + start)) + 1) {
+        char value[64 * 1024];
+        const ssize_t size = ::lgetxattr(path.c_str(), names + start, value, sizeof value);
+        lines.push_back(std::string(names + start) + "=" +
+                        std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+bool SetFacl(const std::vector<std::string>& args)
+{
+    return FileExists("/usr/bin/setfacl") && RunProgram("/usr/bin/setfacl", args).nExitCode == 0;
+}
+
+} // namespace
+
+TEST_F(MirrorTest, ExtendedAttributesAndAclsAreCopiedAndKeptInStep)
+{
+    const std::string source = m_dir.CreateDir("source");
+    const std::string file = m_dir.CreateFile("source/folder/file", "content", 1000);
+    const std::string folder = m_dir.Path("source/folder");
+    ::setxattr(file.c_str(), "user.one", "1", 1, 0);
+    ::setxattr(file.c_str(), "user.two", "2", 1, 0);
+    ::setxattr(folder.c_str(), "user.folder", "f", 1, 0);
+    if (AttributesOf(file).empty())
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    const bool acls = SetFacl({"-m", "u:65534:r", file}) && SetFacl({"-d", "-m", "u:65534:rwx", folder});
+    if (::geteuid() == 0) {
+        ::setxattr(file.c_str(), "trusted.t", "t", 1, 0);
+        // File capabilities (revision 2): cap_net_bind_service, permitted.
+        const unsigned char capability[20] = {0, 0, 0, 2, 0, 4};
+        ::setxattr(file.c_str(), "security.capability", capability, sizeof capability, 0);
+    }
+    const std::string copy = m_dir.Path("copy");
+    const auto expectSame = [&](const char* when) {
+        for (const char* entry : {"/folder", "/folder/file"}) {
+            EXPECT_EQ(AttributesOf(copy + entry), AttributesOf(source + entry)) << entry << ", " << when;
+        }
+        EXPECT_EQ(ListTree(copy), ListTree(source)) << when;
+    };
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    expectSame("a new copy");
+    if (acls) {
+        EXPECT_NE(AttributesOf(copy + "/folder/file").find("system.posix_acl_access"), std::string::npos);
+    }
+    if (::geteuid() == 0) {
+        EXPECT_NE(AttributesOf(copy + "/folder/file").find("security.capability"), std::string::npos);
+    }
+
+    // Only attributes change: the content counts as unchanged.
+    ::setxattr(file.c_str(), "user.one", "changed", 7, 0);
+    ::removexattr(file.c_str(), "user.two");
+    ::setxattr(file.c_str(), "user.three", "3", 1, 0);
+    ::removexattr(folder.c_str(), "user.folder");
+    if (acls)
+        SetFacl({"-b", file});
+    m_dir.CreateFile("source/folder/new", "new since"); // inherits the folder's default ACL on both sides
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    expectSame("an unchanged copy");
+    EXPECT_EQ(AttributesOf(copy + "/folder/new"), AttributesOf(source + "/folder/new"));
+}
+
+TEST_F(MirrorTest, ReadingTheSourceLeavesItsAccessTimeAlone)
+{
+    const std::string source = m_dir.CreateDir("source");
+    const std::string file = m_dir.CreateFile("source/file", "content", 1000000000);
+    ASSERT_TRUE(Mirror(source, m_dir.Path("copy")).bSucceeded);
+    struct stat st = {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
 }

@@ -60,7 +60,7 @@ TEST_F(ProfileFileTest, LoadTakesEachKindFromTheDiskAsItIsNow)
         {folder, "/save/Letters", EItemKind::Folder},
         {file, "/save/note.txt", EItemKind::File},
         {removed, "/save/Removed", EItemKind::Folder},
-        {m_dir.Path("link"), "/save/link", EItemKind::File},
+        {m_dir.Path("link"), "/save/link", EItemKind::Folder},
     };
     SaveProfileFile(m_doc, 0, saved);
     ::rmdir(removed.c_str());
@@ -69,7 +69,7 @@ TEST_F(ProfileFileTest, LoadTakesEachKindFromTheDiskAsItIsNow)
     ASSERT_TRUE(LoadProfileFile(m_doc, 0, loaded));
     std::vector<CProfileItem> expected = saved;
     expected[2].kind = EItemKind::File; // a folder removed since it was saved
-    EXPECT_EQ(loaded, expected) << "a link to a folder is not a folder: links are never followed";
+    EXPECT_EQ(loaded, expected) << "a link to a folder is that folder: it is what the person picked";
     EXPECT_TRUE(m_messages.Shown().empty());
 }
 

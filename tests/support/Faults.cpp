@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,21 @@ int RunUnprivileged(const std::function<int()>& work)
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(255);
+        ::_exit(work() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+int RunWithFewDescriptors(int limit, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
             ::_exit(255);
         ::_exit(work() & 0xFF);
     }

@@ -53,5 +53,9 @@ private:
 // not drop its privileges or died.
 int RunUnprivileged(const std::function<int()>& work);
 
+// Runs work in a child process whose open-file limit is only limit descriptors. Returns what work
+// returned, or -1 when the child died.
+int RunWithFewDescriptors(int limit, const std::function<int()>& work);
+
 // Lets the unprivileged user reach and change everything below folder (test data only).
 void OpenUpForEveryone(const std::string& folder);

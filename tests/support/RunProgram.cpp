@@ -1,5 +1,6 @@
 #include "support/RunProgram.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -8,12 +9,13 @@
 
 #include "support/CTempDir.h"
 
-CProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& environment)
+namespace {
+
+// Starts program with its output going to the two files and no input.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& environment, const std::string& outPath,
+                   const std::string& errPath)
 {
-    CTempDir outputs;
-    const std::string outPath = outputs.Path("out");
-    const std::string errPath = outputs.Path("err");
     const pid_t child = ::fork();
     if (child == 0) {
         for (const auto& [name, value] : environment)
@@ -31,6 +33,18 @@ CProgramResult RunProgram(const std::string& program, const std::vector<std::str
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    return child;
+}
+
+} // namespace
+
+CProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& environment)
+{
+    CTempDir outputs;
+    const std::string outPath = outputs.Path("out");
+    const std::string errPath = outputs.Path("err");
+    const pid_t child = StartProgram(program, args, environment, outPath, errPath);
     CProgramResult result;
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
@@ -38,4 +52,20 @@ CProgramResult RunProgram(const std::string& program, const std::vector<std::str
     result.strOut = ReadWholeFile(outPath);
     result.strErr = ReadWholeFile(errPath);
     return result;
+}
+
+bool KillProgramWhen(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& environment, const std::function<bool()>& moment)
+{
+    CTempDir outputs;
+    const pid_t child = StartProgram(program, args, environment, outputs.Path("out"), outputs.Path("err"));
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, WNOHANG) == 0) {
+        if (moment()) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return true;
+        }
+    }
+    return false;
 }

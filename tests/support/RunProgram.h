@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,3 +16,8 @@ struct CProgramResult
 // process's own, and collects what it printed.
 CProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {});
+
+// Runs a program and kills it (SIGKILL) as soon as moment() is true, asked again and again while the
+// program runs. False when the program ended before that moment came.
+bool KillProgramWhen(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& environment, const std::function<bool()>& moment);

@@ -1,0 +1,115 @@
+#include "engine/ExtendedAttributes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <sys/xattr.h>
+#include <vector>
+
+namespace {
+
+// Attribute values are at most 64 KiB on Linux.
+constexpr std::size_t kMaxValue = 64 * 1024;
+
+// The calls on an entry reached by name go through its folder's descriptor, never following the name.
+class CAttributeAccess
+{
+public:
+    explicit CAttributeAccess(const CEntryRef& entry) : m_entry(entry)
+    {
+        if (entry.IsNamed())
+            m_strPath = "/proc/self/fd/" + std::to_string(entry.nDirFd) + "/" + entry.pszName;
+    }
+
+    // The names of its attributes; false with errno when they cannot be read.
+    bool List(std::vector<std::string>* names) const
+    {
+        std::string buffer(1024, '\0');
+        for (;;) {
+            const ssize_t length = m_entry.IsNamed() ? ::llistxattr(m_strPath.c_str(), buffer.data(), buffer.size())
+                                                     : ::flistxattr(m_entry.nFd, buffer.data(), buffer.size());
+            if (length >= 0) {
+                for (std::size_t start = 0; start < static_cast<std::size_t>(length);) {
+                    const std::size_t end = buffer.find('\0', start);
+                    names->push_back(buffer.substr(start, end - start));
+                    start = end + 1;
+                }
+                return true;
+            }
+            if (errno != ERANGE || buffer.size() >= (1u << 20))
+                return false;
+            buffer.resize(buffer.size() * 4);
+        }
+    }
+    ssize_t Get(const std::string& name, char* value) const
+    {
+        return m_entry.IsNamed() ? ::lgetxattr(m_strPath.c_str(), name.c_str(), value, kMaxValue)
+                                 : ::fgetxattr(m_entry.nFd, name.c_str(), value, kMaxValue);
+    }
+    int Set(const std::string& name, const char* value, std::size_t size) const
+    {
+        return m_entry.IsNamed() ? ::lsetxattr(m_strPath.c_str(), name.c_str(), value, size, 0)
+                                 : ::fsetxattr(m_entry.nFd, name.c_str(), value, size, 0);
+    }
+    int Remove(const std::string& name) const
+    {
+        return m_entry.IsNamed() ? ::lremovexattr(m_strPath.c_str(), name.c_str())
+                                 : ::fremovexattr(m_entry.nFd, name.c_str());
+    }
+
+private:
+    CEntryRef m_entry;
+    std::string m_strPath;
+};
+
+// Errors that mean "not here, not for this process": the file system keeps no such attributes, the
+// namespace is not the process's to write (trusted as a user), or links take none of that kind.
+bool IsPassedOver(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES || error == ENODATA;
+}
+
+} // namespace
+
+int CopyExtendedAttributes(const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync)
+{
+    const CAttributeAccess from(source);
+    const CAttributeAccess to(copy);
+    std::vector<std::string> names;
+    std::vector<std::string> copyNames;
+    if (!from.List(&names))
+        return IsPassedOver(errno) ? 0 : errno;
+    if (names.empty() && sync != EAttributeSync::Both)
+        return 0;
+    if (sync != EAttributeSync::SourceOnly && !to.List(&copyNames) && !IsPassedOver(errno))
+        return errno;
+    if (names.empty() && copyNames.empty())
+        return 0;
+    std::vector<char> value(kMaxValue);
+    std::vector<char> copyValue(kMaxValue);
+    for (const std::string& name : names) {
+        const ssize_t size = from.Get(name, value.data());
+        if (size < 0) {
+            if (IsPassedOver(errno))
+                continue;
+            return errno;
+        }
+        if (std::find(copyNames.begin(), copyNames.end(), name) != copyNames.end()) {
+            const ssize_t copySize = to.Get(name, copyValue.data());
+            if (copySize == size && std::equal(value.begin(), value.begin() + size, copyValue.begin()))
+                continue;
+        }
+        if (to.Set(name, value.data(), static_cast<std::size_t>(size)) != 0 && !IsPassedOver(errno))
+            return errno;
+    }
+    for (const std::string& name : copyNames) {
+        if (std::find(names.begin(), names.end(), name) == names.end() && to.Remove(name) != 0 && !IsPassedOver(errno))
+            return errno;
+    }
+    return 0;
+}
+
+bool HasDefaultAcl(int folderFd)
+{
+    return ::fgetxattr(folderFd, "system.posix_acl_default", nullptr, 0) > 0;
+}

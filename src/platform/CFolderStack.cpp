@@ -1,0 +1,29 @@
+#include "platform/CFolderStack.h"
+
+#include <cerrno>
+
+#include "platform/Folders.h"
+
+bool CFolderStack::Holds(const struct stat& st) const
+{
+    return m_identities.count({st.st_dev, st.st_ino}) != 0;
+}
+
+void CFolderStack::Push(CFd folder, const struct stat& st, std::vector<std::string> names)
+{
+    if (m_levels.size() >= kOpenLevels)
+        m_levels[m_levels.size() - kOpenLevels].folder.Reset();
+    m_identities.insert({st.st_dev, st.st_ino});
+    m_levels.push_back({std::move(folder), st, std::move(names), 0});
+}
+
+int CFolderStack::Pop()
+{
+    const CLevel done = std::move(m_levels.back());
+    m_levels.pop_back();
+    m_identities.erase({done.st.st_dev, done.st.st_ino});
+    if (m_levels.empty() || m_levels.back().folder.IsOpen())
+        return 0;
+    m_levels.back().folder.Reset(done.folder.IsOpen() ? ReopenParentFolder(done.folder.Get(), m_levels.back().st) : -1);
+    return m_levels.back().folder.IsOpen() ? 0 : (done.folder.IsOpen() ? errno : EBADF);
+}

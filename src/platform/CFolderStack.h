@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+#include "platform/CFd.h"
+
+// The folders on the way down a walk of a tree, kept instead of recursing so that no depth exhausts the
+// stack. Only the deepest few keep their descriptors, so that no depth exhausts the open-file limit
+// either: a shallower folder is reopened through ".." (its identity checked) when the walk comes back up.
+class CFolderStack
+{
+public:
+    struct CLevel
+    {
+        CFd folder;
+        struct stat st = {};
+        std::vector<std::string> names; // still to visit from nNext on
+        std::size_t nNext = 0;
+    };
+
+    bool IsEmpty() const { return m_levels.empty(); }
+    std::size_t Depth() const { return m_levels.size(); }
+    CLevel& Top() { return m_levels.back(); }
+    // Whether this folder is already on the way down: entering it again would go round in a circle.
+    bool Holds(const struct stat& st) const;
+    // Goes down into an open folder.
+    void Push(CFd folder, const struct stat& st, std::vector<std::string> names = {});
+    // Comes back up one level. Returns 0, or the errno of reopening the folder above (then it stays closed).
+    int Pop();
+
+private:
+    static constexpr std::size_t kOpenLevels = 16;
+
+    std::vector<CLevel> m_levels;
+    std::set<std::pair<dev_t, ino_t>> m_identities;
+};

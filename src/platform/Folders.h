@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+// Folder access through descriptors, never through a symbolic link, with errors as values.
+
+// Opens the folder name inside dirFd for reading; a link there is not followed. Returns the descriptor
+// or -1 with errno set.
+int OpenFolderAt(int dirFd, const std::string& name);
+
+// The names in a folder just opened (read once from its start), without "." and "..".
+std::vector<std::string> ListFolderNames(int folderFd, int* error);
+
+// The target of the link name inside dirFd.
+std::string ReadLinkAt(int dirFd, const std::string& name, int* error);
+
+// Reopens the folder above the one open at childFd, and checks that it is still the folder it was
+// (expected): a deep walk closes descriptors on its way down and takes them up again this way. Returns
+// the descriptor or -1 with errno set (ESTALE when the folder above is another one now).
+int ReopenParentFolder(int childFd, const struct stat& expected);
+
+// Opens the folder reached from baseFd through relative ("a/b/c"; empty for baseFd itself), one
+// component at a time and never through a link. Returns the descriptor or -1 with errno set.
+int OpenFolderBelow(int baseFd, const std::string& relative);
+
+// Whether two stats describe the same entry on disk.
+inline bool IsSameEntry(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
