@@ -356,3 +356,26 @@ TEST_F(RunPagesTest, ANameFieldLeftBlankGoesBackAndTheProfileKeepsItsSlot)
     ASSERT_TRUE(LoadProfileFile(Doc(), 0, items));
     EXPECT_EQ(items.size(), 1u);
 }
+
+TEST_F(RunPagesTest, AFileInTheFoldersPlaceIsReplacedOnlyAfterTheCopyQuestion)
+{
+    const std::string folder = m_home.CreateDir("docs/Letters");
+    m_home.CreateFile("docs/Letters/l.txt", "l");
+    const std::string inTheWay = m_home.CreateFile("save/Letters", "a file where the copy goes");
+    StartWithProfile(0, "Docs", {{folder, inTheWay, EItemKind::Folder}});
+    ShowTab(2);
+    for (const int answer : {IDNO, IDYES}) {
+        m_messages.Clear();
+        m_messages.QueueAnswer(answer);
+        PressButton("backupButton");
+        ASSERT_EQ(m_messages.Shown().size(), 1u);
+        EXPECT_EQ(m_messages.Shown()[0], (CShown{"Copy",
+                                                 inTheWay + " is a file, but " + folder +
+                                                     " is a folder.\n\nReplace the file with the folder ?",
+                                                 MB_YESNO | MB_ICONQUESTION}));
+        if (answer == IDNO)
+            EXPECT_EQ(ReadWholeFile(inTheWay), "a file where the copy goes") << "No leaves it";
+        else
+            EXPECT_EQ(ReadWholeFile(inTheWay + "/l.txt"), "l");
+    }
+}
