@@ -38,5 +38,5 @@ int CCliDatabase::LoadLog()
 
 int CCliDatabase::ProblemsReported() const
 {
-    return m_messageBoxes.HasReportedProblem() ? kExitDataFileError : kExitOk;
+    return m_doc.DataFileProblems() > 0 ? kExitDataFileError : kExitOk;
 }

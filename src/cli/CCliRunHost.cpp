@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine/CopyProgress.h"
+#include "platform/CMessageBoxService.h"
 #include "store/CBackupLog.h"
 
 namespace {
@@ -64,20 +65,11 @@ const char* OutcomeWord(EItemOutcome outcome)
 
 } // namespace
 
-CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& items, ERunKind kind, CZephyrcaskDoc& doc, CBackupLog& log,
-                         CMessageBoxService& messageBoxes, std::ostream& out, std::ostream& err)
-    : m_items(items), m_kind(kind), m_doc(doc), m_log(log), m_messageBoxes(messageBoxes), m_out(out), m_err(err)
+CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& rows, bool allowEmptySource, CZephyrcaskDoc& doc,
+                         CBackupLog& log, CMessageBoxService& messageBoxes, std::ostream& out, std::ostream& err)
+    : m_rows(rows), m_bAllowEmptySource(allowEmptySource), m_doc(doc), m_log(log), m_messageBoxes(messageBoxes),
+      m_out(out), m_err(err)
 {
-}
-
-std::string CCliRunHost::GetRowSource(int row) const
-{
-    return m_kind == ERunKind::Backup ? m_items[row].strFrom : m_items[row].strTo;
-}
-
-std::string CCliRunHost::GetRowDestination(int row) const
-{
-    return m_kind == ERunKind::Backup ? m_items[row].strTo : m_items[row].strFrom;
 }
 
 void CCliRunHost::AppendLogRecord(ERunKind kind)
@@ -91,18 +83,31 @@ void CCliRunHost::PerformFileOperation(const std::function<void(CCopyMonitor&)>&
     operation(progress);
 }
 
-bool CCliRunHost::ConfirmReplace(const CKindClash& clash)
+bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std::string& text)
 {
-    m_err << "zephyrcask-cli: " << clash.strDestination << " is a " << KindName(clash.destinationKind) << ", but "
-          << clash.strSource << " is a " << KindName(clash.sourceKind) << "; it was left as it is. Move or remove "
-          << clash.strDestination << " if it may go, then run again.\n";
+    switch (question) {
+    case EQuestion::RestoreWarning:
+        return true;
+    case EQuestion::EmptyFolder:
+        m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION);
+        return m_bAllowEmptySource;
+    case EQuestion::ReplaceKind:
+        break;
+    }
+    m_err << "zephyrcask-cli: " << text.substr(0, text.find("\n\n"))
+          << " It was left as it is: move or remove it if it may go, then run again.\n";
     return false;
+}
+
+void CCliRunHost::Tell(const std::string& caption, const std::string& text, unsigned icon)
+{
+    m_messageBoxes.Show(caption, text, icon);
 }
 
 void CCliRunHost::OnItemDone(int row, EItemOutcome outcome)
 {
     if (outcome == EItemOutcome::Copied)
         ++m_nCopied;
-    m_out << OutcomeWord(outcome) << "  " << GetRowSource(row) << " -> " << GetRowDestination(row) << '\n'
-          << std::flush;
+    const CProfileItem& copied = m_rows[static_cast<std::size_t>(row)];
+    m_out << OutcomeWord(outcome) << "  " << copied.strFrom << " -> " << copied.strTo << '\n' << std::flush;
 }

@@ -7,6 +7,7 @@
 #include "store/ProfileFile.h"
 
 class CBackupLog;
+class CMessageBoxService;
 class CZephyrcaskDoc;
 
 // Runs a profile's saved items from the command line: prints each item's outcome, and a progress line
@@ -14,32 +15,28 @@ class CZephyrcaskDoc;
 class CCliRunHost final : public CRunHost
 {
 public:
-    // A restore copies each item's copy (its to path) back to its from path.
-    CCliRunHost(const std::vector<CProfileItem>& items, ERunKind kind, CZephyrcaskDoc& doc, CBackupLog& log,
+    // rows are what the run copies (for a restore, each item's two paths the other way round);
+    // allowEmptySource answers the empty-folder question.
+    CCliRunHost(const std::vector<CProfileItem>& rows, bool allowEmptySource, CZephyrcaskDoc& doc, CBackupLog& log,
                 CMessageBoxService& messageBoxes, std::ostream& out, std::ostream& err);
 
-    bool AllItemsCopied() const { return m_nCopied == static_cast<int>(m_items.size()); }
+    bool AllItemsCopied() const { return m_nCopied == static_cast<int>(m_rows.size()); }
 
-    int GetRowCount() const override { return static_cast<int>(m_items.size()); }
-    std::string GetRowSource(int row) const override;
-    std::string GetRowDestination(int row) const override;
     int GetStatusIndex() const override { return m_nStatus; }
-    void SetStatusIndex(int index) override { m_nStatus = index; }
-    void RefreshStatus() override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPos(int) override {}
-    void SetProgressStep(int) override {}
-    void StepIt() override {}
-    CMessageBoxService& MessageBoxes() override { return m_messageBoxes; }
+    void SetStatus(int index, bool) override { m_nStatus = index; }
+    void SetProgress(int, int) override {}
+    // The restore was confirmed with --yes before the run began; an empty source empties its copy only
+    // with --allow-empty-source; an entry of another kind in the way is left, and the run says how to
+    // go on.
+    bool Ask(EQuestion question, const std::string& caption, const std::string& text) override;
+    void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
     void AppendLogRecord(ERunKind kind) override;
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
-    // Nobody is there to answer: the entry in the way is left, and the run says how to go on.
-    bool ConfirmReplace(const CKindClash& clash) override;
     void OnItemDone(int row, EItemOutcome outcome) override;
 
 private:
-    const std::vector<CProfileItem>& m_items;
-    ERunKind m_kind;
+    const std::vector<CProfileItem>& m_rows;
+    bool m_bAllowEmptySource;
     CZephyrcaskDoc& m_doc;
     CBackupLog& m_log;
     CMessageBoxService& m_messageBoxes;

@@ -1,6 +1,7 @@
 #include "cli/RunCommands.h"
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "cli/CCliDatabase.h"
@@ -44,11 +45,14 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
         return code;
 
-    messages.SetAnswer(CItemRun::kRestoreWarningCaption, IDYES);
-    messages.SetAnswer("Empty folder", options.bAllowEmptySource ? IDYES : IDNO);
+    std::vector<CProfileItem> rows = items;
+    if (kind == ERunKind::Restore) {
+        for (CProfileItem& row : rows)
+            std::swap(row.strFrom, row.strTo);
+    }
     doc.m_nOpenedProfile = slot;
-    CCliRunHost host(items, kind, doc, data.Log(), messages, out, err);
-    CItemRun run(host, doc);
+    CCliRunHost host(rows, options.bAllowEmptySource, doc, data.Log(), messages, out, err);
+    CItemRun run(host, doc, rows);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
     try {
         data.Log().SaveLog(doc);

@@ -9,6 +9,7 @@
 #include "engine/CTreeMirror.h"
 #include "engine/FileOperationError.h"
 #include "engine/ItemOverlap.h"
+#include "engine/KindClash.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -89,7 +90,10 @@ bool IsEmptyFolder(const std::string& path)
 
 } // namespace
 
-CItemRun::CItemRun(CRunHost& host, CZephyrcaskDoc& doc) : m_host(host), m_doc(doc) {}
+CItemRun::CItemRun(CRunHost& host, CZephyrcaskDoc& doc, const std::vector<CProfileItem>& rows)
+    : m_host(host), m_doc(doc), m_rows(rows)
+{
+}
 
 void CItemRun::RunBackup()
 {
@@ -99,13 +103,13 @@ void CItemRun::RunBackup()
     CopyRows();
     Finish(ERunKind::Backup);
     // Ready for the next run; the page shows "Finished" until it is next painted.
-    m_host.SetStatusIndex(kStatusReady);
+    m_host.SetStatus(kStatusReady, false);
 }
 
 void CItemRun::RunRestore()
 {
     m_kind = ERunKind::Restore;
-    if (m_host.MessageBoxes().Show(kRestoreWarningCaption, kRestoreWarningText, MB_YESNO | MB_ICONQUESTION) == IDNO)
+    if (!m_host.Ask(EQuestion::RestoreWarning, kRestoreWarningCaption, kRestoreWarningText))
         return;
     if (!Start(kNoRestoreProfileText))
         return;
@@ -115,19 +119,17 @@ void CItemRun::RunRestore()
 
 bool CItemRun::Start(const char* noProfileText)
 {
-    m_host.SetProgressPos(0);
-    const int rows = m_host.GetRowCount();
-    if (rows <= 0) {
-        m_host.MessageBoxes().Show("INFO BOX", kEmptyProfileText, MB_ICONINFORMATION);
+    // Two steps for each item fill the bar, however many items there are.
+    m_nSteps = 0;
+    m_host.SetProgress(0, 2 * static_cast<int>(m_rows.size()));
+    if (m_rows.empty()) {
+        m_host.Tell("INFO BOX", kEmptyProfileText, MB_ICONINFORMATION);
         return false;
     }
     if (m_host.GetStatusIndex() != kStatusReady) {
-        m_host.MessageBoxes().Show("No profile selected", noProfileText, MB_ICONINFORMATION);
+        m_host.Tell("No profile selected", noProfileText, MB_ICONINFORMATION);
         return false;
     }
-    // Two steps for each item fill the bar, however many items there are.
-    m_host.SetProgressRange(0, 2 * rows);
-    m_host.SetProgressStep(1);
     return true;
 }
 
@@ -136,54 +138,49 @@ void CItemRun::CopyRows()
     m_nFiles = 0;
     m_nFolders = 0;
     FindSharedCopies();
-    for (int row = 0; row < m_host.GetRowCount(); ++row)
-        CopyItem(row, m_host.GetRowSource(row), m_host.GetRowDestination(row));
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        CopyItem(static_cast<int>(row), m_rows[row].strFrom, m_rows[row].strTo);
 }
 
 void CItemRun::CopyItem(int row, const std::string& source, const std::string& destination)
 {
     const CRootEntry from = LookUpRoot(source);
     if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
-        m_host.MessageBoxes().Show("File not found", "Cannot find " + source + " ! File not saved.",
-                                   MB_ICONEXCLAMATION);
+        m_host.Tell("File not found", "Cannot find " + source + " ! File not saved.", MB_ICONEXCLAMATION);
         m_host.OnItemDone(row, EItemOutcome::NotFound);
         return;
     }
     const bool isFolder = from.kind == ERootKind::Folder;
-    m_host.SetStatusIndex(kStatusCopying);
-    m_host.RefreshStatus();
-    m_host.StepIt();
+    m_host.SetStatus(kStatusCopying, true);
+    Step();
     const bool shared = row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0;
     const EItemOutcome outcome =
         shared ? RefuseSharedCopy(m_sharedWith[row], source) : CopyFoundItem(source, from, destination);
-    m_host.SetStatusIndex(kStatusSaving);
-    m_host.RefreshStatus();
+    m_host.SetStatus(kStatusSaving, true);
     // Only what was really copied is counted.
     if (outcome == EItemOutcome::Copied)
         ++(isFolder ? m_nFolders : m_nFiles);
-    m_host.StepIt();
+    Step();
     m_host.OnItemDone(row, outcome);
 }
 
 EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination)
 {
-    CMessageBoxService& messages = m_host.MessageBoxes();
     const bool isFolder = from.kind == ERootKind::Folder;
     // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
     // itself the entry in the way.
     const CRootEntry existing = LookUpRoot(destination);
     const std::string to = existing.kind == from.kind ? existing.strPath : destination;
     if (const EOverlap overlap = FindOverlap(from.strPath, to); overlap != EOverlap::None) {
-        messages.Show("Copy refused", NotSavedText(source) + OverlapReason(overlap), MB_ICONEXCLAMATION);
+        m_host.Tell("Copy refused", NotSavedText(source) + OverlapReason(overlap), MB_ICONEXCLAMATION);
         return EItemOutcome::Refused;
     }
     if (existing.kind != ERootKind::Missing && existing.kind != from.kind &&
-        !m_host.ConfirmReplace({source, from.kind, destination, existing.kind}))
+        !m_host.Ask(EQuestion::ReplaceKind, "Copy", KindClashQuestion({source, from.kind, destination, existing.kind})))
         return EItemOutcome::Refused;
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
     if (isFolder && IsEmptyFolder(from.strPath) && existing.kind == ERootKind::Folder && !IsEmptyFolder(to) &&
-        messages.Show("Empty folder", EmptySourceQuestion(m_kind, source, destination), MB_YESNO | MB_ICONQUESTION) !=
-            IDYES)
+        !m_host.Ask(EQuestion::EmptyFolder, "Empty folder", EmptySourceQuestion(m_kind, source, destination)))
         return EItemOutcome::Skipped;
 
     CMirrorResult result;
@@ -194,37 +191,43 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry
     std::string text = NotSavedText(source) + DescribeFileOperationError(result.firstError);
     if (result.nErrorCount > 1)
         text += "\n" + std::to_string(result.nErrorCount - 1) + " more problems were found in this item.";
-    messages.Show("Copy failed", text, MB_ICONEXCLAMATION);
+    m_host.Tell("Copy failed", text, MB_ICONEXCLAMATION);
     return EItemOutcome::Failed;
 }
 
 void CItemRun::FindSharedCopies()
 {
     std::vector<std::string> toPaths;
-    for (int row = 0; row < m_host.GetRowCount(); ++row)
-        toPaths.push_back(ToPathOf(row));
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        toPaths.push_back(ToPathOf(static_cast<int>(row)));
     m_sharedWith = FindSharedDestinations(toPaths);
 }
 
 EItemOutcome CItemRun::RefuseSharedCopy(int earlierRow, const std::string& source)
 {
-    m_host.MessageBoxes().Show("Copy refused",
-                               NotSavedText(source) + "The earlier item " + FromPathOf(earlierRow) +
-                                   " already copies to " + ToPathOf(earlierRow) +
-                                   "; one copy would overwrite the other.",
-                               MB_ICONEXCLAMATION);
+    m_host.Tell("Copy refused",
+                NotSavedText(source) + "The earlier item " + FromPathOf(earlierRow) + " already copies to " +
+                    ToPathOf(earlierRow) + "; one copy would overwrite the other.",
+                MB_ICONEXCLAMATION);
     return EItemOutcome::Refused;
 }
 
 // A restore's rows hold each item's two paths the other way round.
 std::string CItemRun::FromPathOf(int row) const
 {
-    return m_kind == ERunKind::Backup ? m_host.GetRowSource(row) : m_host.GetRowDestination(row);
+    const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
+    return m_kind == ERunKind::Backup ? item.strFrom : item.strTo;
 }
 
 std::string CItemRun::ToPathOf(int row) const
 {
-    return m_kind == ERunKind::Backup ? m_host.GetRowDestination(row) : m_host.GetRowSource(row);
+    const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
+    return m_kind == ERunKind::Backup ? item.strTo : item.strFrom;
+}
+
+void CItemRun::Step()
+{
+    m_host.SetProgress(++m_nSteps, 2 * static_cast<int>(m_rows.size()));
 }
 
 void CItemRun::FlushDestinations()
@@ -247,8 +250,7 @@ void CItemRun::FlushDestinations()
 void CItemRun::Finish(ERunKind kind)
 {
     FlushDestinations();
-    m_host.SetStatusIndex(kStatusDone);
-    m_host.RefreshStatus();
+    m_host.SetStatus(kStatusDone, true);
     m_doc.m_strLastRunFiles = std::to_string(m_nFiles);
     m_doc.m_strLastRunFolders = std::to_string(m_nFolders);
     m_host.AppendLogRecord(kind);

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "engine/CRunHost.h"
+#include "store/ProfileFile.h"
 #include "platform/FileSystem.h"
 
 class CZephyrcaskDoc;
 
-// A backup or a restore: copies every row of its host, drives the host's status and progress, and
-// records the run in the log.
+// A backup or a restore: copies every row (its from path to its to path; a restore's rows hold each
+// item's two paths the other way round), drives the host's status and progress, and records the run
+// in the log.
 class CItemRun
 {
 public:
@@ -18,7 +20,7 @@ public:
     static const char* const kRestoreWarningCaption;
     static const char* const kRestoreWarningText;
 
-    CItemRun(CRunHost& host, CZephyrcaskDoc& doc);
+    CItemRun(CRunHost& host, CZephyrcaskDoc& doc, const std::vector<CProfileItem>& rows);
 
     // Copies each from path to its to path; ends showing "Finished" with the page ready again.
     void RunBackup();
@@ -35,11 +37,14 @@ private:
     EItemOutcome RefuseSharedCopy(int earlierRow, const std::string& source);
     std::string FromPathOf(int row) const;
     std::string ToPathOf(int row) const;
+    void Step();
     void FlushDestinations();
     void Finish(ERunKind kind);
 
     CRunHost& m_host;
     CZephyrcaskDoc& m_doc;
+    const std::vector<CProfileItem>& m_rows;
+    int m_nSteps = 0;
     int m_nFiles = 0;
     int m_nFolders = 0;
     ERunKind m_kind = ERunKind::Backup;

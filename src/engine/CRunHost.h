@@ -3,11 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/KindClash.h"
 #include "store/CBackupLog.h"
 
 class CCopyMonitor;
-class CMessageBoxService;
 
 // The status words of a run's page, by index.
 enum EStatusIndex : int
@@ -28,38 +26,37 @@ enum class EItemOutcome
     Failed
 };
 
-// What a backup or restore run needs from the page that starts it (or the command-line tool).
+// The questions a run may ask, each answered Yes or No. A host tells them apart by this value, never by
+// their caption or text.
+enum class EQuestion
+{
+    RestoreWarning, // before a restore overwrites anything
+    EmptyFolder,    // an empty source would empty a full copy (what an unmounted drive looks like)
+    ReplaceKind,    // the entry at the to path is of another kind than the source
+};
+
+// What a backup or restore run needs from whoever starts it: a page, or the command-line tool. The rows
+// themselves are given to the run.
 class CRunHost
 {
 public:
     virtual ~CRunHost() = default;
 
-    // The rows the run copies: column 1 is copied to column 2.
-    virtual int GetRowCount() const = 0;
-    virtual std::string GetRowSource(int row) const = 0;
-    virtual std::string GetRowDestination(int row) const = 0;
-
     virtual int GetStatusIndex() const = 0;
-    virtual void SetStatusIndex(int index) = 0;
-    // Shows the status word at once.
-    virtual void RefreshStatus() = 0;
+    // Sets the status word; shown at once when showNow, otherwise when the host next paints.
+    virtual void SetStatus(int index, bool showNow) = 0;
+    // The progress bar: position steps done out of total.
+    virtual void SetProgress(int position, int total) = 0;
 
-    virtual void SetProgressRange(int lower, int upper) = 0;
-    virtual void SetProgressPos(int position) = 0;
-    virtual void SetProgressStep(int step) = 0;
-    virtual void StepIt() = 0;
-
-    // Message boxes owned by the host.
-    virtual CMessageBoxService& MessageBoxes() = 0;
+    // Asks a question; true for Yes. caption and text are how a message box words it.
+    virtual bool Ask(EQuestion question, const std::string& caption, const std::string& text) = 0;
+    // Reports what went wrong with an item, or a hint, with a message box's caption, text and icon.
+    virtual void Tell(const std::string& caption, const std::string& text, unsigned icon) = 0;
+    // Told how each row ended.
+    virtual void OnItemDone(int row, EItemOutcome outcome) = 0;
     virtual void AppendLogRecord(ERunKind kind) = 0;
 
     // Carries out a long file operation and returns when it is done. A window runs it on a worker
     // thread behind a progress window; the command line runs it in place.
     virtual void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) = 0;
-
-    // Asked before the entry at an item's to path is replaced by one of another kind; false leaves it.
-    virtual bool ConfirmReplace(const CKindClash& clash) = 0;
-
-    // Told how each row ended.
-    virtual void OnItemDone(int row, EItemOutcome outcome) = 0;
 };

@@ -92,19 +92,13 @@ void CBackupPage::OnNameFinished()
 
 void CBackupPage::SyncLogPage()
 {
-    m_pLogPage->SetStatusIndex(GetStatusIndex());
     m_pLogPage->SetProfileName(m_strName);
-    m_pLogPage->RefreshStatus();
+    m_pLogPage->SetStatus(GetStatusIndex(), true);
 }
 
 void CBackupPage::OnBackup()
 {
-    CItemRun(*this, m_doc).RunBackup();
-}
-
-const CItemListModel& CBackupPage::RunRows() const
-{
-    return *m_pItems;
+    CItemRun(*this, m_doc, m_opened.Items()).RunBackup();
 }
 
 void CBackupPage::AppendLogRecord(ERunKind kind)

@@ -35,7 +35,6 @@ public:
     CFlatBitmapButton* BackupButton() const { return m_pButton; }
 
 protected:
-    const CItemListModel& RunRows() const override;
     void PushTexts() override;
 
 private:

@@ -12,6 +12,7 @@
 #include "engine/CItemRun.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogListModel.h"
+#include "pages/COpenedProfile.h"
 #include "pages/CStatusArea.h"
 #include "pages/ReportList.h"
 #include "pages/RowClick.h"
@@ -96,12 +97,7 @@ void CLogRestorePage::DeleteLogRecord()
 
 void CLogRestorePage::OnRestore()
 {
-    CItemRun(*this, m_doc).RunRestore();
-}
-
-const CItemListModel& CLogRestorePage::RunRows() const
-{
-    return *m_pRestoreItems;
+    CItemRun(*this, m_doc, m_opened.RestoreRows()).RunRestore();
 }
 
 void CLogRestorePage::PushTexts()

@@ -36,7 +36,6 @@ public:
     int RememberedRow() const { return m_nRememberedRow; }
 
 protected:
-    const CItemListModel& RunRows() const override;
     void PushTexts() override;
 
 private:

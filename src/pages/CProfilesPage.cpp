@@ -151,8 +151,8 @@ void CProfilesPage::OnSelect()
     if (slot >= 0) {
         LoadProfileFile(slot);
         m_pOpenedProfile->setText(ToQt(m_doc.m_strProfileName[slot]));
-        m_pBackupPage->SetStatusIndex(1);
-        m_pBackupPage->SetProgressPos(0);
+        m_pBackupPage->SetStatus(kStatusReady, false);
+        m_pBackupPage->ResetProgress();
         m_pBackupPage->SetProfileTexts(m_doc.m_strProfileName[slot], m_doc.m_strComment[slot]);
         m_pBackupPage->RefreshStatus();
         m_pBackupPage->SyncLogPage();
@@ -221,8 +221,8 @@ void CProfilesPage::CloseOpenedProfile()
 {
     m_pOpenedProfile->clear();
     m_opened.Close();
-    m_pBackupPage->SetProgressPos(0);
-    m_pBackupPage->SetStatusIndex(0);
+    m_pBackupPage->ResetProgress();
+    m_pBackupPage->SetStatus(kStatusWaiting, false);
     m_pBackupPage->SetProfileTexts({}, {});
     m_pBackupPage->RefreshStatus();
     m_pBackupPage->SyncLogPage();

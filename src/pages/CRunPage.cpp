@@ -3,7 +3,7 @@
 #include <QProgressBar>
 
 #include "controls/CCopyProgressDialog.h"
-#include "pages/CItemListModel.h"
+#include "platform/CMessageBoxService.h"
 #include "pages/CStatusArea.h"
 #include "platform/CMessageBoxService.h"
 
@@ -22,29 +22,16 @@ CRunPage::CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskD
     m_pProgress->setTextVisible(false);
 }
 
-int CRunPage::GetRowCount() const
-{
-    return RunRows().rowCount();
-}
-
-std::string CRunPage::GetRowSource(int row) const
-{
-    return RunRows().Items()[static_cast<std::size_t>(row)].strFrom;
-}
-
-std::string CRunPage::GetRowDestination(int row) const
-{
-    return RunRows().Items()[static_cast<std::size_t>(row)].strTo;
-}
-
 int CRunPage::GetStatusIndex() const
 {
     return m_pStatusArea->Index();
 }
 
-void CRunPage::SetStatusIndex(int index)
+void CRunPage::SetStatus(int index, bool showNow)
 {
     m_pStatusArea->SetIndex(index);
+    if (showNow)
+        RefreshStatus();
 }
 
 void CRunPage::RefreshStatus()
@@ -53,33 +40,29 @@ void CRunPage::RefreshStatus()
     PushTexts();
 }
 
-void CRunPage::SetProgressRange(int lower, int upper)
+void CRunPage::SetProgress(int position, int total)
 {
-    m_pProgress->setRange(lower, upper);
-}
-
-void CRunPage::SetProgressPos(int position)
-{
-    m_pProgress->setValue(position);
-}
-
-void CRunPage::SetProgressStep(int step)
-{
-    m_nStep = step;
-}
-
-void CRunPage::StepIt()
-{
-    m_pProgress->setValue(std::min(m_pProgress->maximum(), m_pProgress->value() + m_nStep));
+    m_pProgress->setRange(0, std::max(total, 1));
+    m_pProgress->setValue(std::min(position, m_pProgress->maximum()));
     m_pProgress->repaint();
+}
+
+void CRunPage::ResetProgress()
+{
+    m_pProgress->setValue(m_pProgress->minimum());
+}
+
+bool CRunPage::Ask(EQuestion, const std::string& caption, const std::string& text)
+{
+    return m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CRunPage::Tell(const std::string& caption, const std::string& text, unsigned icon)
+{
+    m_messageBoxes.Show(caption, text, icon);
 }
 
 void CRunPage::PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation)
 {
     RunWithProgressWindow(window(), operation);
-}
-
-bool CRunPage::ConfirmReplace(const CKindClash& clash)
-{
-    return m_messageBoxes.Show("Copy", KindClashQuestion(clash), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

@@ -3,7 +3,6 @@
 #include "engine/CRunHost.h"
 #include "pages/CPage.h"
 
-class CItemListModel;
 class CStatusArea;
 class QProgressBar;
 
@@ -16,35 +15,27 @@ public:
     CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc, COpenedProfile& opened,
              CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent);
 
-    // The rows come from the page's list: column 1 is copied to column 2.
-    int GetRowCount() const override;
-    std::string GetRowSource(int row) const override;
-    std::string GetRowDestination(int row) const override;
     int GetStatusIndex() const override;
-    void SetStatusIndex(int index) override;
-    // Shows the status word at once, then puts the page's texts into their fields.
-    void RefreshStatus() override;
-    void SetProgressRange(int lower, int upper) override;
-    void SetProgressPos(int position) override;
-    void SetProgressStep(int step) override;
-    void StepIt() override;
-    CMessageBoxService& MessageBoxes() override { return m_messageBoxes; }
-    void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
-    bool ConfirmReplace(const CKindClash& clash) override;
+    void SetStatus(int index, bool showNow) override;
+    void SetProgress(int position, int total) override;
+    // A Yes/No message box with the question icon; Yes is its default.
+    bool Ask(EQuestion question, const std::string& caption, const std::string& text) override;
+    void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
     void OnItemDone(int, EItemOutcome) override {}
+    void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
+
+    // Shows the status word at once, then puts the page's texts into their fields.
+    void RefreshStatus();
+    // The bar back at its start, as a newly opened profile has it.
+    void ResetProgress();
 
     CStatusArea* StatusArea() const { return m_pStatusArea; }
     QProgressBar* ProgressBar() const { return m_pProgress; }
 
 protected:
-    // The list a run on this page copies.
-    virtual const CItemListModel& RunRows() const = 0;
     // Puts the page's own texts into its fields, without that counting as the user's edit.
     virtual void PushTexts() = 0;
 
     CStatusArea* m_pStatusArea;
     QProgressBar* m_pProgress;
-
-private:
-    int m_nStep = 10;
 };

@@ -28,7 +28,7 @@ void CBackupLog::LoadLog(const CZephyrcaskDoc& doc)
     if (!archive) {
         if (errno != ENOENT)
             doc.NoteUnreadFile(path);
-        doc.AppMessageBox("Cannot open Zephyrcask Log file !! ERROR 6432", MB_OK);
+        doc.ReportUnopenedDataFile("Cannot open Zephyrcask Log file !! ERROR 6432");
         return;
     }
     try {

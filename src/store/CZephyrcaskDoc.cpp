@@ -79,7 +79,7 @@ bool CZephyrcaskDoc::ReadPathFile(const std::string& path)
 {
     std::optional<CArchive> archive = CArchive::OpenForLoad(path);
     if (!archive) {
-        AppMessageBox("Cannot open PATH file !! ERROR 9564-0020", MB_OK);
+        ReportUnopenedDataFile("Cannot open PATH file !! ERROR 9564-0020");
         return false;
     }
     try {
@@ -148,7 +148,7 @@ void CZephyrcaskDoc::LoadCatalogue(const std::string& path)
     std::optional<CArchive> archive = CArchive::OpenForLoad(path);
     if (!archive) {
         NoteUnreadFile(path);
-        AppMessageBox("Cannot open database file !! ERROR 7328", MB_OK);
+        ReportUnopenedDataFile("Cannot open database file !! ERROR 7328");
         return;
     }
     try {
@@ -190,6 +190,7 @@ bool CZephyrcaskDoc::CheckDatabaseFolder()
 void CZephyrcaskDoc::DatabaseFolderFailed(int error)
 {
     m_nDatabaseFolderError = error;
+    ++m_nDataFileProblems;
     // An empty folder path is the path file's fault.
     const CFileError cause = m_strDatabaseFolder.empty() ? CFileError(EFileErrorCause::BadPath, GetPathFileName())
                                                          : CFileError::FromErrno(error, m_strDatabaseFolder);
@@ -260,7 +261,14 @@ int CZephyrcaskDoc::AppMessageBox(const std::string& text, unsigned type) const
 
 void CZephyrcaskDoc::ReportDataFileError(const CDataFileError& error) const
 {
+    ++m_nDataFileProblems;
     AppMessageBox(error.what(), MB_OK | MB_ICONSTOP);
+}
+
+void CZephyrcaskDoc::ReportUnopenedDataFile(const char* text) const
+{
+    ++m_nDataFileProblems;
+    AppMessageBox(text, MB_OK);
 }
 
 void CZephyrcaskDoc::CreateEmptyLog() const

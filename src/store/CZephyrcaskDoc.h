@@ -62,6 +62,11 @@ public:
     int AppMessageBox(const std::string& text, unsigned type = 0) const;
     // Shows a file or end-of-file error with the stop icon.
     void ReportDataFileError(const CDataFileError& error) const;
+    // Shows the program's own message for a data file that cannot be opened for reading.
+    void ReportUnopenedDataFile(const char* text) const;
+    // How many problems with the data files (the folder, a file that cannot be opened, read or written)
+    // have been reported: what the command-line tool's exit code follows.
+    int DataFileProblems() const { return m_nDataFileProblems; }
 
     const CClock& Clock() const { return m_clock; }
 
@@ -102,6 +107,7 @@ private:
     const CClock& m_clock;
     CSystemFolders m_systemFolders;
     mutable std::set<std::string> m_unreadFiles;
+    mutable int m_nDataFileProblems = 0;
     int m_nDatabaseFolderError = 0;
     // The catalogue as last read or written, to tell whether closing has anything to keep.
     using CTexts = std::array<std::string, kProfileSlotCount>;

@@ -68,7 +68,7 @@ bool LoadProfileFile(const CZephyrcaskDoc& doc, int slot, std::vector<CProfileIt
     if (!archive) {
         if (errno != ENOENT)
             doc.NoteUnreadFile(path);
-        doc.AppMessageBox("Cannot open profile file !! ERROR 1644", MB_OK);
+        doc.ReportUnopenedDataFile("Cannot open profile file !! ERROR 1644");
         return false;
     }
     items.clear();

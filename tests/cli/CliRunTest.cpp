@@ -213,8 +213,8 @@ TEST_F(CliRunTest, AnEntryOfAnotherKindAtTheToPathIsRefusedWithAWayOn)
     EXPECT_EQ(result.nExitCode, 1);
     EXPECT_EQ(result.strOut, "refused  " + m_files.Path("note") + " -> " + m_files.Path("save/note") + "\n");
     EXPECT_EQ(result.strErr, "zephyrcask-cli: " + m_files.Path("save/note") + " is a folder, but " +
-                                 m_files.Path("note") + " is a file; it was left as it is. Move or remove " +
-                                 m_files.Path("save/note") + " if it may go, then run again.\n");
+                                 m_files.Path("note") +
+                                 " is a file. It was left as it is: move or remove it if it may go, then run again.\n");
     EXPECT_EQ(ReadWholeFile(m_files.Path("save/note/kept")), "a folder where the copy of a file goes");
 }
 

@@ -20,60 +20,51 @@ const char* const kEmptyProfile = "This is currently an empty profile. Click on 
                                   "DEFINE tab to select files or folders to add to\t\t\t\t  \n"
                                   "this profile definition.";
 
-// A page as the run sees it: rows, a status index, a progress bar, and a trace of what the run did.
+// A page as the run sees it: a status index, a progress bar, message boxes, and a trace of what the run
+// did. The rows are the test's, given to the run.
 class CTestRunHost final : public CRunHost
 {
 public:
     explicit CTestRunHost(CScriptedMessageBox& messages) : m_messages(messages) {}
 
-    int GetRowCount() const override { return static_cast<int>(m_rows.size()); }
-    std::string GetRowSource(int row) const override { return m_rows[row].first; }
-    std::string GetRowDestination(int row) const override { return m_rows[row].second; }
     int GetStatusIndex() const override { return m_nStatus; }
-    void SetStatusIndex(int index) override
+    void SetStatus(int index, bool showNow) override
     {
         m_nStatus = index;
-        m_trace.push_back("status " + std::to_string(index));
+        m_trace.push_back("status " + std::to_string(index) + (showNow ? " shown" : ""));
     }
-    void RefreshStatus() override { m_trace.push_back("refresh"); }
-    void SetProgressRange(int lower, int upper) override
-    {
-        m_nUpper = upper;
-        m_trace.push_back("range " + std::to_string(lower) + " " + std::to_string(upper));
-    }
-    void SetProgressPos(int position) override
+    void SetProgress(int position, int total) override
     {
         m_nPosition = position;
-        m_trace.push_back("pos " + std::to_string(position));
+        m_nUpper = total;
+        m_trace.push_back("progress " + std::to_string(position) + "/" + std::to_string(total));
     }
-    void SetProgressStep(int step) override
+    bool Ask(EQuestion question, const std::string& caption, const std::string& text) override
     {
-        m_nStep = step;
-        m_trace.push_back("step " + std::to_string(step));
+        if (question == EQuestion::ReplaceKind) {
+            m_clashes.push_back(text);
+            return m_bReplace;
+        }
+        return m_messages.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
-    void StepIt() override
+    void Tell(const std::string& caption, const std::string& text, unsigned icon) override
     {
-        m_nPosition += m_nStep;
-        m_trace.push_back("stepit");
+        m_messages.Show(caption, text, icon);
     }
-    CMessageBoxService& MessageBoxes() override { return m_messages; }
     void AppendLogRecord(ERunKind kind) override { m_trace.push_back(kind == ERunKind::Backup ? "log B" : "log R"); }
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override
     {
         CRecordingMonitor monitor;
         operation(monitor);
     }
-    bool ConfirmReplace(const CKindClash& clash) override
-    {
-        m_clashes.push_back(KindClashQuestion(clash));
-        return m_bReplace;
-    }
     void OnItemDone(int row, EItemOutcome outcome) override { m_outcomes.emplace_back(row, outcome); }
 
-    std::vector<std::pair<std::string, std::string>> m_rows;
+    void Backup(CZephyrcaskDoc& doc) { CItemRun(*this, doc, m_rows).RunBackup(); }
+    void Restore(CZephyrcaskDoc& doc) { CItemRun(*this, doc, m_rows).RunRestore(); }
+
+    std::vector<CProfileItem> m_rows;
     int m_nStatus = kStatusReady;
     int m_nPosition = -1;
-    int m_nStep = 0;
     int m_nUpper = 100;
     std::vector<std::string> m_trace;
     std::vector<std::pair<int, EItemOutcome>> m_outcomes;
@@ -96,10 +87,10 @@ protected:
 
     void AddRow(const std::string& source, const std::string& destination)
     {
-        m_host.m_rows.emplace_back(source, destination);
+        m_host.m_rows.push_back({source, destination, EItemKind::File});
     }
-    void Backup() { CItemRun(m_host, m_doc).RunBackup(); }
-    void Restore() { CItemRun(m_host, m_doc).RunRestore(); }
+    void Backup() { m_host.Backup(m_doc); }
+    void Restore() { m_host.Restore(m_doc); }
     // The last-run counts as "files/folders".
     std::string Counts() const { return m_doc.m_strLastRunFiles + "/" + m_doc.m_strLastRunFolders; }
 
@@ -117,8 +108,8 @@ TEST_F(ItemRunTest, BackupOfOneFileStepsThroughTheStatusWordsAndLogsIt)
     AddRow(m_dir.CreateFile("a.txt", "a"), m_dir.Path("save/a.txt"));
     Backup();
     EXPECT_EQ(m_host.m_trace,
-              (std::vector<std::string>{"pos 0", "range 0 2", "step 1", "status 2", "refresh", "stepit", "status 3",
-                                        "refresh", "stepit", "status 4", "refresh", "log B", "status 1"}));
+              (std::vector<std::string>{"progress 0/2", "status 2 shown", "progress 1/2", "status 3 shown",
+                                        "progress 2/2", "status 4 shown", "log B", "status 1"}));
     EXPECT_EQ(Counts(), "1/0");
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/a.txt")), "a");
     EXPECT_TRUE(m_messages.Shown().empty());
@@ -129,9 +120,9 @@ TEST_F(ItemRunTest, ProgressBarEndsFullForAnyNumberOfItems)
     for (const int items : {1, 3, 51, 120}) {
         CTestRunHost host(m_messages);
         for (int i = 0; i < items; ++i)
-            host.m_rows.emplace_back(m_dir.CreateFile("in/" + std::to_string(i), "x"),
-                                     m_dir.Path("out/" + std::to_string(i)));
-        CItemRun(host, m_doc).RunBackup();
+            host.m_rows.push_back({m_dir.CreateFile("in/" + std::to_string(i), "x"),
+                                   m_dir.Path("out/" + std::to_string(i)), EItemKind::File});
+        host.Backup(m_doc);
         EXPECT_EQ(host.m_nPosition, host.m_nUpper) << items << " items";
         EXPECT_EQ(m_doc.m_strLastRunFiles, std::to_string(items));
     }
@@ -176,11 +167,11 @@ TEST_F(ItemRunTest, RunsThatCannotStartSayWhyAndChangeNothing)
         CScriptedMessageBox messages;
         CTestRunHost host(messages);
         if (c.hasRow)
-            host.m_rows.emplace_back(m_dir.CreateFile("a", "a"), m_dir.Path("never/a"));
+            host.m_rows.push_back({m_dir.CreateFile("a", "a"), m_dir.Path("never/a"), EItemKind::File});
         host.m_nStatus = c.status;
-        CItemRun(host, m_doc).RunBackup();
+        host.Backup(m_doc);
         EXPECT_EQ(messages.Shown(), std::vector<CShown>{c.message}) << c.name;
-        EXPECT_EQ(host.m_trace, std::vector<std::string>{"pos 0"}) << c.name;
+        EXPECT_EQ(host.m_trace, std::vector<std::string>{"progress 0/" + std::to_string(c.hasRow ? 2 : 0)}) << c.name;
         EXPECT_FALSE(FileExists(m_dir.Path("never"))) << c.name;
     }
 }
@@ -305,7 +296,7 @@ TEST_F(ItemRunTest, OverlappingItemIsRefusedBeforeAnythingIsTouched)
     };
     // One profile each: in one profile, these to paths would also nest with one another.
     for (const auto& c : cases) {
-        m_host.m_rows = {{c.source, c.destination}};
+        m_host.m_rows = {{c.source, c.destination, EItemKind::File}};
         m_messages.Clear();
         Backup();
         EXPECT_EQ(m_messages.Shown(),
@@ -442,9 +433,9 @@ TEST_F(ItemRunTest, AnEntryOfAnotherKindAtTheToPathIsReplacedOnlyWhenThePersonSa
             c.occupy(destination);
             const std::string before = ListTree(ParentFolderOf(destination));
             CTestRunHost host(m_messages);
-            host.m_rows.emplace_back(c.source, destination);
+            host.m_rows.push_back({c.source, destination, EItemKind::File});
             host.m_bReplace = replace;
-            CItemRun(host, m_doc).RunBackup();
+            host.Backup(m_doc);
             std::string question = c.question;
             question.replace(question.find("%D"), 2, destination);
             question.replace(question.find("%S"), 2, c.source);
