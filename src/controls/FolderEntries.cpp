@@ -2,42 +2,27 @@
 
 #include <QCollator>
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/CFd.h"
+#include "platform/Folders.h"
 #include "qtbase/QtText.h"
-
-namespace {
-
-bool LeadsToFolder(DIR* listing, const dirent& entry)
-{
-    if (entry.d_type == DT_DIR)
-        return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return false;
-    // A link to a folder is what a person sees as that folder; a broken link is not one.
-    struct stat st = {};
-    return ::fstatat(::dirfd(listing), entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
 
 std::vector<CFolderEntry> ListFolderEntries(const std::string& folder)
 {
     std::vector<CFolderEntry> entries;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
+    const CFd listing(OpenFolder(folder));
+    if (!listing.IsOpen())
         return entries;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            entries.push_back({name, LeadsToFolder(listing, *entry)});
+    int error = 0;
+    for (std::string& name : ListFolderNames(listing.Get(), &error)) {
+        // A link to a folder is what a person sees as that folder; a broken link is not one.
+        struct stat st = {};
+        const bool isFolder = ::fstatat(listing.Get(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back({std::move(name), isFolder});
     }
-    ::closedir(listing);
 
-    // The C locale's collation compares code points and knows no numbers; a person under it still
-    // expects "item9" before "item10", so it falls back to English rules.
     QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);

@@ -1,7 +1,6 @@
 #include "engine/CItemRun.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,9 @@
 #include "engine/ItemOverlap.h"
 #include "engine/KindClash.h"
 #include "platform/CMessageBoxService.h"
+#include "platform/CFd.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "store/CZephyrcaskDoc.h"
 
@@ -75,17 +76,9 @@ std::string EmptySourceQuestion(ERunKind kind, const std::string& source, const 
 
 bool IsEmptyFolder(const std::string& path)
 {
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr)
-        return false;
-    int entries = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            ++entries;
-    }
-    ::closedir(folder);
-    return entries == 0;
+    const CFd folder(OpenFolder(path));
+    int error = 0;
+    return folder.IsOpen() && ListFolderNames(folder.Get(), &error).empty() && error == 0;
 }
 
 } // namespace

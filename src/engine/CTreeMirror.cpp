@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/SystemCalls.h"
 
 namespace {
 
@@ -92,19 +93,19 @@ private:
 // removes what stood there. Returns 0 or errno; on failure both entries are as they were.
 int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, CTempNamer& tempNames)
 {
-    if (::renameat2(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
+    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
         return RemoveTreeAt(dirFd, tempName); // the old entry now has the temporary name
     if (errno == ENOENT)
-        return ::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) == 0 ? 0 : errno;
+        return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // The file system cannot swap two entries: move the old one aside first.
     const std::string aside = tempNames.Next();
-    if (::renameat(dirFd, name.c_str(), dirFd, aside.c_str()) != 0)
+    if (CallRenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
         return errno;
-    if (::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) != 0) {
+    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
         const int error = errno;
-        ::renameat(dirFd, aside.c_str(), dirFd, name.c_str());
+        CallRenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
         return error;
     }
     return RemoveTreeAt(dirFd, aside);
@@ -573,7 +574,7 @@ bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
         m_pending.push_back({m_strRelative, destination.strName, tempName, destination.strPath});
         return true;
     }
-    if (::renameat(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str()) == 0)
+    if (CallRenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) == 0)
         return true;
     const int error = errno;
     ::unlinkat(destination.nDirFd, tempName.c_str(), 0);

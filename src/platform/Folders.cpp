@@ -15,6 +15,11 @@ int OpenFolderAt(int dirFd, const std::string& name)
     return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int OpenFolder(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 std::vector<std::string> ListFolderNames(int folderFd, int* error)
 {
     // getdents64 straight on the descriptor, without the duplicate descriptor and the extra calls that a

@@ -6,6 +6,10 @@
 
 // Folder access through descriptors, never through a symbolic link, with errors as values.
 
+// Opens the folder at path for listing, links on the way followed. Returns the descriptor or -1 with
+// errno set.
+int OpenFolder(const std::string& path);
+
 // Opens the folder name inside dirFd for reading; a link there is not followed. Returns the descriptor
 // or -1 with errno set.
 int OpenFolderAt(int dirFd, const std::string& name);

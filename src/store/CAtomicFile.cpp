@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/SystemCalls.h"
 #include "store/CDataFileError.h"
 
 namespace {
@@ -59,7 +60,7 @@ std::string CAtomicFile::TempNamePrefix(std::string_view fileName)
 void CAtomicFile::Write(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        const ssize_t written = CallWrite(m_fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -71,13 +72,13 @@ void CAtomicFile::Write(std::string_view bytes)
 
 void CAtomicFile::Commit()
 {
-    if (::fsync(m_fd) != 0)
+    if (CallFsync(m_fd) != 0)
         Fail(errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
+    if (CallClose(fd) != 0)
         Fail(errno);
-    if (::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0)
+    if (CallRenameAt(AT_FDCWD, m_strTempPath.c_str(), AT_FDCWD, m_strPath.c_str(), 0) != 0)
         Fail(errno);
     m_strTempPath.clear();
     // Make the rename itself durable; a folder that cannot be synced does not undo a finished save.

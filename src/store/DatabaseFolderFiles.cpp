@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CFd.h"
+#include "platform/Folders.h"
 #include "store/CAtomicFile.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/DataFileNames.h"
@@ -45,15 +46,14 @@ void RemoveLeftoverTempFiles(const std::string& folder)
     std::vector<std::string> prefixes;
     for (const std::string& name : DatabaseFolderFileNames())
         prefixes.push_back(CAtomicFile::TempNamePrefix(name));
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
+    const CFd listing(OpenFolder(folder));
+    if (!listing.IsOpen())
         return;
-    const int fd = ::dirfd(listing);
-    while (const dirent* entry = ::readdir(listing)) {
+    int error = 0;
+    for (const std::string& name : ListFolderNames(listing.Get(), &error)) {
         struct stat st = {};
-        if (IsLeftoverTempName(entry->d_name, prefixes) &&
-            ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(fd, entry->d_name, 0);
+        if (IsLeftoverTempName(name, prefixes) &&
+            ::fstatat(listing.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(listing.Get(), name.c_str(), 0);
     }
-    ::closedir(listing);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/CTreeMirror.h"
 #include "engine/RemoveTree.h"
+#include "platform/SystemCalls.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
@@ -698,4 +699,47 @@ TEST_F(MirrorTest, ReadingTheSourceLeavesItsAccessTimeAlone)
     struct stat st = {};
     ::stat(file.c_str(), &st);
     EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+}
+
+TEST_F(MirrorTest, ASwapInThatFailsPutsTheOldEntryBackAndOneThatCannotSwapMovesItAside)
+{
+    // A file in the copy where the source now has a folder: the folder's new copy is swapped in.
+    m_dir.CreateFile("source/x/inside", "new");
+    const struct
+    {
+        const char* name;
+        ESystemCall call;
+        int error;
+        std::string failedName; // the last path component of the failing call's target
+        bool succeeds;
+    } cases[] = {
+        {"the file system cannot swap: the old entry is moved aside instead", ESystemCall::Exchange, EINVAL, "x", true},
+        {"the swap itself fails", ESystemCall::Exchange, EIO, "x", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = m_dir.Path("copy" + std::to_string(n++));
+        m_dir.CreateFile(copy.substr(m_dir.Path().size()) + "/x", "old file");
+        const CSystemCallFault fault(c.call, c.error, c.failedName);
+        const CMirrorResult result = Mirror(m_dir.Path("source"), copy);
+        EXPECT_EQ(fault.Failed(), 1);
+        EXPECT_EQ(result.bSucceeded, c.succeeds);
+        if (c.succeeds)
+            EXPECT_EQ(ReadWholeFile(copy + "/x/inside"), "new");
+        else
+            EXPECT_EQ(ReadWholeFile(copy + "/x"), "old file") << "the old entry stays";
+        EXPECT_EQ(ListFolder(copy), "x") << "nothing temporary is left";
+    }
+
+    // Without a swap, the old entry goes aside first; when the new one then cannot take its name, the old
+    // one comes back.
+    const std::string copy = m_dir.Path("copy-aside");
+    m_dir.CreateFile("copy-aside/x", "old file");
+    const CSystemCallFault noSwap(ESystemCall::Exchange, EINVAL, "x");
+    const CSystemCallFault noRename(ESystemCall::Rename, EIO, "x");
+    EXPECT_FALSE(Mirror(m_dir.Path("source"), copy).bSucceeded);
+    EXPECT_EQ(noRename.Failed(), 1);
+    EXPECT_EQ(ReadWholeFile(copy + "/x"), "old file");
+    EXPECT_EQ(ListFolder(copy), "x");
 }
