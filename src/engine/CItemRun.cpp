@@ -229,12 +229,10 @@ void CItemRun::FlushDestinations()
     m_host.PerformFileOperation([this](CCopyMonitor&) {
         std::set<dev_t> flushed;
         for (const std::string& folder : m_destinationFolders) {
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const CFd fd(OpenFolder(folder));
             struct stat st = {};
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && flushed.insert(st.st_dev).second)
-                ::syncfs(fd);
-            if (fd >= 0)
-                ::close(fd);
+            if (fd.IsOpen() && ::fstat(fd.Get(), &st) == 0 && flushed.insert(st.st_dev).second)
+                ::syncfs(fd.Get());
         }
     });
     m_destinationFolders.clear();

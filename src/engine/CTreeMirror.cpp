@@ -121,7 +121,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const auto [destinationFolder, destinationName] = SplitPath(destinationPath);
     const std::string source = Join(sourceFolder, sourceName);
     const std::string destination = Join(destinationFolder, destinationName);
-    const CFd sourceDir(::open(sourceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const CFd sourceDir(OpenFolder(sourceFolder));
     struct stat sourceStat = {};
     if (!sourceDir.IsOpen() || ::fstatat(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
         Fail(errno, source);
@@ -131,7 +131,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         Fail(error, destination);
         return m_result;
     }
-    m_destinationParent.Reset(::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_destinationParent.Reset(OpenFolder(destinationFolder));
     if (!m_destinationParent.IsOpen()) {
         Fail(errno, destination);
         return m_result;

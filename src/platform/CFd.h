@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/SystemCalls.h"
+
 // Owns a file descriptor and closes it when it goes out of scope.
 class CFd
 {
@@ -41,7 +43,7 @@ public:
     // Closes now and returns 0 or the error a late write may have left.
     int Close()
     {
-        const int result = ::close(m_fd);
+        const int result = CallClose(m_fd);
         m_fd = -1;
         return result == 0 ? 0 : errno;
     }

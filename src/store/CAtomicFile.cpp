@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CFd.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/SystemCalls.h"
 #include "store/CDataFileError.h"
@@ -82,11 +84,8 @@ void CAtomicFile::Commit()
         Fail(errno);
     m_strTempPath.clear();
     // Make the rename itself durable; a folder that cannot be synced does not undo a finished save.
-    const int folder = ::open(ParentFolder(m_strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    if (const CFd folder(OpenFolder(ParentFolder(m_strPath))); folder.IsOpen())
+        ::fsync(folder.Get());
 }
 
 void CAtomicFile::Discard()

@@ -7,32 +7,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CFd.h"
 #include "store/CDataFileError.h"
 
 std::unique_ptr<CFileByteSource> CFileByteSource::Open(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return nullptr;
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        errno = error;
+    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            errno = EISDIR;
         return nullptr;
     }
     const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return std::unique_ptr<CFileByteSource>(new CFileByteSource(path, fd, size));
+    return std::unique_ptr<CFileByteSource>(new CFileByteSource(path, std::move(fd), size));
 }
 
-CFileByteSource::CFileByteSource(std::string path, int fd, std::uint64_t size)
-    : m_strPath(std::move(path)), m_fd(fd), m_nRemaining(size), m_buffer(new char[kBufferSize])
+CFileByteSource::CFileByteSource(std::string path, CFd fd, std::uint64_t size)
+    : m_strPath(std::move(path)), m_fd(std::move(fd)), m_nRemaining(size), m_buffer(new char[kBufferSize])
 {
-}
-
-CFileByteSource::~CFileByteSource()
-{
-    ::close(m_fd);
 }
 
 bool CFileByteSource::ReadExact(char* dst, std::size_t n)
@@ -41,7 +36,7 @@ bool CFileByteSource::ReadExact(char* dst, std::size_t n)
         return false;
     while (n > 0) {
         if (m_nBufferStart == m_nBufferEnd) {
-            const ssize_t got = ::read(m_fd, m_buffer.get(), kBufferSize);
+            const ssize_t got = ::read(m_fd.Get(), m_buffer.get(), kBufferSize);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)

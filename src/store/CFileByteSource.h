@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/CFd.h"
 #include "store/ArchiveCoding.h"
 
 // Reads a data file front to back through one buffer. The file's size, taken when it is opened,
@@ -12,7 +13,6 @@ class CFileByteSource final : public CByteSource
 public:
     // Opens the file for reading; on failure returns null and leaves errno set.
     static std::unique_ptr<CFileByteSource> Open(const std::string& path);
-    ~CFileByteSource() override;
 
     CFileByteSource(const CFileByteSource&) = delete;
     CFileByteSource& operator=(const CFileByteSource&) = delete;
@@ -22,12 +22,12 @@ public:
     std::uint64_t Remaining() const override { return m_nRemaining; }
 
 private:
-    CFileByteSource(std::string path, int fd, std::uint64_t size);
+    CFileByteSource(std::string path, CFd fd, std::uint64_t size);
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     std::string m_strPath;
-    int m_fd;
+    CFd m_fd;
     std::uint64_t m_nRemaining;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_nBufferStart = 0;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "platform/CClock.h"
+#include "platform/CFd.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemCalls.h"
 #include "store/CDataFileError.h"
 
 namespace {
@@ -29,19 +31,16 @@ int RenameNoReplace(const std::string& from, const std::string& to)
 // Writes a copy of from at to, which must not exist yet. Returns 0 or errno; a copy that fails is removed.
 int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const CFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.IsOpen())
         return errno;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
+    CFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!out.IsOpen())
+        return errno;
     int error = 0;
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -49,7 +48,7 @@ int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode)
             break;
         }
         for (ssize_t done = 0; done < got && error == 0;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            const ssize_t put = CallWrite(out.Get(), buffer + done, static_cast<std::size_t>(got - done));
             if (put >= 0)
                 done += put;
             else if (errno != EINTR)
@@ -58,11 +57,10 @@ int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode)
         if (error != 0)
             break;
     }
-    if (error == 0 && ::fsync(out) != 0)
+    if (error == 0 && CallFsync(out.Get()) != 0)
         error = errno;
-    if (::close(out) != 0 && error == 0)
-        error = errno;
-    ::close(in);
+    if (const int closed = out.Close(); closed != 0 && error == 0)
+        error = closed;
     if (error != 0)
         ::unlink(to.c_str());
     return error;
