@@ -12,8 +12,23 @@
 #include <unistd.h>
 
 namespace {
+
 constexpr uid_t kNobody = 65534;
+
+// Runs work in a child process once prepare succeeded there: work's result, or -1 when prepare failed or
+// the child did not end normally.
+int RunInChild(const std::function<bool()>& prepare, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(prepare() ? work() & 0xFF : 255);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
 }
+
+} // namespace
 
 CSmallTmpfs::CSmallTmpfs(const std::string& folder, int kilobytes) : m_strFolder(folder)
 {
@@ -74,31 +89,18 @@ int RunUnprivileged(const std::function<int()>& work)
 {
     if (::geteuid() != 0)
         return work();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(255);
-        ::_exit(work() & 0xFF);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
+    return RunInChild([] { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; },
+                      work);
 }
 
 int RunWithFewDescriptors(int limit, const std::function<int()>& work)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
-            ::_exit(255);
-        ::_exit(work() & 0xFF);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
+    return RunInChild(
+        [limit] {
+            const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+        },
+        work);
 }
 
 void OpenUpForEveryone(const std::string& folder)
