@@ -23,9 +23,12 @@ CArchive CArchive::OpenForStore(const std::string& path)
     return CArchive(EMode::Store, std::make_unique<CAtomicFile>(path), nullptr);
 }
 
-std::optional<CArchive> CArchive::OpenForLoad(const std::string& path)
+std::optional<CArchive> CArchive::OpenForLoad(const std::string& path, int* error)
 {
-    std::unique_ptr<CByteSource> source = CFileByteSource::Open(path);
+    int cause = 0;
+    std::unique_ptr<CByteSource> source = CFileByteSource::Open(path, &cause);
+    if (error != nullptr)
+        *error = cause;
     if (!source)
         return std::nullopt;
     return CArchive(EMode::Load, nullptr, std::move(source));

@@ -22,8 +22,9 @@ public:
 
     // Starts a new version of the file; throws CFileError naming it.
     static CArchive OpenForStore(const std::string& path);
-    // Opens the file for reading; empty when it cannot be opened (errno tells why).
-    static std::optional<CArchive> OpenForLoad(const std::string& path);
+    // Opens the file for reading; empty when it cannot be opened, the cause (an errno value) then in
+    // *error when error is given.
+    static std::optional<CArchive> OpenForLoad(const std::string& path, int* error = nullptr);
     // Reads values from bytes in memory, as if they were a file.
     static CArchive OpenForLoad(std::unique_ptr<CByteSource> source);
 

@@ -24,9 +24,10 @@ void CBackupLog::LoadLog(const CZephyrcaskDoc& doc)
 {
     m_records.clear();
     const std::string path = doc.GetLogFileName();
-    std::optional<CArchive> archive = CArchive::OpenForLoad(path);
+    int error = 0;
+    std::optional<CArchive> archive = CArchive::OpenForLoad(path, &error);
     if (!archive) {
-        if (errno != ENOENT)
+        if (error != ENOENT)
             doc.NoteUnreadFile(path);
         doc.ReportUnopenedDataFile("Cannot open Zephyrcask Log file !! ERROR 6432");
         return;

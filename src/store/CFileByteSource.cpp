@@ -10,15 +10,17 @@
 #include "platform/CFd.h"
 #include "store/CDataFileError.h"
 
-std::unique_ptr<CFileByteSource> CFileByteSource::Open(const std::string& path)
+std::unique_ptr<CFileByteSource> CFileByteSource::Open(const std::string& path, int* error)
 {
+    *error = 0;
     CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen())
+    if (!fd.IsOpen()) {
+        *error = errno;
         return nullptr;
+    }
     struct stat st = {};
     if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (S_ISDIR(st.st_mode))
-            errno = EISDIR;
+        *error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         return nullptr;
     }
     const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;

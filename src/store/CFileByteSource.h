@@ -11,8 +11,8 @@
 class CFileByteSource final : public CByteSource
 {
 public:
-    // Opens the file for reading; on failure returns null and leaves errno set.
-    static std::unique_ptr<CFileByteSource> Open(const std::string& path);
+    // Opens the file for reading; on failure returns null with the cause (an errno value) in *error.
+    static std::unique_ptr<CFileByteSource> Open(const std::string& path, int* error);
 
     CFileByteSource(const CFileByteSource&) = delete;
     CFileByteSource& operator=(const CFileByteSource&) = delete;

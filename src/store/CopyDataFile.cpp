@@ -8,11 +8,12 @@
 
 bool CopyDataFile(const std::string& from, const std::string& to)
 {
-    const auto source = CFileByteSource::Open(from);
+    int error = 0;
+    const auto source = CFileByteSource::Open(from, &error);
     if (!source) {
-        if (errno == ENOENT)
+        if (error == ENOENT)
             return false;
-        throw CFileError::FromErrno(errno, from);
+        throw CFileError::FromErrno(error, from);
     }
     std::string bytes(static_cast<std::size_t>(source->Remaining()), '\0');
     if (!source->ReadExact(bytes.data(), bytes.size()))

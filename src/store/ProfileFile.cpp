@@ -64,9 +64,10 @@ void SaveProfileFile(CZephyrcaskDoc& doc, int slot, const std::vector<CProfileIt
 bool LoadProfileFile(const CZephyrcaskDoc& doc, int slot, std::vector<CProfileItem>& items)
 {
     const std::string path = GetProfileFileName(doc, slot);
-    std::optional<CArchive> archive = CArchive::OpenForLoad(path);
+    int error = 0;
+    std::optional<CArchive> archive = CArchive::OpenForLoad(path, &error);
     if (!archive) {
-        if (errno != ENOENT)
+        if (error != ENOENT)
             doc.NoteUnreadFile(path);
         doc.ReportUnopenedDataFile("Cannot open profile file !! ERROR 1644");
         return false;

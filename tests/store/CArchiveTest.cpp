@@ -151,7 +151,8 @@ TEST(Archive, AnotherUsersFileIsDeniedWithItsText)
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
 
     const int outcome = RunUnprivileged([&] {
-        if (CArchive::OpenForLoad(path) || errno != EACCES)
+        int cause = 0;
+        if (CArchive::OpenForLoad(path, &cause) || cause != EACCES)
             return 1;
         try {
             StoreValues(path, 6, "theirs");
