@@ -177,7 +177,7 @@ def main():
     if not os.access(cli, os.X_OK):
         print("backup_vs_cp_rsync: no zephyrcask-cli in %s" % bin_dir)
         return 1
-    for tool in ("cp", "rsync", "sync", "rm"):
+    for tool in ("cp", "rsync", "sync", "rm", "diff"):
         if shutil.which(tool) is None:
             print("backup_vs_cp_rsync: %s is not installed" % tool)
             return 1
@@ -228,8 +228,10 @@ def measure(cli, work):
     backup = [cli, "--database", database, "backup", "Bench"]
     restore = [cli, "--database", database, "restore", "BenchRestore", "--yes"]
 
+    verify = [cli, "--database", database, "verify", "Bench"]
     times = {key: [] for key in ("first-ours", "first-cp", "first-rsync", "same-ours", "same-rsync",
-                                 "changed-ours", "changed-rsync", "restore-ours", "restore-cp")}
+                                 "changed-ours", "changed-rsync", "verify-ours", "verify-diff", "restore-ours",
+                                 "restore-cp")}
     changed_count = max(1, round(len(small) * CHANGED_SHARE))
     for round_index in range(ROUNDS):
         # a. First backup into an absent destination.
@@ -266,7 +268,15 @@ def measure(cli, work):
             times[key].append(changed[key]())
         check_exact(src, ours, "after the repeat backup with changes")
 
-        # d. Restore of the whole backup into a fresh original, against cp -a of that same backup.
+        # d. Reading both trees whole to compare them, with a warm cache: verify against diff -r.
+        checks = {
+            "verify-ours": lambda: timed(verify),
+            "verify-diff": lambda: timed(["diff", "-rq", "--no-dereference", src, ours]),
+        }
+        for key in in_turn(round_index, list(checks)):
+            times[key].append(checks[key]())
+
+        # e. Restore of the whole backup into a fresh original, against cp -a of that same backup.
         remove(restored)
         remove(cp_restored)
         flush(work)
@@ -283,6 +293,7 @@ def measure(cli, work):
     report("repeat, unchanged", times["same-ours"], "rsync -a --delete", times["same-rsync"], 0.5)
     report("repeat, 1%% changed (%d files)" % changed_count, times["changed-ours"], "rsync -a --delete",
            times["changed-rsync"], 0.5)
+    report("verify, warm cache", times["verify-ours"], "diff -rq", times["verify-diff"])
     report("restore", times["restore-ours"], "cp -a", times["restore-cp"])
     print("each round, in seconds:")
     for key, values in times.items():

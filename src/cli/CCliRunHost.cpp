@@ -1,50 +1,13 @@
 #include "cli/CCliRunHost.h"
 
-#include <chrono>
-#include <cstdio>
 #include <ostream>
-#include <unistd.h>
 
+#include "cli/TerminalProgress.h"
 #include "engine/CopyProgress.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CBackupLog.h"
 
 namespace {
-
-// Redraws one line on a terminal, a few times a second at most.
-class CTerminalProgress final : public CCopyMonitor
-{
-public:
-    explicit CTerminalProgress(std::ostream& err) : m_err(err), m_bEnabled(::isatty(STDERR_FILENO) == 1) {}
-    ~CTerminalProgress() override
-    {
-        if (m_bDrawn)
-            m_err << "\r\033[K" << std::flush;
-    }
-
-    void OnProgress(const CCopyProgress& progress) override
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (!m_bEnabled || now - m_lastDrawn < std::chrono::milliseconds(200))
-            return;
-        m_lastDrawn = now;
-        m_bDrawn = true;
-        char line[128];
-        std::snprintf(
-            line, sizeof line, "%llu/%llu files, %.1f/%.1f MiB  ", static_cast<unsigned long long>(progress.nFilesDone),
-            static_cast<unsigned long long>(progress.nFilesTotal), static_cast<double>(progress.nBytesDone) / 1048576.0,
-            static_cast<double>(progress.nBytesTotal) / 1048576.0);
-        m_err << "\r\033[K" << line << progress.strCurrentPath.substr(0, 60) << std::flush;
-    }
-    bool IsCancelled() const override { return false; }
-    bool WantsTotals() const override { return m_bEnabled; }
-
-private:
-    std::ostream& m_err;
-    bool m_bEnabled;
-    bool m_bDrawn = false;
-    std::chrono::steady_clock::time_point m_lastDrawn{};
-};
 
 const char* OutcomeWord(EItemOutcome outcome)
 {

@@ -6,6 +6,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/ListCommands.h"
 #include "cli/RunCommands.h"
+#include "cli/VerifyCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -34,6 +35,9 @@ int main(int argc, char** argv)
         command->add_flag("--allow-empty-source", run.bAllowEmptySource,
                           "Let an empty source folder empty its copy (an unmounted drive looks empty)");
 
+    CLI::App* verify = app.add_subcommand("verify", "Compare every copy of a profile with its original, byte for byte");
+    verify->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -56,6 +60,8 @@ int main(int argc, char** argv)
         return RunBackupCommand(data, run, std::cout, std::cerr);
     if (*restore)
         return RunRestoreCommand(data, run, std::cout, std::cerr);
+    if (*verify)
+        return VerifyCommand(data, profileName, std::cout, std::cerr);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     return PrintLog(data.Log(), asJson, std::cout);

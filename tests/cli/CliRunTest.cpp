@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/xattr.h>
@@ -274,4 +275,59 @@ TEST_F(CliRunTest, AKilledBackupLeavesNoPartialFileUnderARealNameAndTheNextRunTi
     }
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
     EXPECT_EQ(ListTree(copy), ListTree(m_files.Path("tree")));
+}
+
+TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
+{
+    std::string large(3 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 131 % 251);
+    m_files.CreateFile("Letters/large", large);
+    m_files.CreateFile("Letters/short", "short text");
+    m_files.CreateFile("Letters/private", "mode");
+    m_files.CreateFile("Letters/sub/deep", "deep");
+    m_files.CreateFile("note.txt", "note");
+    SaveItems({{m_files.Path("Letters"), m_files.Path("save/Letters")},
+               {m_files.Path("note.txt"), m_files.Path("save/note.txt")}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    const CProgramResult fresh = Cli({"verify", "Docs"});
+    EXPECT_EQ(fresh.nExitCode, 0) << fresh.strErr;
+    EXPECT_EQ(fresh.strOut, "The copy is whole.\n");
+
+    const std::string copy = m_files.Path("save/Letters/");
+    const struct
+    {
+        const char* name;
+        std::function<void()> damage;
+        std::string line;
+    } cases[] = {
+        {"a byte flipped in the middle of a large file",
+         [&] {
+             std::string flipped = large;
+             flipped[large.size() / 2] ^= 0x20;
+             m_files.CreateFile("save/Letters/large", flipped);
+         },
+         "content  " + m_files.Path("Letters/large") + "  (differs in the block at byte 1048576)"},
+        {"a truncated file", [&] { ASSERT_EQ(::truncate((copy + "short").c_str(), 5), 0); },
+         "size  " + m_files.Path("Letters/short") + "  (10 / 5)"},
+        {"a changed mode", [&] { ASSERT_EQ(::chmod((copy + "private").c_str(), 0600), 0); },
+         "mode  " + m_files.Path("Letters/private") + "  (0644 / 0600)"},
+        {"a missing file", [&] { ASSERT_EQ(::unlink((copy + "sub/deep").c_str()), 0); },
+         "missing  " + m_files.Path("Letters/sub/deep")},
+        {"a file the original does not have", [&] { m_files.CreateFile("save/Letters/stray", "x"); },
+         "extra  " + m_files.Path("Letters/stray")},
+        {"a missing copy of a file item", [&] { ASSERT_EQ(::unlink(m_files.Path("save/note.txt").c_str()), 0); },
+         "missing  " + m_files.Path("save/note.txt") + "  (the copy is not there)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(m_files.Path("Letters/private").c_str(), 0644);
+        ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+        c.damage();
+        const std::string before = ListTree(m_files.Path("save"));
+        const CProgramResult result = Cli({"verify", "Docs"});
+        EXPECT_EQ(result.nExitCode, 1);
+        EXPECT_EQ(result.strOut, c.line + "\n1 difference.\n");
+        EXPECT_EQ(ListTree(m_files.Path("save")), before) << "verify writes nothing";
+    }
 }

@@ -1,0 +1,40 @@
+#include "cli/TerminalProgress.h"
+
+#include <cstdio>
+#include <ostream>
+#include <unistd.h>
+
+CTerminalProgress::CTerminalProgress(std::ostream& err) : m_err(err), m_bEnabled(::isatty(STDERR_FILENO) == 1) {}
+
+CTerminalProgress::~CTerminalProgress()
+{
+    if (m_bDrawn)
+        m_err << "\r\033[K" << std::flush;
+}
+
+void CTerminalProgress::OnProgress(const CCopyProgress& progress)
+{
+    char counts[128];
+    std::snprintf(
+        counts, sizeof counts, "%llu/%llu files, %.1f/%.1f MiB  ", static_cast<unsigned long long>(progress.nFilesDone),
+        static_cast<unsigned long long>(progress.nFilesTotal), static_cast<double>(progress.nBytesDone) / 1048576.0,
+        static_cast<double>(progress.nBytesTotal) / 1048576.0);
+    Draw(counts, progress.strCurrentPath);
+}
+
+void CTerminalProgress::ShowBytes(std::uint64_t bytes, const std::string& path)
+{
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%.1f MiB compared  ", static_cast<double>(bytes) / 1048576.0);
+    Draw(counts, path);
+}
+
+void CTerminalProgress::Draw(const char* counts, const std::string& path)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bEnabled || now - m_lastDrawn < std::chrono::milliseconds(200))
+        return;
+    m_lastDrawn = now;
+    m_bDrawn = true;
+    m_err << "\r\033[K" << counts << path.substr(0, 60) << std::flush;
+}
