@@ -7,11 +7,11 @@
 #include "cli/CCliDatabase.h"
 #include "cli/CCliRunHost.h"
 #include "cli/ExitCodes.h"
+#include "cli/FolderLock.h"
 #include "cli/SavedItems.h"
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
-#include "store/DatabaseFolderFiles.h"
 #include "store/ProfileFile.h"
 
 namespace {
@@ -29,16 +29,8 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
         return kExitNotConfirmed;
     }
     const CInstanceLock lock(doc.m_strDatabaseFolder);
-    if (lock.IsInUse()) {
-        err << "zephyrcask-cli: " << doc.m_strDatabaseFolder
-            << " is in use by another Zephyrcask; nothing was changed\n";
-        return kExitInUse;
-    }
-    if (!lock.IsHeld()) {
-        doc.ReportDataFileError(CFileError::FromErrno(lock.Error(), doc.m_strDatabaseFolder));
-        return kExitDataFileError;
-    }
-    RemoveLeftoverTempFiles(doc.m_strDatabaseFolder);
+    if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
+        return code;
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     std::vector<CProfileItem> items;

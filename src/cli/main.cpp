@@ -5,6 +5,7 @@
 #include "cli/CCliDatabase.h"
 #include "cli/ExitCodes.h"
 #include "cli/ListCommands.h"
+#include "cli/ProfileCommands.h"
 #include "cli/RunCommands.h"
 #include "cli/VerifyCommand.h"
 
@@ -38,6 +39,27 @@ int main(int argc, char** argv)
     CLI::App* verify = app.add_subcommand("verify", "Compare every copy of a profile with its original, byte for byte");
     verify->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
 
+    CProfileEdit edit;
+    const char* const nameHelp = "Profile name (exact; the lowest slot wins)";
+    CLI::App* newProfile = app.add_subcommand("new", "Make a profile in the first free slot, created now");
+    newProfile->add_option("NAME", edit.strProfile, "Name of the new profile")->required();
+    newProfile->add_option("--comment", edit.optComment, "Its comment");
+    CLI::App* add = app.add_subcommand("add", "Add an item: FROM copied into DEST_FOLDER under its own name");
+    add->add_option("NAME", edit.strProfile, nameHelp)->required();
+    add->add_option("FROM", edit.strFrom, "The file or folder to back up")->required();
+    add->add_option("DEST_FOLDER", edit.strDestinationFolder, "The folder its copy goes into")->required();
+    CLI::App* remove = app.add_subcommand("remove", "Remove an item from a profile");
+    remove->add_option("NAME", edit.strProfile, nameHelp)->required();
+    remove->add_option("INDEX", edit.nIndex, "The item's place in the items list, 0 for the first")->required();
+    CLI::App* comment = app.add_subcommand("comment", "Set a profile's comment");
+    comment->add_option("NAME", edit.strProfile, nameHelp)->required();
+    comment->add_option("TEXT", edit.optComment, "The comment (\"\" for none)")->required();
+    CLI::App* rename = app.add_subcommand("rename", "Rename a profile");
+    rename->add_option("NAME", edit.strProfile, nameHelp)->required();
+    rename->add_option("NEW", edit.strNewName, "Its new name")->required();
+    CLI::App* deleteProfile = app.add_subcommand("delete", "Delete a profile (its definition file is kept)");
+    deleteProfile->add_option("NAME", edit.strProfile, nameHelp)->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -62,6 +84,18 @@ int main(int argc, char** argv)
         return RunRestoreCommand(data, run, std::cout, std::cerr);
     if (*verify)
         return VerifyCommand(data, profileName, std::cout, std::cerr);
+    if (*newProfile)
+        return NewProfileCommand(data, edit, std::cerr);
+    if (*add)
+        return AddItemCommand(data, edit, std::cerr);
+    if (*remove)
+        return RemoveItemCommand(data, edit, std::cerr);
+    if (*comment)
+        return CommentCommand(data, edit, std::cerr);
+    if (*rename)
+        return RenameCommand(data, edit, std::cerr);
+    if (*deleteProfile)
+        return DeleteProfileCommand(data, edit, std::cerr);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     return PrintLog(data.Log(), asJson, std::cout);
