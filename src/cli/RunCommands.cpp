@@ -19,9 +19,17 @@ namespace {
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
-    const int slot = FindProfileByName(doc, options.strProfile, err);
+    const int slot = options.nSlot >= 0 ? options.nSlot : FindProfileByName(doc, options.strProfile, err);
     if (slot < 0)
         return kExitNoSuchProfile;
+    // A schedule names its profile by slot and name: one deleted or renamed since is not run in its place.
+    if (slot >= kProfileSlotCount || doc.m_strProfileName[slot] != options.strProfile) {
+        err << "zephyrcask-cli: the profile \"" << options.strProfile << "\" of slot " << slot
+            << " is gone (deleted or renamed); nothing was copied. Remove its schedule with: zephyrcask-cli unschedule "
+               "\""
+            << options.strProfile << "\"\n";
+        return kExitNoSuchProfile;
+    }
     CStderrMessageBox& messages = data.MessageBoxes();
     if (kind == ERunKind::Restore && !options.bConfirmed) {
         messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::kRestoreWarningText, MB_YESNO | MB_ICONQUESTION);

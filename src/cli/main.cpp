@@ -6,6 +6,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/ListCommands.h"
 #include "cli/ProfileCommands.h"
+#include "cli/ScheduleCommands.h"
 #include "cli/RunCommands.h"
 #include "cli/VerifyCommand.h"
 
@@ -36,6 +37,10 @@ int main(int argc, char** argv)
         command->add_flag("--allow-empty-source", run.bAllowEmptySource,
                           "Let an empty source folder empty its copy (an unmounted drive looks empty)");
 
+    backup->add_option("--slot", run.nSlot, "Run only if the profile is still the one in this slot (schedules)")
+        ->check(CLI::Range(0, kProfileSlotCount - 1));
+    backup->add_flag("--scheduled", run.bScheduled, "Started by a timer: problems raise a desktop notification");
+
     CLI::App* verify = app.add_subcommand("verify", "Compare every copy of a profile with its original, byte for byte");
     verify->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
 
@@ -59,6 +64,18 @@ int main(int argc, char** argv)
     rename->add_option("NEW", edit.strNewName, "Its new name")->required();
     CLI::App* deleteProfile = app.add_subcommand("delete", "Delete a profile (its definition file is kept)");
     deleteProfile->add_option("NAME", edit.strProfile, nameHelp)->required();
+
+    CScheduleTimes times;
+    CLI::App* schedule = app.add_subcommand("schedule", "Back a profile up on a schedule (a systemd user timer)");
+    schedule->add_option("NAME", profileName, nameHelp)->required();
+    schedule->add_option("--daily", times.strDaily, "Every day at HH:MM");
+    std::vector<std::string> weekly;
+    schedule->add_option("--weekly", weekly, "Every week on DAY (Mon to Sun) at HH:MM")->expected(2);
+    schedule->add_flag("--hourly", times.bHourly, "Every hour");
+    schedule->add_option("--on-calendar", times.strOnCalendar, "A systemd calendar expression");
+    CLI::App* unschedule = app.add_subcommand("unschedule", "Remove a profile's schedule");
+    unschedule->add_option("NAME", profileName, nameHelp)->required();
+    CLI::App* schedules = app.add_subcommand("schedules", "List the schedules with their next and last runs");
 
     try {
         app.parse(argc, argv);
@@ -96,6 +113,17 @@ int main(int argc, char** argv)
         return RenameCommand(data, edit, std::cerr);
     if (*deleteProfile)
         return DeleteProfileCommand(data, edit, std::cerr);
+    if (*schedule) {
+        if (weekly.size() == 2) {
+            times.strWeeklyDay = weekly[0];
+            times.strWeeklyAt = weekly[1];
+        }
+        return ScheduleCommand(data, profileName, times, std::cout, std::cerr);
+    }
+    if (*unschedule)
+        return UnscheduleCommand(data, profileName, std::cout, std::cerr);
+    if (*schedules)
+        return ListSchedulesCommand(data, std::cout, std::cerr);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     return PrintLog(data.Log(), asJson, std::cout);
