@@ -123,7 +123,7 @@ int ScheduleCommand(CCliDatabase& data, const std::string& profile, const CSched
             << "\n";
         return kExitUsage;
     }
-    const CScheduledBackup backup{ThisProgram(), doc.m_strDatabaseFolder, slot, profile, *calendar};
+    const CScheduledBackup backup{ThisProgram(), doc.m_strDatabaseFolder, slot, profile, *calendar, times.bNotify};
     const std::string folder = UserUnitFolder();
     const std::string unit = ScheduleUnitName(doc.m_strDatabaseFolder, slot);
     try {

@@ -149,6 +149,7 @@ std::string ServiceUnitText(const CScheduledBackup& backup)
          << "ExecStart=" << ExecWord(backup.strProgram) << ' ' << ExecWord("--database") << ' '
          << ExecWord(backup.strDatabaseFolder) << ' ' << ExecWord("backup") << ' ' << ExecWord(backup.strProfile) << ' '
          << ExecWord("--slot") << ' ' << ExecWord(std::to_string(backup.nSlot)) << ' ' << ExecWord("--scheduled")
+         << (backup.bNotify ? " " + ExecWord("--notify") : "")
          << "\n"
          // A backup in the background should not slow down what the person is doing.
          << "Nice=10\n"

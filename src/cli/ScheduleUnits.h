@@ -10,6 +10,7 @@ struct CScheduleTimes
     std::string strWeeklyDay, strWeeklyAt; // --weekly DAY HH:MM
     bool bHourly = false;                  // --hourly
     std::string strOnCalendar;             // --on-calendar EXPR, as systemd reads it
+    bool bNotify = false;                  // --notify: a backup that went well raises a notification too
 };
 
 // The calendar expression, or nothing with why on error when the times are not one valid choice.
@@ -23,6 +24,7 @@ struct CScheduledBackup
     int nSlot = -1;                // the profile's slot, checked against its name when the timer fires
     std::string strProfile;
     std::string strCalendar;
+    bool bNotify = false;
 };
 
 // The units' name without its suffix: the slot and a short mark of the folder, so that schedules of

@@ -7,6 +7,7 @@
 #include "cli/ListCommands.h"
 #include "cli/ProfileCommands.h"
 #include "cli/ScheduleCommands.h"
+#include "cli/ScheduledRunNotice.h"
 #include "cli/RunCommands.h"
 #include "cli/VerifyCommand.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     backup->add_option("--slot", run.nSlot, "Run only if the profile is still the one in this slot (schedules)")
         ->check(CLI::Range(0, kProfileSlotCount - 1));
     backup->add_flag("--scheduled", run.bScheduled, "Started by a timer: problems raise a desktop notification");
+    backup->add_flag("--notify", run.bNotify, "With --scheduled: a backup that went well raises one too");
 
     CLI::App* verify = app.add_subcommand("verify", "Compare every copy of a profile with its original, byte for byte");
     verify->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
@@ -72,6 +74,7 @@ int main(int argc, char** argv)
     std::vector<std::string> weekly;
     schedule->add_option("--weekly", weekly, "Every week on DAY (Mon to Sun) at HH:MM")->expected(2);
     schedule->add_flag("--hourly", times.bHourly, "Every hour");
+    schedule->add_flag("--notify", times.bNotify, "Raise a desktop notification after a backup that went well too");
     schedule->add_option("--on-calendar", times.strOnCalendar, "A systemd calendar expression");
     CLI::App* unschedule = app.add_subcommand("unschedule", "Remove a profile's schedule");
     unschedule->add_option("NAME", profileName, nameHelp)->required();
@@ -85,8 +88,11 @@ int main(int argc, char** argv)
     }
 
     CCliDatabase data(std::cerr);
-    if (const int code = data.Open(database); code != kExitOk)
+    if (const int code = data.Open(database); code != kExitOk) {
+        if (*backup && run.bScheduled)
+            NoticeScheduledRun(run.strProfile, code, run.bNotify);
         return code;
+    }
     if (*folder) {
         std::cout << data.Doc().m_strDatabaseFolder << '\n';
         return kExitOk;
@@ -95,8 +101,12 @@ int main(int argc, char** argv)
         return PrintProfiles(data.Doc(), asJson, std::cout);
     if (*items)
         return PrintItems(data.Doc(), profileName, asJson, std::cout, std::cerr);
-    if (*backup)
-        return RunBackupCommand(data, run, std::cout, std::cerr);
+    if (*backup) {
+        const int code = RunBackupCommand(data, run, std::cout, std::cerr);
+        if (run.bScheduled)
+            NoticeScheduledRun(run.strProfile, code, run.bNotify);
+        return code;
+    }
     if (*restore)
         return RunRestoreCommand(data, run, std::cout, std::cerr);
     if (*verify)
