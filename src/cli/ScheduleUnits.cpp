@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -16,11 +17,10 @@ constexpr const char* kCalendarKey = "OnCalendar=";
 
 bool IsClockTime(const std::string& text)
 {
-    int hour = -1;
-    int minute = -1;
-    char end = 0;
-    return text.size() == 5 && text[2] == ':' && std::sscanf(text.c_str(), "%2d:%2d%c", &hour, &minute, &end) == 2 &&
-           hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && std::isdigit(static_cast<unsigned char>(text[0]));
+    const auto digit = [&](std::size_t at) { return std::isdigit(static_cast<unsigned char>(text[at])) != 0; };
+    if (text.size() != 5 || text[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4))
+        return false;
+    return std::stoi(text.substr(0, 2)) <= 23 && std::stoi(text.substr(3, 2)) <= 59;
 }
 
 std::optional<std::string> WeekdayOf(std::string day)

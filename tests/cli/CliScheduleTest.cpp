@@ -96,6 +96,7 @@ TEST_F(CliScheduleTest, SchedulesThatCannotBeReadAreRefusedAndWriteNothing)
         {"schedule", "Docs"},
         {"schedule", "Docs", "--daily", "24:00"},
         {"schedule", "Docs", "--daily", "7:5"},
+        {"schedule", "Docs", "--daily", "12:+5"},
         {"schedule", "Docs", "--weekly", "Someday", "10:00"},
         {"schedule", "Docs", "--daily", "10:00", "--hourly"},
         {"schedule", "Docs", "--on-calendar", "line\nbreak"},
