@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -15,14 +16,8 @@ namespace {
 std::map<std::string, std::string> FolderBytes(const CTempDir& dir)
 {
     std::map<std::string, std::string> files;
-    std::string names = ListFolder(dir.Path());
-    for (std::size_t start = 0; start < names.size();) {
-        const std::size_t end = names.find('\n', start);
-        const std::string name = names.substr(start, end - start);
-        if (!name.empty())
-            files[name] = ReadWholeFile(dir.Path(name));
-        start = end == std::string::npos ? names.size() : end + 1;
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        files[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
     return files;
 }
 
@@ -99,7 +94,7 @@ TEST_F(CliProfileTest, ProfileMadeFromTheCommandLineIsTheFilesTheWindowWrites)
     doc.SaveCatalogue();
 
     EXPECT_EQ(cliDoc.m_nCreatedYear[0] > 2000, true) << "the creation time is now";
-    EXPECT_EQ(ListFolder(m_db.Path()), ListFolder(window.Path()));
+    EXPECT_EQ(ListFolder(m_db.Path()), "ZCprofile0.dat ZCprofile1.dat ZCprofile2.dat Zephyrcask10.dat");
     EXPECT_EQ(FolderBytes(m_db), FolderBytes(window));
 }
 
