@@ -41,7 +41,8 @@ protected:
             "-c",
             // The call to the listener returns once it has printed, so it may end with the command.
             "rm -f \"$1\"; \"$0\" \"$1\" 30 > \"$2\" & listener=$!; "
-            "while [ ! -e \"$1\" ]; do sleep 0.05; done; shift 2; \"$@\"; code=$?; kill $listener; exit $code",
+            "while [ ! -e \"$1\" ] && kill -0 $listener 2>/dev/null; do sleep 0.05; done; shift 2; \"$@\"; code=$?; "
+            "kill $listener; exit $code",
             ZC_NOTIFICATION_LISTENER_PATH, m_files.Path("ready"), m_files.Path("shown")};
         script.insert(script.end(), args.begin(), args.end());
         script.insert(script.begin(), {"--", "/bin/sh"});
