@@ -6,8 +6,8 @@ set -euo pipefail
 packages=()
 for need in "$@"; do
     case "$need" in
-        build) packages+=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra libcli11-dev nlohmann-json3-dev) ;;
-        test) packages+=(libgtest-dev libgmock-dev util-linux rsync python3 acl libcap2-bin) ;;
+        build) packages+=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra libcli11-dev nlohmann-json3-dev libsystemd-dev) ;;
+        test) packages+=(libgtest-dev libgmock-dev util-linux rsync python3 acl libcap2-bin systemd dbus) ;;
         bench) packages+=(libbenchmark-dev rsync coreutils python3) ;;
         fuzz) packages+=(clang libclang-rt-dev) ;;
         package) packages+=(dpkg-dev file) ;;

@@ -10,4 +10,6 @@ enum EExitCode : int
     kExitDataFileError = 4,
     kExitNotConfirmed = 5, // a restore without --yes
     kExitInUse = 6,        // another instance works on the database folder
+    kExitRefused = 7,      // a change refused by the window's rules; nothing was changed
+    kExitNotEnabled = 8,   // a schedule written but not enabled (no user systemd)
 };

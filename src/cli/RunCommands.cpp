@@ -7,11 +7,11 @@
 #include "cli/CCliDatabase.h"
 #include "cli/CCliRunHost.h"
 #include "cli/ExitCodes.h"
+#include "cli/FolderLock.h"
 #include "cli/SavedItems.h"
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
-#include "store/DatabaseFolderFiles.h"
 #include "store/ProfileFile.h"
 
 namespace {
@@ -19,9 +19,17 @@ namespace {
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
-    const int slot = FindProfileByName(doc, options.strProfile, err);
+    const int slot = options.nSlot >= 0 ? options.nSlot : FindProfileByName(doc, options.strProfile, err);
     if (slot < 0)
         return kExitNoSuchProfile;
+    // A schedule names its profile by slot and name: one deleted or renamed since is not run in its place.
+    if (slot >= kProfileSlotCount || doc.m_strProfileName[slot] != options.strProfile) {
+        err << "zephyrcask-cli: the profile \"" << options.strProfile << "\" of slot " << slot
+            << " is gone (deleted or renamed); nothing was copied. Remove its schedule with: zephyrcask-cli unschedule "
+               "\""
+            << options.strProfile << "\"\n";
+        return kExitNoSuchProfile;
+    }
     CStderrMessageBox& messages = data.MessageBoxes();
     if (kind == ERunKind::Restore && !options.bConfirmed) {
         messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::kRestoreWarningText, MB_YESNO | MB_ICONQUESTION);
@@ -29,16 +37,8 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
         return kExitNotConfirmed;
     }
     const CInstanceLock lock(doc.m_strDatabaseFolder);
-    if (lock.IsInUse()) {
-        err << "zephyrcask-cli: " << doc.m_strDatabaseFolder
-            << " is in use by another Zephyrcask; nothing was changed\n";
-        return kExitInUse;
-    }
-    if (!lock.IsHeld()) {
-        doc.ReportDataFileError(CFileError::FromErrno(lock.Error(), doc.m_strDatabaseFolder));
-        return kExitDataFileError;
-    }
-    RemoveLeftoverTempFiles(doc.m_strDatabaseFolder);
+    if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
+        return code;
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     std::vector<CProfileItem> items;

@@ -5,6 +5,9 @@
 #include "cli/CCliDatabase.h"
 #include "cli/ExitCodes.h"
 #include "cli/ListCommands.h"
+#include "cli/ProfileCommands.h"
+#include "cli/ScheduleCommands.h"
+#include "cli/ScheduledRunNotice.h"
 #include "cli/RunCommands.h"
 #include "cli/VerifyCommand.h"
 
@@ -35,8 +38,47 @@ int main(int argc, char** argv)
         command->add_flag("--allow-empty-source", run.bAllowEmptySource,
                           "Let an empty source folder empty its copy (an unmounted drive looks empty)");
 
+    backup->add_option("--slot", run.nSlot, "Run only if the profile is still the one in this slot (schedules)")
+        ->check(CLI::Range(0, kProfileSlotCount - 1));
+    backup->add_flag("--scheduled", run.bScheduled, "Started by a timer: problems raise a desktop notification");
+    backup->add_flag("--notify", run.bNotify, "With --scheduled: a backup that went well raises one too");
+
     CLI::App* verify = app.add_subcommand("verify", "Compare every copy of a profile with its original, byte for byte");
     verify->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
+
+    CProfileEdit edit;
+    const char* const nameHelp = "Profile name (exact; the lowest slot wins)";
+    CLI::App* newProfile = app.add_subcommand("new", "Make a profile in the first free slot, created now");
+    newProfile->add_option("NAME", edit.strProfile, "Name of the new profile")->required();
+    newProfile->add_option("--comment", edit.optComment, "Its comment");
+    CLI::App* add = app.add_subcommand("add", "Add an item: FROM copied into DEST_FOLDER under its own name");
+    add->add_option("NAME", edit.strProfile, nameHelp)->required();
+    add->add_option("FROM", edit.strFrom, "The file or folder to back up")->required();
+    add->add_option("DEST_FOLDER", edit.strDestinationFolder, "The folder its copy goes into")->required();
+    CLI::App* remove = app.add_subcommand("remove", "Remove an item from a profile");
+    remove->add_option("NAME", edit.strProfile, nameHelp)->required();
+    remove->add_option("INDEX", edit.nIndex, "The item's place in the items list, 0 for the first")->required();
+    CLI::App* comment = app.add_subcommand("comment", "Set a profile's comment");
+    comment->add_option("NAME", edit.strProfile, nameHelp)->required();
+    comment->add_option("TEXT", edit.optComment, "The comment (\"\" for none)")->required();
+    CLI::App* rename = app.add_subcommand("rename", "Rename a profile");
+    rename->add_option("NAME", edit.strProfile, nameHelp)->required();
+    rename->add_option("NEW", edit.strNewName, "Its new name")->required();
+    CLI::App* deleteProfile = app.add_subcommand("delete", "Delete a profile (its definition file is kept)");
+    deleteProfile->add_option("NAME", edit.strProfile, nameHelp)->required();
+
+    CScheduleTimes times;
+    CLI::App* schedule = app.add_subcommand("schedule", "Back a profile up on a schedule (a systemd user timer)");
+    schedule->add_option("NAME", profileName, nameHelp)->required();
+    schedule->add_option("--daily", times.strDaily, "Every day at HH:MM");
+    std::vector<std::string> weekly;
+    schedule->add_option("--weekly", weekly, "Every week on DAY (Mon to Sun) at HH:MM")->expected(2);
+    schedule->add_flag("--hourly", times.bHourly, "Every hour");
+    schedule->add_flag("--notify", times.bNotify, "Raise a desktop notification after a backup that went well too");
+    schedule->add_option("--on-calendar", times.strOnCalendar, "A systemd calendar expression");
+    CLI::App* unschedule = app.add_subcommand("unschedule", "Remove a profile's schedule");
+    unschedule->add_option("NAME", profileName, nameHelp)->required();
+    CLI::App* schedules = app.add_subcommand("schedules", "List the schedules with their next and last runs");
 
     try {
         app.parse(argc, argv);
@@ -46,8 +88,11 @@ int main(int argc, char** argv)
     }
 
     CCliDatabase data(std::cerr);
-    if (const int code = data.Open(database); code != kExitOk)
+    if (const int code = data.Open(database); code != kExitOk) {
+        if (*backup && run.bScheduled)
+            NoticeScheduledRun(run.strProfile, code, run.bNotify);
         return code;
+    }
     if (*folder) {
         std::cout << data.Doc().m_strDatabaseFolder << '\n';
         return kExitOk;
@@ -56,12 +101,39 @@ int main(int argc, char** argv)
         return PrintProfiles(data.Doc(), asJson, std::cout);
     if (*items)
         return PrintItems(data.Doc(), profileName, asJson, std::cout, std::cerr);
-    if (*backup)
-        return RunBackupCommand(data, run, std::cout, std::cerr);
+    if (*backup) {
+        const int code = RunBackupCommand(data, run, std::cout, std::cerr);
+        if (run.bScheduled)
+            NoticeScheduledRun(run.strProfile, code, run.bNotify);
+        return code;
+    }
     if (*restore)
         return RunRestoreCommand(data, run, std::cout, std::cerr);
     if (*verify)
         return VerifyCommand(data, profileName, std::cout, std::cerr);
+    if (*newProfile)
+        return NewProfileCommand(data, edit, std::cerr);
+    if (*add)
+        return AddItemCommand(data, edit, std::cerr);
+    if (*remove)
+        return RemoveItemCommand(data, edit, std::cerr);
+    if (*comment)
+        return CommentCommand(data, edit, std::cerr);
+    if (*rename)
+        return RenameCommand(data, edit, std::cerr);
+    if (*deleteProfile)
+        return DeleteProfileCommand(data, edit, std::cerr);
+    if (*schedule) {
+        if (weekly.size() == 2) {
+            times.strWeeklyDay = weekly[0];
+            times.strWeeklyAt = weekly[1];
+        }
+        return ScheduleCommand(data, profileName, times, std::cout, std::cerr);
+    }
+    if (*unschedule)
+        return UnscheduleCommand(data, profileName, std::cout, std::cerr);
+    if (*schedules)
+        return ListSchedulesCommand(data, std::cout, std::cerr);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     return PrintLog(data.Log(), asJson, std::cout);

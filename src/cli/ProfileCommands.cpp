@@ -1,0 +1,191 @@
+#include "cli/ProfileCommands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "cli/CCliDatabase.h"
+#include "cli/ExitCodes.h"
+#include "cli/FolderLock.h"
+#include "cli/SavedItems.h"
+#include "engine/ItemOverlap.h"
+#include "platform/CInstanceLock.h"
+#include "platform/CMessageBoxService.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "store/CDataFileError.h"
+#include "store/ProfileFile.h"
+
+namespace {
+
+// The window's own texts for the same refusals (the New-profile dialog and the Profiles page).
+const char* const kNameNeededText =
+    "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.";
+const char* const kProfilesFullText = "Profiles are full!";
+
+// The window takes a name only when something other than blanks is left once it is trimmed: a blank
+// name would mark the slot free, and the profile could never be listed or opened again.
+bool IsBlankName(const std::string& name)
+{
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+int Refuse(CCliDatabase& data, const std::string& text, unsigned type = MB_ICONINFORMATION)
+{
+    data.MessageBoxes().Show("INFO BOX", text, type);
+    return kExitRefused;
+}
+
+// Holds the folder and reads the catalogue again under the lock, so a change that another command saved
+// meanwhile is not written over; then lets change work and saves what it reports as changed.
+int WithHeldFolder(CCliDatabase& data, std::ostream& err, const std::function<int(CZephyrcaskDoc&)>& change)
+{
+    CZephyrcaskDoc& doc = data.Doc();
+    const CInstanceLock lock(doc.m_strDatabaseFolder);
+    if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
+        return code;
+    if (GetEntryType(doc.GetDatabaseFileName()) != EEntryType::Missing)
+        doc.LoadCatalogue(doc.GetDatabaseFileName());
+    if (doc.DataFileProblems() > 0)
+        return kExitDataFileError;
+    try {
+        return change(doc);
+    } catch (const CDataFileError& error) {
+        doc.ReportDataFileError(error);
+        return kExitDataFileError;
+    }
+}
+
+// Finds the named profile under the lock and hands its slot on.
+int WithProfile(CCliDatabase& data, const std::string& name, std::ostream& err,
+                const std::function<int(CZephyrcaskDoc&, int)>& change)
+{
+    return WithHeldFolder(data, err, [&](CZephyrcaskDoc& doc) {
+        const int slot = FindProfileByName(doc, name, err);
+        return slot < 0 ? static_cast<int>(kExitNoSuchProfile) : change(doc, slot);
+    });
+}
+
+// A path as the folder trees give it: absolute, without "." or "..", a folder's without its trailing
+// separator.
+std::string TreePath(const std::string& typed)
+{
+    std::string path = std::filesystem::absolute(typed).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+int NewProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+{
+    if (IsBlankName(edit.strProfile))
+        return Refuse(data, kNameNeededText);
+    return WithHeldFolder(data, err, [&](CZephyrcaskDoc& doc) {
+        const int slot = doc.FindProfile("");
+        if (slot < 0)
+            return Refuse(data, kProfilesFullText, MB_ICONEXCLAMATION);
+        const CLocalTime created = doc.Clock().Now();
+        // The definition file first: if it cannot be written, the catalogue does not name the profile.
+        CreateEmptyProfileFile(doc, slot);
+        doc.m_strProfileName[slot] = edit.strProfile;
+        doc.m_nCreatedDay[slot] = created.nDay;
+        doc.m_nCreatedMonth[slot] = created.nMonth;
+        doc.m_nCreatedYear[slot] = created.nYear;
+        doc.m_nCreatedHour[slot] = created.nHour;
+        doc.m_nCreatedMinute[slot] = created.nMinute;
+        doc.m_nCreatedSecond[slot] = created.nSecond;
+        // Without --comment the slot keeps its comment, as a profile made in the window does.
+        if (edit.optComment)
+            doc.m_strComment[slot] = *edit.optComment;
+        doc.SaveCatalogue();
+        return static_cast<int>(kExitOk);
+    });
+}
+
+int AddItemCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+{
+    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        const std::string from = TreePath(edit.strFrom);
+        const std::string folder = TreePath(edit.strDestinationFolder);
+        // The trees list only what is there: a source that exists, a destination that is a folder.
+        if (GetEntryType(from) == EEntryType::Missing) {
+            err << "zephyrcask-cli: " << from << " does not exist; nothing was added\n";
+            return static_cast<int>(kExitRefused);
+        }
+        if (!IsFolderPath(folder)) {
+            err << "zephyrcask-cli: " << folder << " is not a folder; nothing was added\n";
+            return static_cast<int>(kExitRefused);
+        }
+        // The to path is built as the Define page's Add builds it: the destination folder with its
+        // trailing separator, followed by the source's last component. The root has no name to copy to.
+        const std::string name(LastPathComponent(from));
+        if (name.empty())
+            return Refuse(data, "Click once on a file in the \"Select file to backup\"\t\t\t\t  \nbox to select a "
+                                "file/folder.");
+        const std::string toPath = WithTrailingSeparator(folder) + name;
+        std::vector<CProfileItem> items;
+        if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+            return code;
+        // Two copies in one place, or one inside the other, would overwrite each other.
+        if (const int shared = FindSharedDestination(items, toPath); shared >= 0) {
+            const CProfileItem& earlier = items[static_cast<std::size_t>(shared)];
+            return Refuse(data, "The item " + earlier.strFrom + " already copies to\t\t\t\t  \n" + earlier.strTo +
+                                    ".\t\t\t\t  \nTwo items cannot copy to one place or one into the other:\t\t\t\t  \n"
+                                    "choose another destination folder.");
+        }
+        items.push_back({from, toPath, IsFolderPath(from) ? EItemKind::Folder : EItemKind::File});
+        SaveProfileFile(doc, slot, items);
+        return static_cast<int>(kExitOk);
+    });
+}
+
+int RemoveItemCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+{
+    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        std::vector<CProfileItem> items;
+        if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+            return code;
+        if (edit.nIndex < 0 || edit.nIndex >= static_cast<int>(items.size())) {
+            err << "zephyrcask-cli: \"" << edit.strProfile << "\" has no item " << edit.nIndex << " (it has "
+                << items.size() << ", numbered from 0); nothing was removed\n";
+            return static_cast<int>(kExitRefused);
+        }
+        items.erase(items.begin() + edit.nIndex);
+        SaveProfileFile(doc, slot, items);
+        return static_cast<int>(kExitOk);
+    });
+}
+
+int CommentCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+{
+    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        doc.m_strComment[slot] = edit.optComment.value_or("");
+        doc.SaveCatalogue();
+        return static_cast<int>(kExitOk);
+    });
+}
+
+int RenameCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+{
+    if (IsBlankName(edit.strNewName))
+        return Refuse(data, kNameNeededText);
+    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        doc.m_strProfileName[slot] = edit.strNewName;
+        doc.SaveCatalogue();
+        return static_cast<int>(kExitOk);
+    });
+}
+
+int DeleteProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+{
+    // The slot is freed; its definition file stays until a new profile takes the slot, as in the window.
+    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        doc.m_strProfileName[slot].clear();
+        doc.SaveCatalogue();
+        return static_cast<int>(kExitOk);
+    });
+}

@@ -1,0 +1,200 @@
+#include "cli/ScheduleCommands.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "cli/CCliDatabase.h"
+#include "cli/ChildProcess.h"
+#include "cli/ExitCodes.h"
+#include "cli/SavedItems.h"
+#include "cli/TextTable.h"
+#include "platform/FileSystem.h"
+#include "store/CAtomicFile.h"
+#include "store/CDataFileError.h"
+
+namespace {
+
+constexpr const char* kUnitPrefix = "zephyrcask-backup-";
+
+std::string UserUnitFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base =
+        config != nullptr && config[0] == '/' ? config : std::string(home ? home : "") + "/.config";
+    return base + "/systemd/user/";
+}
+
+std::string ThisProgram()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? "zephyrcask-cli" : self.string();
+}
+
+CChildResult Systemctl(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"systemctl", "--user"});
+    return RunChild(args);
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+std::string ReadUnit(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteUnit(const std::string& path, const std::string& text)
+{
+    CAtomicFile file(path);
+    file.Write(text);
+    file.Commit();
+}
+
+// The schedules of this database folder, by unit name.
+std::map<std::string, CScheduledBackup> SchedulesOf(const std::string& databaseFolder)
+{
+    std::map<std::string, CScheduledBackup> schedules;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(UserUnitFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kUnitPrefix, 0) != 0 || entry.path().extension() != ".timer")
+            continue;
+        const std::optional<CScheduledBackup> backup = ReadTimerUnit(ReadUnit(entry.path()));
+        if (backup && backup->strDatabaseFolder == databaseFolder)
+            schedules[entry.path().stem().string()] = *backup;
+    }
+    return schedules;
+}
+
+// systemctl show's KEY=VALUE lines.
+std::map<std::string, std::string> ShowProperties(const std::string& unit, const std::vector<std::string>& keys)
+{
+    std::vector<std::string> args = {"show", unit};
+    for (const std::string& key : keys)
+        args.push_back("--property=" + key);
+    const CChildResult result = Systemctl(args);
+    std::map<std::string, std::string> properties;
+    if (result.nExitCode != 0)
+        return properties;
+    std::istringstream lines(result.strOutput);
+    for (std::string line; std::getline(lines, line);) {
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            properties[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return properties;
+}
+
+std::string Known(const std::string& value)
+{
+    return value.empty() || value == "n/a" ? "-" : value;
+}
+
+} // namespace
+
+int ScheduleCommand(CCliDatabase& data, const std::string& profile, const CScheduleTimes& times, std::ostream& out,
+                    std::ostream& err)
+{
+    std::string problem;
+    const std::optional<std::string> calendar = CalendarOf(times, problem);
+    if (!calendar) {
+        err << "zephyrcask-cli: " << problem << "\n";
+        return kExitUsage;
+    }
+    CZephyrcaskDoc& doc = data.Doc();
+    const int slot = FindProfileByName(doc, profile, err);
+    if (slot < 0)
+        return kExitNoSuchProfile;
+    // A mistyped expression would give a timer that never fires; systemd says what it reads, if it is here.
+    if (const CChildResult check = RunChild({"systemd-analyze", "calendar", *calendar});
+        check.nExitCode != 0 && check.nExitCode != 127) {
+        err << "zephyrcask-cli: systemd cannot read the time \"" << *calendar << "\": " << FirstLine(check.strOutput)
+            << "\n";
+        return kExitUsage;
+    }
+    const CScheduledBackup backup{ThisProgram(), doc.m_strDatabaseFolder, slot, profile, *calendar, times.bNotify};
+    const std::string folder = UserUnitFolder();
+    const std::string unit = ScheduleUnitName(doc.m_strDatabaseFolder, slot);
+    try {
+        if (const int error = CreateFolderPath(folder, 0755); error != 0)
+            throw CFileError::FromErrno(error, folder);
+        WriteUnit(folder + unit + ".service", ServiceUnitText(backup));
+        WriteUnit(folder + unit + ".timer", TimerUnitText(backup));
+    } catch (const CDataFileError& error) {
+        doc.ReportDataFileError(error);
+        return kExitDataFileError;
+    }
+    out << "Wrote " << folder << unit << ".service and .timer (" << *calendar << ")\n";
+    CChildResult enable = Systemctl({"daemon-reload"});
+    if (enable.nExitCode == 0)
+        enable = Systemctl({"enable", "--now", unit + ".timer"});
+    if (enable.nExitCode != 0) {
+        err << "zephyrcask-cli: the schedule could not be enabled: "
+            << (enable.nExitCode == 127 ? "systemctl is not installed" : FirstLine(enable.strOutput)) << "\n"
+            << "zephyrcask-cli: where a user systemd runs, enable it with: systemctl --user daemon-reload && "
+               "systemctl --user enable --now "
+            << unit << ".timer\n";
+        return kExitNotEnabled;
+    }
+    out << "Enabled " << unit << ".timer\n";
+    return kExitOk;
+}
+
+int UnscheduleCommand(CCliDatabase& data, const std::string& profile, std::ostream& out, std::ostream& err)
+{
+    // Found by the name the schedule recorded, so the schedule of a deleted profile can go too.
+    bool found = false;
+    const std::string folder = UserUnitFolder();
+    for (const auto& [unit, backup] : SchedulesOf(data.Doc().m_strDatabaseFolder)) {
+        if (backup.strProfile != profile)
+            continue;
+        found = true;
+        Systemctl({"disable", "--now", unit + ".timer"});
+        for (const char* suffix : {".timer", ".service"}) {
+            std::error_code error;
+            std::filesystem::remove(folder + unit + suffix, error);
+        }
+        out << "Removed " << folder << unit << ".service and .timer\n";
+    }
+    if (!found) {
+        err << "zephyrcask-cli: no schedule backs up a profile named \"" << profile << "\"\n";
+        return kExitNoSuchProfile;
+    }
+    Systemctl({"daemon-reload"});
+    return kExitOk;
+}
+
+int ListSchedulesCommand(CCliDatabase& data, std::ostream& out, std::ostream& err)
+{
+    const CZephyrcaskDoc& doc = data.Doc();
+    CTextTable table({"PROFILE", "SLOT", "WHEN", "NEXT", "LAST", "RESULT"});
+    bool known = true;
+    for (const auto& [unit, backup] : SchedulesOf(doc.m_strDatabaseFolder)) {
+        const bool gone = backup.nSlot < 0 || backup.nSlot >= kProfileSlotCount ||
+                          doc.m_strProfileName[backup.nSlot] != backup.strProfile;
+        auto timer = ShowProperties(unit + ".timer", {"NextElapseUSecRealtime", "LastTriggerUSec"});
+        auto service = ShowProperties(unit + ".service", {"Result", "ExecMainStatus"});
+        known = known && !timer.empty();
+        std::string result = "-";
+        if (Known(timer["LastTriggerUSec"]) != "-")
+            result = service["Result"] == "success" ? "done" : "failed (exit " + service["ExecMainStatus"] + ")";
+        table.AddRow({backup.strProfile + (gone ? " (profile gone)" : ""), std::to_string(backup.nSlot),
+                      backup.strCalendar, Known(timer["NextElapseUSecRealtime"]), Known(timer["LastTriggerUSec"]),
+                      result});
+    }
+    table.Print(out);
+    if (!known)
+        err << "zephyrcask-cli: no user systemd answers here, so the next and last runs are not known\n";
+    return kExitOk;
+}
