@@ -17,20 +17,9 @@
 #include "platform/Paths.h"
 #include "store/CDataFileError.h"
 #include "store/ProfileFile.h"
+#include "store/ProfileRules.h"
 
 namespace {
-
-// The window's own texts for the same refusals (the New-profile dialog and the Profiles page).
-const char* const kNameNeededText =
-    "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.";
-const char* const kProfilesFullText = "Profiles are full!";
-
-// The window takes a name only when something other than blanks is left once it is trimmed: a blank
-// name would mark the slot free, and the profile could never be listed or opened again.
-bool IsBlankName(const std::string& name)
-{
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
 
 int Refuse(CCliDatabase& data, const std::string& text, unsigned type = MB_ICONINFORMATION)
 {
@@ -124,8 +113,7 @@ int AddItemCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& e
         // trailing separator, followed by the source's last component. The root has no name to copy to.
         const std::string name(LastPathComponent(from));
         if (name.empty())
-            return Refuse(data, "Click once on a file in the \"Select file to backup\"\t\t\t\t  \nbox to select a "
-                                "file/folder.");
+            return Refuse(data, kPickASourceText);
         const std::string toPath = WithTrailingSeparator(folder) + name;
         std::vector<CProfileItem> items;
         if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
@@ -133,9 +121,7 @@ int AddItemCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& e
         // Two copies in one place, or one inside the other, would overwrite each other.
         if (const int shared = FindSharedDestination(items, toPath); shared >= 0) {
             const CProfileItem& earlier = items[static_cast<std::size_t>(shared)];
-            return Refuse(data, "The item " + earlier.strFrom + " already copies to\t\t\t\t  \n" + earlier.strTo +
-                                    ".\t\t\t\t  \nTwo items cannot copy to one place or one into the other:\t\t\t\t  \n"
-                                    "choose another destination folder.");
+            return Refuse(data, SharedCopyHint(earlier));
         }
         items.push_back({from, toPath, IsFolderPath(from) ? EItemKind::Folder : EItemKind::File});
         SaveProfileFile(doc, slot, items);

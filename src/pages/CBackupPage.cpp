@@ -12,12 +12,12 @@
 #include "engine/CItemRun.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogRestorePage.h"
-#include "pages/CNewProfileDlg.h"
 #include "pages/COpenedProfile.h"
 #include "pages/CStatusArea.h"
 #include "pages/ReportList.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
+#include "store/ProfileRules.h"
 
 CBackupPage::CBackupPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
                          const CDialogUnits& units, QWidget* parent)
@@ -69,7 +69,7 @@ void CBackupPage::OnUserEdit(bool nameEdited)
 {
     // A blank name is never taken: it would free the opened slot for the next New, which would then
     // write an empty definition over this profile's items.
-    if (!IsBlankName(m_pName->text()))
+    if (!IsBlankName(FromQt(m_pName->text())))
         m_strName = m_pName->text();
     m_strComments = m_pComments->text();
     const int slot = m_opened.Slot();
@@ -83,7 +83,7 @@ void CBackupPage::OnUserEdit(bool nameEdited)
 
 void CBackupPage::OnNameFinished()
 {
-    if (m_opened.Slot() < 0 || !IsBlankName(m_pName->text()))
+    if (m_opened.Slot() < 0 || !IsBlankName(FromQt(m_pName->text())))
         return;
     // The field goes back first, so the box taking the focus finds nothing more to finish.
     m_pName->setText(m_strName);

@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
+#include "store/ProfileRules.h"
 
 namespace {
 
@@ -160,15 +161,13 @@ void CDefinePage::AddItem(const std::string& fromPath, const std::string& toPath
     if (RefuseWithoutOpenedProfile())
         return;
     if (!m_bSourcePicked || fromPath.empty() || toPath.empty()) {
-        InfoBox("Click once on a file in the \"Select file to backup\"\t\t\t\t  \nbox to select a file/folder.");
+        InfoBox(kPickASourceText);
         return;
     }
     // Two copies in one place, or one inside the other, would overwrite each other.
     if (const int shared = FindSharedDestination(m_opened.Items(), toPath); shared >= 0) {
         const CProfileItem& earlier = m_opened.Items()[static_cast<std::size_t>(shared)];
-        InfoBox("The item " + earlier.strFrom + " already copies to\t\t\t\t  \n" + earlier.strTo +
-                ".\t\t\t\t  \nTwo items cannot copy to one place or one into the other:\t\t\t\t  \n"
-                "choose another destination folder.");
+        InfoBox(SharedCopyHint(earlier));
         return;
     }
     m_nRememberedRow = static_cast<int>(m_opened.Items().size());

@@ -7,9 +7,7 @@
 #include "qtbase/CDialogUnits.h"
 #include "qtbase/QtText.h"
 #include "platform/CMessageBoxService.h"
-
-const char* const kNameNeededText =
-    "Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.";
+#include "store/ProfileRules.h"
 
 CNewProfileDlg::CNewProfileDlg(const CClock& clock, CMessageBoxService& messageBoxes, const CDialogUnits& units,
                                QWidget* parent)
@@ -38,7 +36,7 @@ CNewProfileDlg::CNewProfileDlg(const CClock& clock, CMessageBoxService& messageB
 void CNewProfileDlg::OnOK()
 {
     // A profile without a name would be a free slot: it could never be listed or opened again.
-    if (IsBlankName(m_pName->text())) {
+    if (IsBlankName(FromQt(m_pName->text()))) {
         m_messageBoxes.Show("INFO BOX", kNameNeededText, MB_ICONINFORMATION);
         m_pName->setFocus();
         return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QString>
 #include <string>
 
 #include "platform/CClock.h"
@@ -9,13 +8,6 @@
 class CDialogUnits;
 class CMessageBoxService;
 class QLineEdit;
-
-// The hint for a name that is empty or all blanks: such a profile could never be listed or opened again.
-extern const char* const kNameNeededText;
-inline bool IsBlankName(const QString& name)
-{
-    return name.trimmed().isEmpty();
-}
 
 // Asks for the name of a new profile. Its creation time is the moment the user confirms.
 class CNewProfileDlg final : public QDialog

@@ -23,6 +23,7 @@
 #include "store/CZephyrcaskDoc.h"
 #include "store/FormatDateTime.h"
 #include "store/ProfileFile.h"
+#include "store/ProfileRules.h"
 #include "store/ProfileOrder.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ void CProfilesPage::OnNew()
         return;
     const int slot = SlotNamed({}, -1);
     if (slot < 0) {
-        m_messageBoxes.Show("INFO BOX", "Profiles are full!", MB_ICONEXCLAMATION);
+        m_messageBoxes.Show("INFO BOX", kProfilesFullText, MB_ICONEXCLAMATION);
         return;
     }
     const CLocalTime& created = dialog.Created();
