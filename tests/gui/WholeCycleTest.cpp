@@ -22,6 +22,7 @@
 #include "pages/CLogRestorePage.h"
 #include "pages/CProfilesPage.h"
 #include "store/CZephyrcaskDoc.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -167,4 +168,55 @@ TEST_F(WholeCycleTest, ByKeyboardAlone)
     AltKey('e');
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Frame().isVisible(); }));
     ExpectTheCycleDone();
+}
+
+// A profile made from the command line is, file for file, the profile the window makes.
+TEST_F(WholeCycleTest, TheCommandLineMakesTheFilesTheWindowMakes)
+{
+    CreateProfile("Docs", 1);
+    OpenProfile(QStringLiteral("Docs"));
+    ShowTab(2);
+    Click(View().BackupPage()->CommentsField());
+    Type(QStringLiteral("daily"));
+    ShowTab(1);
+    CShellTreeCtrl* source = View().DefinePage()->SourceTree();
+    CShellTreeCtrl* destination = View().DefinePage()->DestinationTree();
+    DoubleClickItem(source, source->DesktopItem());
+    DoubleClickItem(destination, destination->DesktopItem());
+    ClickItem(destination, ChildNamed(destination->DesktopItem(), QStringLiteral("Save")));
+    for (const char* name : {"Report.doc", "Letters"}) {
+        ClickItem(source, ChildNamed(source->DesktopItem(), QString::fromUtf8(name)));
+        PressButton("addButton");
+    }
+    PressButton("saveButton");
+    ChooseMenuItem(QStringLiteral("File"), QStringLiteral("Exit"));
+    ASSERT_FALSE(Frame().isVisible());
+
+    CTempDir cli;
+    const auto run = [&cli](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--database", cli.Path()});
+        const CProgramResult result = RunProgram(ZC_CLI_PATH, args, {{"XDG_CONFIG_HOME", cli.Path("config")}});
+        EXPECT_EQ(result.nExitCode, 0) << result.strErr;
+    };
+    run({"new", "Docs", "--comment", "daily"});
+    run({"add", "Docs", m_files.Path("Report.doc"), m_files.Path("Save")});
+    run({"add", "Docs", m_files.Path("Letters"), m_files.Path("Save")});
+
+    EXPECT_EQ(ReadWholeFile(cli.Path("ZCprofile0.dat")), ReadWholeFile(DataFile("ZCprofile0.dat")));
+    // The catalogues, the creation time aside: the window's, given the command line's time, written again.
+    CZephyrcaskDoc fromCli(m_messages, m_clock, {});
+    fromCli.LoadCatalogue(cli.Path("Zephyrcask10.dat"));
+    CZephyrcaskDoc fromWindow(m_messages, m_clock, {});
+    fromWindow.LoadCatalogue(DataFile("Zephyrcask10.dat"));
+    EXPECT_EQ(fromWindow.m_nCreatedSecond[0], 1);
+    fromWindow.m_nCreatedYear = fromCli.m_nCreatedYear;
+    fromWindow.m_nCreatedMonth = fromCli.m_nCreatedMonth;
+    fromWindow.m_nCreatedDay = fromCli.m_nCreatedDay;
+    fromWindow.m_nCreatedHour = fromCli.m_nCreatedHour;
+    fromWindow.m_nCreatedMinute = fromCli.m_nCreatedMinute;
+    fromWindow.m_nCreatedSecond = fromCli.m_nCreatedSecond;
+    CTempDir rewritten;
+    fromWindow.m_strDatabaseFolder = rewritten.Path();
+    fromWindow.SaveCatalogue();
+    EXPECT_EQ(ReadWholeFile(rewritten.Path("Zephyrcask10.dat")), ReadWholeFile(cli.Path("Zephyrcask10.dat")));
 }
