@@ -12,8 +12,8 @@ struct CTrashed
     std::string strName;        // its name in files/, and with ".trashinfo" in info/
 };
 
-// Moves an entry (a file, a link, or a whole folder as one entry) to the Trash as the freedesktop.org
-// Trash specification defines it, so that a file manager can put it back: the home trash
+// Moves an entry (a file, a link, or a whole folder as one entry) to the Trash in the freedesktop.org
+// trash layout every Linux desktop shares, so that a file manager can put it back: the home trash
 // ($XDG_DATA_HOME/Trash) for the home's volume; on another volume $topdir/.Trash/$uid when the
 // administrator made $topdir/.Trash (a sticky folder, no link), else $topdir/.Trash-$uid. Each entry
 // gets an info file with its original path and the deletion date; a trashed folder's size goes into the
