@@ -1,5 +1,8 @@
 #include "engine/KindClash.h"
 
+namespace {
+
+// "folder", "file" or "link".
 const char* KindName(ERootKind kind)
 {
     switch (kind) {
@@ -13,6 +16,8 @@ const char* KindName(ERootKind kind)
     }
     return "file";
 }
+
+} // namespace
 
 std::string KindClashQuestion(const CKindClash& clash)
 {

@@ -14,8 +14,5 @@ struct CKindClash
     ERootKind destinationKind;
 };
 
-// "folder", "file" or "link".
-const char* KindName(ERootKind kind);
-
 // "DESTINATION is a folder, but SOURCE is a file." and the question whether to replace it.
 std::string KindClashQuestion(const CKindClash& clash);
