@@ -1,5 +1,6 @@
 #include "cli/CCliRunHost.h"
 
+#include <cstdio>
 #include <ostream>
 
 #include "cli/TerminalProgress.h"
@@ -67,10 +68,24 @@ void CCliRunHost::Tell(const std::string& caption, const std::string& text, unsi
     m_messageBoxes.Show(caption, text, icon);
 }
 
-void CCliRunHost::OnItemDone(int row, EItemOutcome outcome)
+void CCliRunHost::OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts)
 {
     if (outcome == EItemOutcome::Copied)
         ++m_nCopied;
     const CProfileItem& copied = m_rows[static_cast<std::size_t>(row)];
-    m_out << OutcomeWord(outcome) << "  " << copied.strFrom << " -> " << copied.strTo << '\n' << std::flush;
+    // A copy that was already up to date says so: nothing was written or removed.
+    const char* word = outcome == EItemOutcome::Copied && counts.IsUnchanged() ? "unchanged" : OutcomeWord(outcome);
+    m_out << word << "  " << copied.strFrom << " -> " << copied.strTo << '\n' << std::flush;
+}
+
+void PrintRunSummary(const CItemRun::CSummary& summary, std::ostream& out)
+{
+    char line[200];
+    std::snprintf(
+        line, sizeof line, "%llu files created, %llu replaced, %llu kept, %llu removed; %.1f MiB written in %.1f s\n",
+        static_cast<unsigned long long>(summary.counts.nCreated),
+        static_cast<unsigned long long>(summary.counts.nReplaced),
+        static_cast<unsigned long long>(summary.counts.nKept), static_cast<unsigned long long>(summary.counts.nRemoved),
+        static_cast<double>(summary.counts.nBytesWritten) / 1048576.0, summary.dSeconds);
+    out << line << std::flush;
 }

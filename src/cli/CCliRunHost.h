@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "engine/CItemRun.h"
 #include "engine/CRunHost.h"
 #include "store/ProfileFile.h"
 
@@ -32,7 +33,7 @@ public:
     void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
     void AppendLogRecord(ERunKind kind) override;
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
-    void OnItemDone(int row, EItemOutcome outcome) override;
+    void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts) override;
 
 private:
     const std::vector<CProfileItem>& m_rows;
@@ -45,3 +46,7 @@ private:
     int m_nStatus = kStatusReady; // the profile counts as opened
     int m_nCopied = 0;
 };
+
+// What a run did, on one line after the items: files created, replaced, kept and removed, the bytes
+// written and the seconds it took.
+void PrintRunSummary(const CItemRun::CSummary& summary, std::ostream& out);

@@ -54,6 +54,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     CCliRunHost host(rows, options.bAllowEmptySource, doc, data.Log(), messages, out, err);
     CItemRun run(host, doc, rows);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
+    PrintRunSummary(run.Summary(), out);
     try {
         data.Log().SaveLog(doc);
     } catch (const CDataFileError& error) {

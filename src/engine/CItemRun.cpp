@@ -1,6 +1,7 @@
 #include "engine/CItemRun.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,9 +131,12 @@ void CItemRun::CopyRows()
 {
     m_nFiles = 0;
     m_nFolders = 0;
+    m_summary = {};
+    const auto started = std::chrono::steady_clock::now();
     FindSharedCopies();
     for (std::size_t row = 0; row < m_rows.size(); ++row)
         CopyItem(static_cast<int>(row), m_rows[row].strFrom, m_rows[row].strTo);
+    m_summary.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void CItemRun::CopyItem(int row, const std::string& source, const std::string& destination)
@@ -140,24 +144,27 @@ void CItemRun::CopyItem(int row, const std::string& source, const std::string& d
     const CRootEntry from = LookUpRoot(source);
     if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
         m_host.Tell("File not found", "Cannot find " + source + " ! File not saved.", MB_ICONEXCLAMATION);
-        m_host.OnItemDone(row, EItemOutcome::NotFound);
+        m_host.OnItemDone(row, EItemOutcome::NotFound, {});
         return;
     }
     const bool isFolder = from.kind == ERootKind::Folder;
     m_host.SetStatus(kStatusCopying, true);
     Step();
     const bool shared = row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0;
+    CMirrorCounts counts;
     const EItemOutcome outcome =
-        shared ? RefuseSharedCopy(m_sharedWith[row], source) : CopyFoundItem(source, from, destination);
+        shared ? RefuseSharedCopy(m_sharedWith[row], source) : CopyFoundItem(source, from, destination, &counts);
+    m_summary.counts += counts;
     m_host.SetStatus(kStatusSaving, true);
     // Only what was really copied is counted.
     if (outcome == EItemOutcome::Copied)
         ++(isFolder ? m_nFolders : m_nFiles);
     Step();
-    m_host.OnItemDone(row, outcome);
+    m_host.OnItemDone(row, outcome, counts);
 }
 
-EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination)
+EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination,
+                                     CMirrorCounts* counts)
 {
     const bool isFolder = from.kind == ERootKind::Folder;
     // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
@@ -179,6 +186,7 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(from.strPath, to); });
     m_destinationFolders.insert(ParentFolder(to));
+    *counts = result.counts;
     if (result.bSucceeded)
         return EItemOutcome::Copied;
     std::string text = NotSavedText(source) + DescribeFileOperationError(result.firstError);

@@ -27,11 +27,20 @@ public:
     // After the user confirms the warning, copies each copy back over its original; ends "Successful".
     void RunRestore();
 
+    // What the last run did, all items together.
+    struct CSummary
+    {
+        CMirrorCounts counts;
+        double dSeconds = 0;
+    };
+    const CSummary& Summary() const { return m_summary; }
+
 private:
     bool Start(const char* noProfileText);
     void CopyRows();
     void CopyItem(int row, const std::string& source, const std::string& destination);
-    EItemOutcome CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination);
+    EItemOutcome CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination,
+                               CMirrorCounts* counts);
     // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
     void FindSharedCopies();
     EItemOutcome RefuseSharedCopy(int earlierRow, const std::string& source);
@@ -45,6 +54,7 @@ private:
     CZephyrcaskDoc& m_doc;
     const std::vector<CProfileItem>& m_rows;
     int m_nSteps = 0;
+    CSummary m_summary;
     int m_nFiles = 0;
     int m_nFolders = 0;
     ERunKind m_kind = ERunKind::Backup;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/MirrorCounts.h"
 #include "store/CBackupLog.h"
 
 class CCopyMonitor;
@@ -52,8 +53,8 @@ public:
     virtual bool Ask(EQuestion question, const std::string& caption, const std::string& text) = 0;
     // Reports what went wrong with an item, or a hint, with a message box's caption, text and icon.
     virtual void Tell(const std::string& caption, const std::string& text, unsigned icon) = 0;
-    // Told how each row ended.
-    virtual void OnItemDone(int row, EItemOutcome outcome) = 0;
+    // Told how each row ended, and what its copy changed.
+    virtual void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts) = 0;
     virtual void AppendLogRecord(ERunKind kind) = 0;
 
     // Carries out a long file operation and returns when it is done. A window runs it on a worker

@@ -261,15 +261,18 @@ void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                       CEntryRef::Named(destination.nDirFd, destination.strName), now,
                       KeptSync(sourceStat, *destinationStat), destination.strPath);
+        CountKept();
         FileDone(source.strPath);
     } else if (!hasOtherNames && !destinationIsFolder && !m_frames.empty()) {
-        m_batch.push_back({destination.strName, sourceStat}); // copied with the other files of its folder
+        // Copied with the other files of its folder.
+        m_batch.push_back({destination.strName, sourceStat, destinationStat != nullptr});
         return;
     } else {
         std::string temp;
         if (!CopyFile(source, sourceStat, destination, &temp, NewEntrySync()) ||
             !PutInPlace(destination, temp, destinationIsFolder))
             return;
+        CountWritten(destinationStat != nullptr, sourceStat);
         if (destinationIsFolder)
             placedName = temp; // until the end of the item
     }
@@ -312,8 +315,9 @@ void CTreeMirror::SubmitBatch()
             const CPlace destination{batch->destination.Get(), job.strName,
                                      Join(batch->strDestinationPath, job.strName)};
             std::string temp;
-            if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync))
-                PutInPlace(destination, temp, false);
+            if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
+                PutInPlace(destination, temp, false))
+                CountWritten(job.bReplaces, job.sourceStat);
         }
         if (--batch->pWork->nOpen == 0)
             batch->pWork->finish();
@@ -651,6 +655,8 @@ void CTreeMirror::FinishChanges()
             if (!isRemoval && folder.Error() == 0)
                 RemoveTreeAt(folder.Fd(), change.strTempName);
             Fail(error, change.strPath);
+        } else if (isRemoval) {
+            ++m_result.counts.nRemoved;
         }
     }
 }
@@ -690,6 +696,29 @@ bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
     m_progress.strCurrentPath = path;
     m_monitor.OnProgress(m_progress);
     return !CancelledLocked();
+}
+
+void CTreeMirror::CountWritten(bool replaced, const struct stat& sourceStat)
+{
+    const std::lock_guard lock(m_lock);
+    ++(replaced ? m_result.counts.nReplaced : m_result.counts.nCreated);
+    m_result.counts.nBytesWritten += static_cast<std::uint64_t>(sourceStat.st_size);
+}
+
+void CTreeMirror::CountKept()
+{
+    const std::lock_guard lock(m_lock);
+    ++m_result.counts.nKept;
+}
+
+CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
+{
+    nCreated += other.nCreated;
+    nReplaced += other.nReplaced;
+    nKept += other.nKept;
+    nRemoved += other.nRemoved;
+    nBytesWritten += other.nBytesWritten;
+    return *this;
 }
 
 void CTreeMirror::FileDone(const std::string& path)

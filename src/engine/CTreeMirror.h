@@ -16,6 +16,7 @@
 #include "engine/EntryRef.h"
 #include "engine/ExtendedAttributes.h"
 #include "engine/FileOperationError.h"
+#include "engine/MirrorCounts.h"
 #include "engine/TempNames.h"
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
@@ -25,6 +26,7 @@
 struct CMirrorResult
 {
     bool bSucceeded = true;
+    CMirrorCounts counts;
     CFileOperationError firstError;
     int nErrorCount = 0;
 };
@@ -142,6 +144,9 @@ private:
     // Counts bytes of path copied (fewer when a copy was undone); false when the copy is to stop.
     bool CountBytes(const std::string& path, std::int64_t bytes);
     void FileDone(const std::string& path);
+    // Counts a file put in place (created or replaced) with its bytes, or one kept.
+    void CountWritten(bool replaced, const struct stat& sourceStat);
+    void CountKept();
 
     CCopyMonitor& m_monitor;
     CMirrorResult m_result;
@@ -171,6 +176,7 @@ private:
     {
         std::string strName;
         struct stat sourceStat;
+        bool bReplaces; // an older version stands at its place
     };
     struct CBatch
     {

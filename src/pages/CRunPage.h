@@ -21,7 +21,7 @@ public:
     // A Yes/No message box with the question icon; Yes is its default.
     bool Ask(EQuestion question, const std::string& caption, const std::string& text) override;
     void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
-    void OnItemDone(int, EItemOutcome) override {}
+    void OnItemDone(int, EItemOutcome, const CMirrorCounts&) override {}
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
 
     // Shows the status word at once, then puts the page's texts into their fields.

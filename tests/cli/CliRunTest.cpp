@@ -46,6 +46,19 @@ protected:
 
     nlohmann::json Log() const { return nlohmann::json::parse(Cli({"log", "--json"}).strOut); }
 
+    // A run's output without its last line, the summary.
+    static std::string ItemLines(const std::string& out)
+    {
+        const std::size_t summary = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
+        return summary == std::string::npos ? std::string() : out.substr(0, summary + 1);
+    }
+    // The summary's counts, without the time taken.
+    static std::string SummaryCounts(const std::string& out)
+    {
+        const std::string last = out.substr(out.size() - (out.size() - ItemLines(out).size()));
+        return last.substr(0, last.find(';'));
+    }
+
     CTempDir m_db;
     CTempDir m_files;
 };
@@ -62,15 +75,17 @@ TEST_F(CliRunTest, BackupThenRestoreRoundTripAndBothAreLogged)
 
     const CProgramResult backup = Cli({"backup", "Docs"});
     EXPECT_EQ(backup.nExitCode, 0) << backup.strErr;
-    EXPECT_EQ(backup.strOut, "copied   " + m_files.Path("Letters") + " -> " + m_files.Path("save/Letters") +
-                                 "\ncopied   " + m_files.Path("note.txt") + " -> " + m_files.Path("save/note.txt") +
-                                 "\n");
+    EXPECT_EQ(ItemLines(backup.strOut), "copied   " + m_files.Path("Letters") + " -> " + m_files.Path("save/Letters") +
+                                            "\ncopied   " + m_files.Path("note.txt") + " -> " +
+                                            m_files.Path("save/note.txt") + "\n");
+    EXPECT_EQ(SummaryCounts(backup.strOut), "3 files created, 0 replaced, 0 kept, 0 removed");
     EXPECT_EQ(ListTree(m_files.Path("save/Letters")), ListTree(m_files.Path("Letters")));
 
     m_files.CreateFile("note.txt", "edited after the backup");
     m_files.CreateFile("Letters/new since", "gone after the restore");
     const CProgramResult restore = Cli({"restore", "Docs", "--yes"});
     EXPECT_EQ(restore.nExitCode, 0) << restore.strErr;
+    EXPECT_EQ(SummaryCounts(restore.strOut), "0 files created, 1 replaced, 2 kept, 1 removed");
     EXPECT_EQ(ReadWholeFile(m_files.Path("note.txt")), "note");
     EXPECT_EQ(ListTree(m_files.Path("Letters")), ListTree(m_files.Path("save/Letters")));
 
@@ -83,6 +98,13 @@ TEST_F(CliRunTest, BackupThenRestoreRoundTripAndBothAreLogged)
         EXPECT_EQ(record["files"], "1");
         EXPECT_EQ(record["folders"], "1");
     }
+
+    // Once more, with nothing changed since: each item says it was already up to date.
+    const CProgramResult again = Cli({"backup", "Docs"});
+    EXPECT_EQ(ItemLines(again.strOut), "unchanged  " + m_files.Path("Letters") + " -> " + m_files.Path("save/Letters") +
+                                           "\nunchanged  " + m_files.Path("note.txt") + " -> " +
+                                           m_files.Path("save/note.txt") + "\n");
+    EXPECT_EQ(SummaryCounts(again.strOut), "0 files created, 0 replaced, 3 kept, 0 removed");
 }
 
 TEST_F(CliRunTest, ExitCodesSayHowTheRunEnded)
@@ -111,8 +133,8 @@ TEST_F(CliRunTest, LaterItemSharingACopyIsRefusedAndReported)
     SaveItems({{first, m_files.Path("save/report")}, {second, m_files.Path("save/report")}});
     const CProgramResult result = Cli({"backup", "Docs"});
     EXPECT_EQ(result.nExitCode, 1);
-    EXPECT_EQ(result.strOut, "copied   " + first + " -> " + m_files.Path("save/report") + "\nrefused  " + second +
-                                 " -> " + m_files.Path("save/report") + "\n");
+    EXPECT_EQ(ItemLines(result.strOut), "copied   " + first + " -> " + m_files.Path("save/report") + "\nrefused  " +
+                                            second + " -> " + m_files.Path("save/report") + "\n");
     EXPECT_EQ(result.strErr, "Copy refused: Cannot copy " + second + " ! File not saved.\nThe earlier item " + first +
                                  " already copies to " + m_files.Path("save/report") +
                                  "; one copy would overwrite the other.\n");
@@ -212,7 +234,7 @@ TEST_F(CliRunTest, AnEntryOfAnotherKindAtTheToPathIsRefusedWithAWayOn)
     SaveItems({{m_files.Path("note"), m_files.Path("save/note")}});
     const CProgramResult result = Cli({"backup", "Docs"});
     EXPECT_EQ(result.nExitCode, 1);
-    EXPECT_EQ(result.strOut, "refused  " + m_files.Path("note") + " -> " + m_files.Path("save/note") + "\n");
+    EXPECT_EQ(ItemLines(result.strOut), "refused  " + m_files.Path("note") + " -> " + m_files.Path("save/note") + "\n");
     EXPECT_EQ(result.strErr, "zephyrcask-cli: " + m_files.Path("save/note") + " is a folder, but " +
                                  m_files.Path("note") +
                                  " is a file. It was left as it is: move or remove it if it may go, then run again.\n");

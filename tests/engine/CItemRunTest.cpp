@@ -57,7 +57,10 @@ public:
         CRecordingMonitor monitor;
         operation(monitor);
     }
-    void OnItemDone(int row, EItemOutcome outcome) override { m_outcomes.emplace_back(row, outcome); }
+    void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts&) override
+    {
+        m_outcomes.emplace_back(row, outcome);
+    }
 
     void Backup(CZephyrcaskDoc& doc) { CItemRun(*this, doc, m_rows).RunBackup(); }
     void Restore(CZephyrcaskDoc& doc) { CItemRun(*this, doc, m_rows).RunRestore(); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// What a mirror did to the copy's files: what a run's summary adds up.
+struct CMirrorCounts
+{
+    std::uint64_t nCreated = 0;  // files that were not there
+    std::uint64_t nReplaced = 0; // files written over an older version
+    std::uint64_t nKept = 0;     // files that matched and were left
+    std::uint64_t nRemoved = 0;  // entries the source no longer has, each a whole tree
+    std::uint64_t nBytesWritten = 0;
+
+    CMirrorCounts& operator+=(const CMirrorCounts& other);
+    // Nothing was written or removed: the copy was already up to date.
+    bool IsUnchanged() const { return nCreated == 0 && nReplaced == 0 && nRemoved == 0; }
+};
