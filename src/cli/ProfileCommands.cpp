@@ -80,13 +80,7 @@ int NewProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream
         const CLocalTime created = doc.Clock().Now();
         // The definition file first: if it cannot be written, the catalogue does not name the profile.
         CreateEmptyProfileFile(doc, slot);
-        doc.m_strProfileName[slot] = edit.strProfile;
-        doc.m_nCreatedDay[slot] = created.nDay;
-        doc.m_nCreatedMonth[slot] = created.nMonth;
-        doc.m_nCreatedYear[slot] = created.nYear;
-        doc.m_nCreatedHour[slot] = created.nHour;
-        doc.m_nCreatedMinute[slot] = created.nMinute;
-        doc.m_nCreatedSecond[slot] = created.nSecond;
+        doc.NameSlot(slot, edit.strProfile, created);
         // Without --comment the slot keeps its comment, as a profile made in the window does.
         if (edit.optComment)
             doc.m_strComment[slot] = *edit.optComment;

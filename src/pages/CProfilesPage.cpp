@@ -119,14 +119,7 @@ void CProfilesPage::OnNew()
         m_messageBoxes.Show("INFO BOX", kProfilesFullText, MB_ICONEXCLAMATION);
         return;
     }
-    const CLocalTime& created = dialog.Created();
-    m_doc.m_strProfileName[slot] = dialog.Name();
-    m_doc.m_nCreatedDay[slot] = created.nDay;
-    m_doc.m_nCreatedMonth[slot] = created.nMonth;
-    m_doc.m_nCreatedYear[slot] = created.nYear;
-    m_doc.m_nCreatedHour[slot] = created.nHour;
-    m_doc.m_nCreatedMinute[slot] = created.nMinute;
-    m_doc.m_nCreatedSecond[slot] = created.nSecond;
+    m_doc.NameSlot(slot, dialog.Name(), dialog.Created());
     InsertProfileRow(slot);
     try {
         CreateEmptyProfileFile(m_doc, slot);

@@ -278,3 +278,14 @@ void CZephyrcaskDoc::CreateEmptyLog() const
     archive.WriteInt(0);
     archive.Close();
 }
+
+void CZephyrcaskDoc::NameSlot(int slot, const std::string& name, const CLocalTime& created)
+{
+    m_strProfileName[slot] = name;
+    m_nCreatedDay[slot] = created.nDay;
+    m_nCreatedMonth[slot] = created.nMonth;
+    m_nCreatedYear[slot] = created.nYear;
+    m_nCreatedHour[slot] = created.nHour;
+    m_nCreatedMinute[slot] = created.nMinute;
+    m_nCreatedSecond[slot] = created.nSecond;
+}

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/CClock.h"
 #include "platform/CSystemFolders.h"
 
 class CArchive;
-class CClock;
 class CDataFileError;
 class CMessageBoxService;
 
@@ -37,6 +37,8 @@ public:
     void SaveCatalogue();
 
     void WritePathFile();
+    // Gives the slot a new profile: its name and the moment it was made.
+    void NameSlot(int slot, const std::string& name, const CLocalTime& created);
     // Creates the folder's log file holding no records. Throws CFileError.
     void CreateEmptyLog() const;
     void StampNow();

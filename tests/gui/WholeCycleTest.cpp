@@ -70,6 +70,22 @@ public:
         EXPECT_EQ(records[0].strFolders, "1");
     }
 
+    // On the Define page, by clicks: the file and the folder of the home into Save, then Save.
+    void AddReportAndLettersToSaveByMouse()
+    {
+        ShowTab(1);
+        CShellTreeCtrl* source = View().DefinePage()->SourceTree();
+        CShellTreeCtrl* destination = View().DefinePage()->DestinationTree();
+        DoubleClickItem(source, source->DesktopItem());
+        DoubleClickItem(destination, destination->DesktopItem());
+        ClickItem(destination, ChildNamed(destination->DesktopItem(), QStringLiteral("Save")));
+        for (const char* name : {"Report.doc", "Letters"}) {
+            ClickItem(source, ChildNamed(source->DesktopItem(), QString::fromUtf8(name)));
+            PressButton("addButton");
+        }
+        PressButton("saveButton");
+    }
+
     // Alt and a button's underlined letter: the button is pressed on screen for a moment, then clicked.
     void Mnemonic(char letter, const char* button) const
     {
@@ -86,17 +102,7 @@ TEST_F(WholeCycleTest, ByMouseAlone)
     CreateProfile("Docs", 1);
     OpenProfile(QStringLiteral("Docs"));
 
-    ShowTab(1);
-    CShellTreeCtrl* source = View().DefinePage()->SourceTree();
-    CShellTreeCtrl* destination = View().DefinePage()->DestinationTree();
-    DoubleClickItem(source, source->DesktopItem());
-    DoubleClickItem(destination, destination->DesktopItem());
-    ClickItem(destination, ChildNamed(destination->DesktopItem(), QStringLiteral("Save")));
-    for (const char* name : {"Report.doc", "Letters"}) {
-        ClickItem(source, ChildNamed(source->DesktopItem(), QString::fromUtf8(name)));
-        PressButton("addButton");
-    }
-    PressButton("saveButton");
+    AddReportAndLettersToSaveByMouse();
 
     ShowTab(2);
     Click(View().BackupPage()->CommentsField());
@@ -178,17 +184,7 @@ TEST_F(WholeCycleTest, TheCommandLineMakesTheFilesTheWindowMakes)
     ShowTab(2);
     Click(View().BackupPage()->CommentsField());
     Type(QStringLiteral("daily"));
-    ShowTab(1);
-    CShellTreeCtrl* source = View().DefinePage()->SourceTree();
-    CShellTreeCtrl* destination = View().DefinePage()->DestinationTree();
-    DoubleClickItem(source, source->DesktopItem());
-    DoubleClickItem(destination, destination->DesktopItem());
-    ClickItem(destination, ChildNamed(destination->DesktopItem(), QStringLiteral("Save")));
-    for (const char* name : {"Report.doc", "Letters"}) {
-        ClickItem(source, ChildNamed(source->DesktopItem(), QString::fromUtf8(name)));
-        PressButton("addButton");
-    }
-    PressButton("saveButton");
+    AddReportAndLettersToSaveByMouse();
     ChooseMenuItem(QStringLiteral("File"), QStringLiteral("Exit"));
     ASSERT_FALSE(Frame().isVisible());
 
