@@ -47,7 +47,8 @@ void CCliRunHost::PerformFileOperation(const std::function<void(CCopyMonitor&)>&
     operation(progress);
 }
 
-bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std::string& text)
+bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std::string& text,
+                      const std::function<std::string()>&)
 {
     switch (question) {
     case EQuestion::RestoreWarning:
@@ -55,6 +56,10 @@ bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std:
     case EQuestion::EmptyFolder:
         m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION);
         return m_bAllowEmptySource;
+    case EQuestion::DeleteForGood:
+        m_err << "zephyrcask-cli: " << text.substr(0, text.find("\n\n"))
+              << " Nothing there was changed; give --no-trash to replace and remove for good.\n";
+        return false;
     case EQuestion::ReplaceKind:
         break;
     }

@@ -29,7 +29,8 @@ public:
     // The restore was confirmed with --yes before the run began; an empty source empties its copy only
     // with --allow-empty-source; an entry of another kind in the way is left, and the run says how to
     // go on.
-    bool Ask(EQuestion question, const std::string& caption, const std::string& text) override;
+    bool Ask(EQuestion question, const std::string& caption, const std::string& text,
+             const std::function<std::string()>& details) override;
     void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
     void AppendLogRecord(ERunKind kind) override;
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;

@@ -10,11 +10,13 @@
 #include "engine/FileOperationError.h"
 #include "engine/ItemOverlap.h"
 #include "engine/KindClash.h"
+#include "engine/PlanText.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/CFd.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 #include "store/CZephyrcaskDoc.h"
 
 namespace {
@@ -75,6 +77,23 @@ std::string EmptySourceQuestion(ERunKind kind, const std::string& source, const 
            "\n\nEmpty the original ?";
 }
 
+std::string NoTrashQuestion(const std::string& destination)
+{
+    return "The drive of " + destination +
+           " has no Trash, so what this run replaces or removes there could not be put back."
+           "\n\nDelete it for good ?";
+}
+
+// Whether a plan replaces or removes anything: what would be lost without a Trash.
+struct CLossFinder final : CChangeSink
+{
+    bool bLoses = false;
+    void OnChange(EChange change, const std::string&) override { bLoses = bLoses || change != EChange::Created; }
+};
+
+// Lines of changes the restore warning's details list; the rest are counted.
+constexpr std::size_t kRestorePlanLines = 300;
+
 bool IsEmptyFolder(const std::string& path)
 {
     const CFd folder(OpenFolder(path));
@@ -103,12 +122,47 @@ void CItemRun::RunBackup()
 void CItemRun::RunRestore()
 {
     m_kind = ERunKind::Restore;
-    if (!m_host.Ask(EQuestion::RestoreWarning, kRestoreWarningCaption, kRestoreWarningText))
+    if (!m_host.Ask(EQuestion::RestoreWarning, kRestoreWarningCaption, kRestoreWarningText,
+                    [this] { return DescribeRestorePlan(); }))
         return;
     if (!Start(kNoRestoreProfileText))
         return;
     CopyRows();
     Finish(ERunKind::Restore);
+}
+
+void CItemRun::Plan(ERunKind kind, CPlanReceiver& receiver)
+{
+    m_kind = kind;
+    FindSharedCopies();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const CTarget target = TargetOf(static_cast<int>(row));
+        CItemPlan plan{static_cast<int>(row), m_rows[row].strFrom, m_rows[row].strTo,
+                       target.refusal,        target.strText,      {}};
+        receiver.OnItemStart(plan);
+        if (target.refusal == EItemOutcome::Copied)
+            plan.counts = PlanTarget(target, &receiver);
+        receiver.OnItemPlanned(plan);
+    }
+}
+
+std::string CItemRun::DescribeRestorePlan()
+{
+    CPlanText text(kRestorePlanLines);
+    Plan(ERunKind::Restore, text);
+    return text.Text();
+}
+
+CMirrorCounts CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
+{
+    CMirrorOptions options;
+    options.bPlanOnly = true;
+    options.pChanges = changes;
+    CMirrorResult result;
+    m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
+        result = CTreeMirror(monitor, options).Mirror(target.from.strPath, target.strTo);
+    });
+    return result.counts;
 }
 
 bool CItemRun::Start(const char* noProfileText)
@@ -135,57 +189,89 @@ void CItemRun::CopyRows()
     const auto started = std::chrono::steady_clock::now();
     FindSharedCopies();
     for (std::size_t row = 0; row < m_rows.size(); ++row)
-        CopyItem(static_cast<int>(row), m_rows[row].strFrom, m_rows[row].strTo);
+        CopyItem(static_cast<int>(row));
     m_summary.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-void CItemRun::CopyItem(int row, const std::string& source, const std::string& destination)
+CItemRun::CTarget CItemRun::TargetOf(int row) const
 {
-    const CRootEntry from = LookUpRoot(source);
-    if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
-        m_host.Tell("File not found", "Cannot find " + source + " ! File not saved.", MB_ICONEXCLAMATION);
+    const std::string source = m_rows[static_cast<std::size_t>(row)].strFrom;
+    const std::string destination = m_rows[static_cast<std::size_t>(row)].strTo;
+    CTarget target;
+    target.from = LookUpRoot(source);
+    if (target.from.kind == ERootKind::Missing || target.from.kind == ERootKind::BrokenLink) {
+        target.refusal = EItemOutcome::NotFound;
+        target.strCaption = "File not found";
+        target.strText = "Cannot find " + source + " ! File not saved.";
+        return target;
+    }
+    if (row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0) {
+        const int earlierRow = m_sharedWith[row];
+        target.refusal = EItemOutcome::Refused;
+        target.strCaption = "Copy refused";
+        target.strText = NotSavedText(source) + "The earlier item " + FromPathOf(earlierRow) + " already copies to " +
+                         ToPathOf(earlierRow) + "; one copy would overwrite the other.";
+        return target;
+    }
+    // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
+    // itself the entry in the way.
+    target.existing = LookUpRoot(destination);
+    target.strTo = target.existing.kind == target.from.kind ? target.existing.strPath : destination;
+    if (const EOverlap overlap = FindOverlap(target.from.strPath, target.strTo); overlap != EOverlap::None) {
+        target.refusal = EItemOutcome::Refused;
+        target.strCaption = "Copy refused";
+        target.strText = NotSavedText(source) + OverlapReason(overlap);
+    }
+    return target;
+}
+
+void CItemRun::CopyItem(int row)
+{
+    const CTarget target = TargetOf(row);
+    if (target.refusal == EItemOutcome::NotFound) {
+        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION);
         m_host.OnItemDone(row, EItemOutcome::NotFound, {});
         return;
     }
-    const bool isFolder = from.kind == ERootKind::Folder;
     m_host.SetStatus(kStatusCopying, true);
     Step();
-    const bool shared = row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0;
     CMirrorCounts counts;
-    const EItemOutcome outcome =
-        shared ? RefuseSharedCopy(m_sharedWith[row], source) : CopyFoundItem(source, from, destination, &counts);
+    EItemOutcome outcome = target.refusal;
+    if (outcome == EItemOutcome::Copied)
+        outcome = CopyFoundItem(row, target, &counts);
+    else
+        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION);
     m_summary.counts += counts;
     m_host.SetStatus(kStatusSaving, true);
     // Only what was really copied is counted.
     if (outcome == EItemOutcome::Copied)
-        ++(isFolder ? m_nFolders : m_nFiles);
+        ++(target.from.kind == ERootKind::Folder ? m_nFolders : m_nFiles);
     Step();
     m_host.OnItemDone(row, outcome, counts);
 }
 
-EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination,
-                                     CMirrorCounts* counts)
+EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts)
 {
-    const bool isFolder = from.kind == ERootKind::Folder;
-    // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
-    // itself the entry in the way.
-    const CRootEntry existing = LookUpRoot(destination);
-    const std::string to = existing.kind == from.kind ? existing.strPath : destination;
-    if (const EOverlap overlap = FindOverlap(from.strPath, to); overlap != EOverlap::None) {
-        m_host.Tell("Copy refused", NotSavedText(source) + OverlapReason(overlap), MB_ICONEXCLAMATION);
-        return EItemOutcome::Refused;
-    }
-    if (existing.kind != ERootKind::Missing && existing.kind != from.kind &&
-        !m_host.Ask(EQuestion::ReplaceKind, "Copy", KindClashQuestion({source, from.kind, destination, existing.kind})))
+    const CRootEntry& from = target.from;
+    const std::string& source = m_rows[static_cast<std::size_t>(row)].strFrom;
+    const std::string& destination = m_rows[static_cast<std::size_t>(row)].strTo;
+    if (target.existing.kind != ERootKind::Missing && target.existing.kind != from.kind &&
+        !m_host.Ask(EQuestion::ReplaceKind, "Copy",
+                    KindClashQuestion({source, from.kind, target.strTo, target.existing.kind}), {}))
         return EItemOutcome::Refused;
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
-    if (isFolder && IsEmptyFolder(from.strPath) && existing.kind == ERootKind::Folder && !IsEmptyFolder(to) &&
-        !m_host.Ask(EQuestion::EmptyFolder, "Empty folder", EmptySourceQuestion(m_kind, source, destination)))
+    if (from.kind == ERootKind::Folder && IsEmptyFolder(from.strPath) && target.existing.kind == ERootKind::Folder &&
+        !IsEmptyFolder(target.strTo) &&
+        !m_host.Ask(EQuestion::EmptyFolder, "Empty folder", EmptySourceQuestion(m_kind, source, destination), {}))
         return EItemOutcome::Skipped;
+    CMirrorOptions options;
+    if (!ChooseDisposal(target, &options))
+        return EItemOutcome::Refused;
 
     CMirrorResult result;
-    m_host.PerformFileOperation([&](CCopyMonitor& monitor) { result = CTreeMirror(monitor).Mirror(from.strPath, to); });
-    m_destinationFolders.insert(ParentFolder(to));
+    m_host.PerformFileOperation(
+        [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor, options).Mirror(from.strPath, target.strTo); });
+    m_destinationFolders.insert(ParentFolder(target.strTo));
     *counts = result.counts;
     if (result.bSucceeded)
         return EItemOutcome::Copied;
@@ -196,21 +282,30 @@ EItemOutcome CItemRun::CopyFoundItem(const std::string& source, const CRootEntry
     return EItemOutcome::Failed;
 }
 
+bool CItemRun::ChooseDisposal(const CTarget& target, CMirrorOptions* options)
+{
+    if (!m_bUseTrash)
+        return true;
+    const std::string homeTrash = HomeTrashFolder();
+    if (MakeTrashFor(target.strTo, homeTrash) == 0) {
+        const CClock& clock = m_doc.Clock();
+        options->setAside = [homeTrash, &clock](int dirFd, const std::string& name, const std::string& path) {
+            return MoveToTrashAt(dirFd, name, path, homeTrash, clock).nError;
+        };
+        return true;
+    }
+    // Nothing is lost where nothing would be replaced or removed.
+    CLossFinder losses;
+    PlanTarget(target, &losses);
+    return !losses.bLoses || m_host.Ask(EQuestion::DeleteForGood, "No Trash", NoTrashQuestion(target.strTo), {});
+}
+
 void CItemRun::FindSharedCopies()
 {
     std::vector<std::string> toPaths;
     for (std::size_t row = 0; row < m_rows.size(); ++row)
         toPaths.push_back(ToPathOf(static_cast<int>(row)));
     m_sharedWith = FindSharedDestinations(toPaths);
-}
-
-EItemOutcome CItemRun::RefuseSharedCopy(int earlierRow, const std::string& source)
-{
-    m_host.Tell("Copy refused",
-                NotSavedText(source) + "The earlier item " + FromPathOf(earlierRow) + " already copies to " +
-                    ToPathOf(earlierRow) + "; one copy would overwrite the other.",
-                MB_ICONEXCLAMATION);
-    return EItemOutcome::Refused;
 }
 
 // A restore's rows hold each item's two paths the other way round.

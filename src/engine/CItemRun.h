@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/CRunHost.h"
+#include "engine/RunPlan.h"
 #include "store/ProfileFile.h"
 #include "platform/FileSystem.h"
 
@@ -25,7 +26,16 @@ public:
     // Copies each from path to its to path; ends showing "Finished" with the page ready again.
     void RunBackup();
     // After the user confirms the warning, copies each copy back over its original; ends "Successful".
+    // The warning's details list what the restore would change.
     void RunRestore();
+
+    // What each row's files and folders replaced or removed in the copy become: moved to the Trash, so
+    // that they can be put back, or deleted for good. Off unless set.
+    void SetUseTrash(bool use) { m_bUseTrash = use; }
+
+    // Walks each row as a run of this kind would and tells what it would change, changing nothing and
+    // asking nothing.
+    void Plan(ERunKind kind, CPlanReceiver& receiver);
 
     // What the last run did, all items together.
     struct CSummary
@@ -36,14 +46,28 @@ public:
     const CSummary& Summary() const { return m_summary; }
 
 private:
+    // Where a row copies from and to, or why it is not copied: what a run and a plan both go by.
+    struct CTarget
+    {
+        EItemOutcome refusal = EItemOutcome::Copied; // Copied when nothing stands in the way
+        std::string strCaption;                      // the message that says why not
+        std::string strText;
+        CRootEntry from;
+        CRootEntry existing; // what is at the to path now
+        std::string strTo;   // the path the copy goes to
+    };
+
     bool Start(const char* noProfileText);
     void CopyRows();
-    void CopyItem(int row, const std::string& source, const std::string& destination);
-    EItemOutcome CopyFoundItem(const std::string& source, const CRootEntry& from, const std::string& destination,
-                               CMirrorCounts* counts);
+    CTarget TargetOf(int row) const;
+    void CopyItem(int row);
+    EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts);
+    // How the copy of target treats what it replaces or removes; false when it is not to be copied.
+    bool ChooseDisposal(const CTarget& target, CMirrorOptions* options);
+    CMirrorCounts PlanTarget(const CTarget& target, CChangeSink* changes);
+    std::string DescribeRestorePlan();
     // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
     void FindSharedCopies();
-    EItemOutcome RefuseSharedCopy(int earlierRow, const std::string& source);
     std::string FromPathOf(int row) const;
     std::string ToPathOf(int row) const;
     void Step();
@@ -58,6 +82,7 @@ private:
     int m_nFiles = 0;
     int m_nFolders = 0;
     ERunKind m_kind = ERunKind::Backup;
+    bool m_bUseTrash = false;
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end
 };

@@ -34,6 +34,7 @@ enum class EQuestion
     RestoreWarning, // before a restore overwrites anything
     EmptyFolder,    // an empty source would empty a full copy (what an unmounted drive looks like)
     ReplaceKind,    // the entry at the to path is of another kind than the source
+    DeleteForGood,  // what the run replaces or removes cannot go to the Trash on that drive
 };
 
 // What a backup or restore run needs from whoever starts it: a page, or the command-line tool. The rows
@@ -49,8 +50,10 @@ public:
     // The progress bar: position steps done out of total.
     virtual void SetProgress(int position, int total) = 0;
 
-    // Asks a question; true for Yes. caption and text are how a message box words it.
-    virtual bool Ask(EQuestion question, const std::string& caption, const std::string& text) = 0;
+    // Asks a question; true for Yes. caption and text are how a message box words it; details, when
+    // given, makes the longer account a box may offer beside its text (it may take a walk of the trees).
+    virtual bool Ask(EQuestion question, const std::string& caption, const std::string& text,
+                     const std::function<std::string()>& details) = 0;
     // Reports what went wrong with an item, or a hint, with a message box's caption, text and icon.
     virtual void Tell(const std::string& caption, const std::string& text, unsigned icon) = 0;
     // Told how each row ended, and what its copy changed.

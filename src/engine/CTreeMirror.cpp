@@ -20,6 +20,8 @@
 namespace {
 
 constexpr unsigned kNewFolderMode = 0777;
+// Returned instead of an errno for a failure that was reported where it happened.
+constexpr int kReported = -1;
 
 // The folder a path lies in, and its own name there ("/" is "." in "/").
 std::pair<std::string, std::string> SplitPath(std::string path)
@@ -89,31 +91,20 @@ private:
     int m_nError = 0;
 };
 
-// Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
-// removes what stood there. Returns 0 or errno; on failure both entries are as they were.
-int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, CTempNamer& tempNames)
+// What putting an entry of sourceMode's kind in place changes, given what stands there now.
+EChange ChangeFor(const struct stat* destinationStat, mode_t sourceMode)
 {
-    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
-        return RemoveTreeAt(dirFd, tempName); // the old entry now has the temporary name
-    if (errno == ENOENT)
-        return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // The file system cannot swap two entries: move the old one aside first.
-    const std::string aside = tempNames.Next();
-    if (CallRenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
-        return errno;
-    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
-        const int error = errno;
-        CallRenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
-        return error;
-    }
-    return RemoveTreeAt(dirFd, aside);
+    if (destinationStat == nullptr)
+        return EChange::Created;
+    return (destinationStat->st_mode & S_IFMT) == (sourceMode & S_IFMT) ? EChange::Replaced : EChange::KindChanged;
 }
 
 } // namespace
 
-CTreeMirror::CTreeMirror(CCopyMonitor& monitor) : m_monitor(monitor), m_bAsRoot(::geteuid() == 0) {}
+CTreeMirror::CTreeMirror(CCopyMonitor& monitor, CMirrorOptions options)
+    : m_monitor(monitor), m_options(std::move(options)), m_bAsRoot(::geteuid() == 0)
+{
+}
 
 CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::string& destinationPath)
 {
@@ -127,24 +118,32 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         Fail(errno, source);
         return m_result;
     }
-    if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode); error != 0) {
-        Fail(error, destination);
-        return m_result;
+    if (!m_options.bPlanOnly) {
+        if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode); error != 0) {
+            Fail(error, destination);
+            return m_result;
+        }
     }
     m_destinationParent.Reset(OpenFolder(destinationFolder));
     if (!m_destinationParent.IsOpen()) {
-        Fail(errno, destination);
-        return m_result;
+        // A plan's copy in a folder that is not there yet would be made whole.
+        m_bParentIsNew = m_options.bPlanOnly && errno == ENOENT;
+        if (!m_bParentIsNew) {
+            Fail(errno, destination);
+            return m_result;
+        }
     }
     m_bCoarseTimes = HasCoarseTimes(m_destinationParent.Get());
     m_bParentHasDefaultAcl = HasDefaultAcl(m_destinationParent.Get());
-    int error = 0;
-    RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
     ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
-    if (S_ISDIR(sourceStat.st_mode))
-        m_pWorkers = std::make_unique<CCopyWorkers>();
-    if (m_monitor.WantsTotals())
-        CountTree(sourceDir.Get(), sourceName, sourceStat);
+    if (!m_options.bPlanOnly) {
+        int error = 0;
+        RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
+        if (S_ISDIR(sourceStat.st_mode))
+            m_pWorkers = std::make_unique<CCopyWorkers>();
+        if (m_monitor.WantsTotals())
+            CountTree(sourceDir.Get(), sourceName, sourceStat);
+    }
     m_monitor.OnProgress(m_progress);
 
     m_strSourcePath = sourceFolder;
@@ -213,15 +212,17 @@ void CTreeMirror::Walk()
             Fail(errno, sourcePath);
             continue;
         }
+        // A plan below a folder still to be made has no folder of the copy open there.
+        const int destinationFd = m_destinationFolders.IsEmpty() ? -1 : m_destinationFolders.Top().folder.Get();
         MirrorEntry({folder.folder.Get(), name, sourcePath}, st,
-                    {m_destinationFolders.Top().folder.Get(), name, Join(m_strDestinationPath, name)});
+                    {destinationFd, name, Join(m_strDestinationPath, name)});
     }
 }
 
 void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination)
 {
     // A folder this run made holds nothing it did not put there.
-    const bool inNewFolder = !m_frames.empty() && m_frames.back().bNew;
+    const bool inNewFolder = m_frames.empty() ? m_bParentIsNew : m_frames.back().bNew;
     struct stat destinationStat = {};
     const bool exists = !inNewFolder && ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat,
                                                   AT_SYMLINK_NOFOLLOW) == 0;
@@ -235,8 +236,9 @@ void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceSta
         MirrorFile(source, sourceStat, destination, exists ? &destinationStat : nullptr);
     } else {
         std::string temp;
-        if (MakeSpecialCopy(source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp))
-            PutInPlace(destination, temp, destinationIsFolder);
+        if (MakeSpecialCopy(source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp) &&
+            !m_options.bPlanOnly && PutInPlace(destination, temp, destinationIsFolder) && !destinationIsFolder)
+            Report(ChangeFor(exists ? &destinationStat : nullptr, sourceStat.st_mode), destination.strPath);
     }
 }
 
@@ -253,31 +255,42 @@ void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat
             return;
         }
     }
+    const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     std::string placedName = destination.strName;
     if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && IsUnchanged(sourceStat, *destinationStat)) {
         // Its time counts as the same (see IsUnchanged): set the rest only.
         struct stat now = *destinationStat;
         now.st_mtim = sourceStat.st_mtim;
-        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                      CEntryRef::Named(destination.nDirFd, destination.strName), now,
-                      KeptSync(sourceStat, *destinationStat), destination.strPath);
+        if (!m_options.bPlanOnly)
+            ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                          CEntryRef::Named(destination.nDirFd, destination.strName), now,
+                          KeptSync(sourceStat, *destinationStat), destination.strPath);
         CountKept();
         FileDone(source.strPath);
+    } else if (m_options.bPlanOnly) {
+        CountWritten(change, sourceStat);
+        Report(change, destination.strPath);
+        FileDone(source.strPath);
+        placedName.clear(); // nothing there yet that later names could be linked to
     } else if (!hasOtherNames && !destinationIsFolder && !m_frames.empty()) {
         // Copied with the other files of its folder.
-        m_batch.push_back({destination.strName, sourceStat, destinationStat != nullptr});
+        m_batch.push_back({destination.strName, sourceStat, change});
         return;
     } else {
         std::string temp;
         if (!CopyFile(source, sourceStat, destination, &temp, NewEntrySync()) ||
             !PutInPlace(destination, temp, destinationIsFolder))
             return;
-        CountWritten(destinationStat != nullptr, sourceStat);
+        CountWritten(change, sourceStat);
         if (destinationIsFolder)
             placedName = temp; // until the end of the item
+        else
+            Report(change, destination.strPath);
     }
+    if (!hasOtherNames)
+        return;
     struct stat placed = {};
-    if (hasOtherNames && ::fstatat(destination.nDirFd, placedName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
+    if (placedName.empty() || ::fstatat(destination.nDirFd, placedName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
         m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {Join(m_strRelative, placedName), placed};
 }
 
@@ -285,11 +298,18 @@ bool CTreeMirror::LinkToCopy(const CLinkedCopy& copy, const CPlace& destination,
 {
     if (destinationStat != nullptr && IsSameEntry(*destinationStat, copy.identity))
         return true;
+    const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
+    const EChange change = ChangeFor(destinationStat, S_IFREG);
+    if (m_options.bPlanOnly) {
+        Report(change, destination.strPath);
+        return true;
+    }
     const std::string temp = m_tempNames.Next();
     // Too deep a path or too many links: the file is copied on its own instead.
     if (::linkat(m_destinationParent.Get(), copy.strRelative.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
         return false;
-    PutInPlace(destination, temp, destinationStat != nullptr && S_ISDIR(destinationStat->st_mode));
+    if (PutInPlace(destination, temp, destinationIsFolder) && !destinationIsFolder)
+        Report(change, destination.strPath);
     return true;
 }
 
@@ -316,8 +336,10 @@ void CTreeMirror::SubmitBatch()
                                      Join(batch->strDestinationPath, job.strName)};
             std::string temp;
             if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
-                PutInPlace(destination, temp, false))
-                CountWritten(job.bReplaces, job.sourceStat);
+                PutInPlace(destination, temp, false)) {
+                CountWritten(job.change, job.sourceStat);
+                Report(job.change, destination.strPath);
+            }
         }
         if (--batch->pWork->nOpen == 0)
             batch->pWork->finish();
@@ -344,26 +366,36 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
         Fail(error, source.strPath);
 
     // A folder of the copy is gone into as it is; in place of anything else a new one is made, under a
-    // temporary name until the item is complete.
+    // temporary name until the item is complete. A plan makes none and goes on below it with no folder
+    // of the copy open.
+    const bool isNew = !destinationIsFolder;
     const std::string realName = destinationIsFolder || !destinationExists ? destination.strName : m_tempNames.Next();
-    if (!destinationIsFolder && ::mkdirat(destination.nDirFd, realName.c_str(), 0700) != 0)
-        return Fail(errno, destination.strPath);
-    CFd to(OpenFolderAt(destination.nDirFd, realName));
+    CFd to;
     struct stat toStat = {};
-    if (!to.IsOpen() || ::fstat(to.Get(), &toStat) != 0)
-        return Fail(errno, destination.strPath);
+    if (m_options.bPlanOnly && isNew) {
+        Report(destinationExists ? EChange::KindChanged : EChange::Created, destination.strPath);
+    } else {
+        if (isNew && ::mkdirat(destination.nDirFd, realName.c_str(), 0700) != 0)
+            return Fail(errno, destination.strPath);
+        to.Reset(OpenFolderAt(destination.nDirFd, realName));
+        if (!to.IsOpen() || ::fstat(to.Get(), &toStat) != 0)
+            return Fail(errno, destination.strPath);
+        if (isNew && !destinationExists)
+            Report(EChange::Created, destination.strPath);
+    }
     if (m_frames.empty())
         m_destinationRoot = toStat;
-    const bool hasDefaultAcl = HasDefaultAcl(to.Get());
+    const bool hasDefaultAcl = to.IsOpen() && HasDefaultAcl(to.Get());
     // A folder of the copy that its owner may read but not write (the source's is read-only) is opened
     // up for the time the walk is in it; it gets the source's mode back when the walk leaves it.
     constexpr mode_t kOwnerWrites = S_IWUSR | S_IXUSR;
-    if (!m_bAsRoot && (toStat.st_mode & kOwnerWrites) != kOwnerWrites && toStat.st_uid == ::geteuid())
+    if (!m_options.bPlanOnly && !m_bAsRoot && (toStat.st_mode & kOwnerWrites) != kOwnerWrites &&
+        toStat.st_uid == ::geteuid())
         ::fchmod(to.Get(), (toStat.st_mode & 07777) | kOwnerWrites);
 
-    m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), !destinationIsFolder,
-                        toStat.st_mode, destinationExists && !destinationIsFolder ? destination.strName : std::string(),
-                        hasDefaultAcl, std::make_shared<CFolderWork>()});
+    m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), isNew,
+                        toStat.st_mode, destinationExists && isNew ? destination.strName : std::string(), hasDefaultAcl,
+                        std::make_shared<CFolderWork>()});
     m_strSourcePath = source.strPath;
     m_strDestinationPath = destination.strPath;
     m_strRelative = Join(m_strRelative, realName);
@@ -378,15 +410,23 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
                 if (inSource.count(name) == 0)
                     stale.push_back(name);
             }
-            RemoveLeftovers(to.Get(), stale);
+            if (!m_options.bPlanOnly)
+                RemoveLeftovers(to.Get(), stale);
             for (const std::string& name : stale) {
-                if (!IsLeftoverTempName(name))
+                if (IsLeftoverTempName(name))
+                    continue;
+                if (m_options.bPlanOnly) {
+                    ++m_result.counts.nRemoved;
+                    Report(EChange::Removed, Join(destination.strPath, name));
+                } else {
                     m_pending.push_back({m_strRelative, name, std::string(), Join(destination.strPath, name)});
+                }
             }
         }
     }
     m_sourceFolders.Push(std::move(from), fromStat, std::move(sourceNames));
-    m_destinationFolders.Push(std::move(to), toStat);
+    if (to.IsOpen())
+        m_destinationFolders.Push(std::move(to), toStat);
 }
 
 void CTreeMirror::LeaveFolder()
@@ -394,6 +434,26 @@ void CTreeMirror::LeaveFolder()
     SubmitBatch();
     const CFolderFrame frame = std::move(m_frames.back());
     m_frames.pop_back();
+    if (!m_options.bPlanOnly)
+        CompleteFolder(frame);
+    const int sourceError = m_sourceFolders.Pop();
+    // A plan opened no folder of the copy for one it would make.
+    const int destinationError = m_options.bPlanOnly && frame.bNew ? 0 : m_destinationFolders.Pop();
+    if ((sourceError != 0 || destinationError != 0) && !m_bStopped) {
+        // A folder above was moved away while the walk was below it; nothing more can be reached safely.
+        m_bStopped = true;
+        if (sourceError != 0)
+            Fail(sourceError, ParentFolder(m_strSourcePath));
+        else
+            Fail(destinationError, ParentFolder(m_strDestinationPath));
+    }
+    m_strSourcePath.resize(frame.nParentSourceLength);
+    m_strDestinationPath.resize(frame.nParentDestinationLength);
+    m_strRelative.resize(frame.nParentRelativeLength);
+}
+
+void CTreeMirror::CompleteFolder(const CFolderFrame& frame)
+{
     const CFolderStack::CLevel& sourceFolder = m_sourceFolders.Top();
     const int destinationFd = m_destinationFolders.Top().folder.Get();
     // The folder gets its own mode and times once nothing more is written into it.
@@ -415,19 +475,6 @@ void CTreeMirror::LeaveFolder()
         m_pending.push_back({m_strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
                              std::string(LastPathComponent(m_strRelative)), m_strDestinationPath});
     }
-    const int sourceError = m_sourceFolders.Pop();
-    const int destinationError = m_destinationFolders.Pop();
-    if ((sourceError != 0 || destinationError != 0) && !m_bStopped) {
-        // A folder above was moved away while the walk was below it; nothing more can be reached safely.
-        m_bStopped = true;
-        if (sourceError != 0)
-            Fail(sourceError, ParentFolder(m_strSourcePath));
-        else
-            Fail(destinationError, ParentFolder(m_strDestinationPath));
-    }
-    m_strSourcePath.resize(frame.nParentSourceLength);
-    m_strDestinationPath.resize(frame.nParentDestinationLength);
-    m_strRelative.resize(frame.nParentRelativeLength);
 }
 
 void CTreeMirror::FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew,
@@ -539,9 +586,9 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
                                   const struct stat* destinationStat, std::string* tempName)
 {
     int error = 0;
-    *tempName = m_tempNames.Next();
+    std::string target;
     if (S_ISLNK(sourceStat.st_mode)) {
-        const std::string target = ReadLinkAt(source.nDirFd, source.strName, &error);
+        target = ReadLinkAt(source.nDirFd, source.strName, &error);
         if (error != 0) {
             Fail(error, source.strPath);
             return false;
@@ -550,24 +597,29 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
         if (destinationStat != nullptr && S_ISLNK(destinationStat->st_mode) &&
             ReadLinkAt(destination.nDirFd, destination.strName, &destinationError) == target && destinationError == 0) {
             // The same link: keep it, with the source's owner and times.
-            ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                          CEntryRef::Named(destination.nDirFd, destination.strName), *destinationStat,
-                          KeptSync(sourceStat, *destinationStat), destination.strPath);
+            if (!m_options.bPlanOnly)
+                ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                              CEntryRef::Named(destination.nDirFd, destination.strName), *destinationStat,
+                              KeptSync(sourceStat, *destinationStat), destination.strPath);
             return false;
         }
-        if (::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str()) != 0)
-            error = errno;
-    } else if (::mknodat(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev) != 0) {
-        error = errno;
     }
-    if (error != 0) {
-        Fail(error, destination.strPath);
+    if (m_options.bPlanOnly) {
+        Report(ChangeFor(destinationStat, sourceStat.st_mode), destination.strPath);
         return false;
     }
-    struct stat made = {};
-    if (::fstatat(destination.nDirFd, tempName->c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0)
+    *tempName = m_tempNames.Next();
+    const int made = S_ISLNK(sourceStat.st_mode)
+                         ? ::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str())
+                         : ::mknodat(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev);
+    if (made != 0) {
+        Fail(errno, destination.strPath);
+        return false;
+    }
+    struct stat madeStat = {};
+    if (::fstatat(destination.nDirFd, tempName->c_str(), &madeStat, AT_SYMLINK_NOFOLLOW) == 0)
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                      CEntryRef::Named(destination.nDirFd, *tempName), made, NewEntrySync(), destination.strPath);
+                      CEntryRef::Named(destination.nDirFd, *tempName), madeStat, NewEntrySync(), destination.strPath);
     return true;
 }
 
@@ -578,12 +630,68 @@ bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
         m_pending.push_back({m_strRelative, destination.strName, tempName, destination.strPath});
         return true;
     }
-    if (CallRenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) == 0)
+    // What stands there goes aside first, when it is to be kept; otherwise the rename replaces it.
+    int error = 0;
+    if (m_options.setAside)
+        error = SwapIntoPlace(destination.nDirFd, tempName, destination.strName, destination.strPath);
+    else if (CallRenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
+             0)
+        error = errno;
+    if (error == 0)
         return true;
-    const int error = errno;
     ::unlinkat(destination.nDirFd, tempName.c_str(), 0);
-    Fail(error, destination.strPath);
+    if (error != kReported)
+        Fail(error, destination.strPath);
     return false;
+}
+
+int CTreeMirror::SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path)
+{
+    // Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
+    // sets aside or removes what stood there. On failure both entries are as they were.
+    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0) {
+        // The old entry now has the temporary name.
+        const int error = Discard(dirFd, tempName, path);
+        if (error != 0 && m_options.setAside)
+            CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE); // kept, so back it goes
+        return error;
+    }
+    if (errno == ENOENT)
+        return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot swap two entries: move the old one aside first.
+    const std::string aside = m_tempNames.Next();
+    if (CallRenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
+        return errno;
+    int error = CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = Discard(dirFd, aside, path);
+        if (error == 0 || !m_options.setAside)
+            return error;
+        CallRenameAt(dirFd, name.c_str(), dirFd, tempName.c_str(), 0);
+    }
+    CallRenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
+    return error;
+}
+
+int CTreeMirror::Discard(int dirFd, const std::string& name, const std::string& path)
+{
+    if (!m_options.setAside)
+        return RemoveTreeAt(dirFd, name);
+    const int error = m_options.setAside(dirFd, name, path);
+    if (error == 0)
+        return 0;
+    Fail(error, path, EOperationProblem::NotSetAside);
+    return kReported;
+}
+
+void CTreeMirror::Report(EChange change, const std::string& path)
+{
+    if (m_options.pChanges == nullptr)
+        return;
+    const std::lock_guard lock(m_lock);
+    m_options.pChanges->OnChange(change, path);
 }
 
 void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
@@ -649,15 +757,18 @@ void CTreeMirror::FinishChanges()
         }
         int error = folder.Error();
         if (error == 0)
-            error = isRemoval ? RemoveTreeAt(folder.Fd(), change.strName)
-                              : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, m_tempNames);
+            error = isRemoval ? Discard(folder.Fd(), change.strName, change.strPath)
+                              : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, change.strPath);
         if (error != 0) {
             if (!isRemoval && folder.Error() == 0)
                 RemoveTreeAt(folder.Fd(), change.strTempName);
-            Fail(error, change.strPath);
-        } else if (isRemoval) {
-            ++m_result.counts.nRemoved;
+            if (error != kReported)
+                Fail(error, change.strPath);
+            continue;
         }
+        if (isRemoval)
+            ++m_result.counts.nRemoved;
+        Report(isRemoval ? EChange::Removed : EChange::KindChanged, change.strPath);
     }
 }
 
@@ -698,10 +809,10 @@ bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
     return !CancelledLocked();
 }
 
-void CTreeMirror::CountWritten(bool replaced, const struct stat& sourceStat)
+void CTreeMirror::CountWritten(EChange change, const struct stat& sourceStat)
 {
     const std::lock_guard lock(m_lock);
-    ++(replaced ? m_result.counts.nReplaced : m_result.counts.nCreated);
+    ++(change == EChange::Created ? m_result.counts.nCreated : m_result.counts.nReplaced);
     m_result.counts.nBytesWritten += static_cast<std::uint64_t>(sourceStat.st_size);
 }
 

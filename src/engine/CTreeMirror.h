@@ -16,6 +16,7 @@
 #include "engine/EntryRef.h"
 #include "engine/ExtendedAttributes.h"
 #include "engine/FileOperationError.h"
+#include "engine/MirrorChanges.h"
 #include "engine/MirrorCounts.h"
 #include "engine/TempNames.h"
 #include "platform/CFd.h"
@@ -46,10 +47,13 @@ struct CMirrorResult
 // the copy. The walk never enters the copy itself nor goes round in a circle (bind mounts), and no depth
 // of the tree exhausts the stack or the open-file limit. Entries that look unchanged (same type, size
 // and modification time) are kept.
+//
+// A plan is the same walk making the same decisions with nothing written: what it reports is what a run
+// would change, as long as neither tree changes in between.
 class CTreeMirror
 {
 public:
-    explicit CTreeMirror(CCopyMonitor& monitor);
+    explicit CTreeMirror(CCopyMonitor& monitor, CMirrorOptions options = {});
 
     // Folders above destination are created when missing.
     CMirrorResult Mirror(const std::string& source, const std::string& destination);
@@ -101,12 +105,23 @@ private:
         std::string strPath;     // for messages
     };
 
+    // A copy in the walk's folder: where it goes, the file it copies, and what putting it there changes.
+    struct CFileJob
+    {
+        std::string strName;
+        struct stat sourceStat;
+        EChange change;
+    };
+
     void CountTree(int dirFd, const std::string& name, const struct stat& st);
     void Walk();
     void MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
     void EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                      bool destinationIsFolder, bool destinationExists);
     void LeaveFolder();
+    // Gives a folder of the copy its own mode and times, and queues its swap when it stands in for an
+    // entry of another kind.
+    void CompleteFolder(const CFolderFrame& frame);
     enum class EVersionCopy
     {
         Copied,
@@ -124,6 +139,10 @@ private:
     bool MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                          const struct stat* destinationStat, std::string* tempName);
     bool PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);
+    // Both return 0, an errno, or kReported for a failure to set an entry aside, reported already.
+    int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path);
+    int Discard(int dirFd, const std::string& name, const std::string& path);
+    void Report(EChange change, const std::string& path);
     void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                        const struct stat& now, EAttributeSync attributes, const std::string& path);
     EAttributeSync NewEntrySync() const;
@@ -145,10 +164,11 @@ private:
     bool CountBytes(const std::string& path, std::int64_t bytes);
     void FileDone(const std::string& path);
     // Counts a file put in place (created or replaced) with its bytes, or one kept.
-    void CountWritten(bool replaced, const struct stat& sourceStat);
+    void CountWritten(EChange change, const struct stat& sourceStat);
     void CountKept();
 
     CCopyMonitor& m_monitor;
+    const CMirrorOptions m_options;
     CMirrorResult m_result;
     CCopyProgress m_progress;
     std::atomic<bool> m_bCancelled{false};
@@ -157,6 +177,7 @@ private:
     bool m_bAsRoot;
     bool m_bCoarseTimes = false;
     bool m_bParentHasDefaultAcl = false;
+    bool m_bParentIsNew = false; // a plan's copy would go in a folder still to be made
     CTempNamer m_tempNames;
     CFd m_destinationParent;
     struct stat m_destinationRoot = {}; // the copy's own folder, never to be entered as part of the source
@@ -172,12 +193,6 @@ private:
     std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks; // by the source file's identity
     // The new and changed files of the folder being walked, handed to the workers together when the walk
     // leaves the folder or goes down from it.
-    struct CFileJob
-    {
-        std::string strName;
-        struct stat sourceStat;
-        bool bReplaces; // an older version stands at its place
-    };
     struct CBatch
     {
         CFd source;

@@ -1,6 +1,7 @@
 #include "engine/FileOperationError.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "store/CDataFileError.h"
 
@@ -15,6 +16,10 @@ std::string DescribeFileOperationError(const CFileOperationError& error)
         return error.strPath + " changed while it was copied; its old copy was kept.";
     case EOperationProblem::NotAFile:
         return error.strPath + " is no longer a file; it was not read.";
+    case EOperationProblem::NotSetAside:
+        return error.strPath + " could not be moved to the Trash (" +
+               (error.nError == EXDEV ? std::string("its drive has no Trash") : std::strerror(error.nError)) +
+               "); it was kept as it was.";
     case EOperationProblem::SystemError:
         break;
     }

@@ -10,6 +10,7 @@ enum class EOperationProblem
     LeadsBackIntoItself, // a folder of the source is one of the folders above it
     ChangedWhileCopied,  // a source file changed while it was copied, twice in a row
     NotAFile,            // a source file was swapped for something that is not a file (a FIFO, a device)
+    NotSetAside,         // an entry to be replaced or removed could not be moved to the Trash; it was kept
 };
 
 // The first thing that went wrong in a file operation: the system's error and the path it concerned.

@@ -52,9 +52,12 @@ void CRunPage::ResetProgress()
     m_pProgress->setValue(m_pProgress->minimum());
 }
 
-bool CRunPage::Ask(EQuestion, const std::string& caption, const std::string& text)
+bool CRunPage::Ask(EQuestion, const std::string& caption, const std::string& text,
+                   const std::function<std::string()>& details)
 {
-    return m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (!details)
+        return m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return m_messageBoxes.ShowWithDetails(caption, text, details(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CRunPage::Tell(const std::string& caption, const std::string& text, unsigned icon)

@@ -18,8 +18,10 @@ public:
     int GetStatusIndex() const override;
     void SetStatus(int index, bool showNow) override;
     void SetProgress(int position, int total) override;
-    // A Yes/No message box with the question icon; Yes is its default.
-    bool Ask(EQuestion question, const std::string& caption, const std::string& text) override;
+    // A Yes/No message box with the question icon; Yes is its default. Details are made before the box
+    // shows, behind the progress window when they take long.
+    bool Ask(EQuestion question, const std::string& caption, const std::string& text,
+             const std::function<std::string()>& details) override;
     void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
     void OnItemDone(int, EItemOutcome, const CMirrorCounts&) override {}
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;

@@ -25,4 +25,11 @@ public:
 
     // Returns the button pressed: IDOK, IDYES or IDNO.
     virtual int Show(const std::string& caption, const std::string& text, unsigned type) = 0;
+    // The same box offering a longer account behind a button; a box that cannot shows the text alone.
+    virtual int ShowWithDetails(const std::string& caption, const std::string& text, const std::string& details,
+                                unsigned type)
+    {
+        (void)details;
+        return Show(caption, text, type);
+    }
 };

@@ -148,9 +148,25 @@ std::string HomeTrashFolder()
 
 CTrashed MoveToTrash(const std::string& path, const std::string& homeTrash, const CClock& clock)
 {
+    return MoveToTrashAt(AT_FDCWD, path, path, homeTrash, clock);
+}
+
+int MakeTrashFor(const std::string& path, const std::string& homeTrash)
+{
+    std::string existing = path;
+    struct stat st = {};
+    while (::lstat(existing.c_str(), &st) != 0 && existing != "/")
+        existing = ParentFolder(existing);
+    std::string pathBase;
+    return TrashFor(existing, st.st_dev, homeTrash, &pathBase).empty() ? EXDEV : 0;
+}
+
+CTrashed MoveToTrashAt(int dirFd, const std::string& name, const std::string& path, const std::string& homeTrash,
+                       const CClock& clock)
+{
     CTrashed trashed;
     struct stat entry = {};
-    if (::lstat(path.c_str(), &entry) != 0) {
+    if (::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
         trashed.nError = errno;
         return trashed;
     }
@@ -176,9 +192,9 @@ CTrashed MoveToTrash(const std::string& path, const std::string& homeTrash, cons
         return trashed;
     }
     const std::string infoPath = trashed.strTrashFolder + "/info/" + trashed.strName + ".trashinfo";
-    const std::uint64_t folderBytes = S_ISDIR(entry.st_mode) ? SizeOfTree(AT_FDCWD, path) : 0;
+    const std::uint64_t folderBytes = S_ISDIR(entry.st_mode) ? SizeOfTree(dirFd, name) : 0;
     const std::string inTrash = trashed.strTrashFolder + "/files/" + trashed.strName;
-    if (CallRenameAt(AT_FDCWD, path.c_str(), AT_FDCWD, inTrash.c_str(), 0) != 0) {
+    if (CallRenameAt(dirFd, name.c_str(), AT_FDCWD, inTrash.c_str(), 0) != 0) {
         trashed.nError = errno;
         ::unlink(infoPath.c_str());
         return trashed;

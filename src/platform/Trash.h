@@ -20,6 +20,14 @@ struct CTrashed
 // trash's directorysizes cache. Nothing is copied: an entry that cannot be renamed into a trash on its
 // own volume is left where it is, and the error says so.
 CTrashed MoveToTrash(const std::string& path, const std::string& homeTrash, const CClock& clock);
+// The same for the entry name in the folder dirFd, whose original path (in the info file) is path: an
+// entry already renamed aside in its own folder goes to the Trash under the name it had.
+CTrashed MoveToTrashAt(int dirFd, const std::string& name, const std::string& path, const std::string& homeTrash,
+                       const CClock& clock);
+
+// Finds, or makes, the trash that entries at path (or that would be at path) go to. Returns 0, or
+// EXDEV when its volume can have none.
+int MakeTrashFor(const std::string& path, const std::string& homeTrash);
 
 // The home trash: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
 std::string HomeTrashFolder();

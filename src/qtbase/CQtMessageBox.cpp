@@ -27,10 +27,18 @@ QMessageBox::Icon IconOf(unsigned type)
 
 int CQtMessageBox::Show(const std::string& caption, const std::string& text, unsigned type)
 {
+    return ShowWithDetails(caption, text, std::string(), type);
+}
+
+int CQtMessageBox::ShowWithDetails(const std::string& caption, const std::string& text, const std::string& details,
+                                   unsigned type)
+{
     QWidget* owner = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : m_pFallbackOwner;
     QMessageBox box(IconOf(type), ToQt(caption), ToQt(text), QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("messageBox"));
+    if (!details.empty())
+        box.setDetailedText(ToQt(details));
     if ((type & MB_TYPEMASK) == MB_YESNO) {
         // Yes is the default, as in the platform's own Yes/No questions: Enter answers it.
         box.setDefaultButton(box.addButton(QMessageBox::Yes));

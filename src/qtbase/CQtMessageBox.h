@@ -11,6 +11,9 @@ public:
     explicit CQtMessageBox(QWidget* fallbackOwner) : m_pFallbackOwner(fallbackOwner) {}
 
     int Show(const std::string& caption, const std::string& text, unsigned type) override;
+    // The details are plain text behind the box's "Show Details..." button.
+    int ShowWithDetails(const std::string& caption, const std::string& text, const std::string& details,
+                        unsigned type) override;
     void SetFallbackOwner(QWidget* owner) { m_pFallbackOwner = owner; }
 
 private:

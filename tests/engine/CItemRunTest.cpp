@@ -39,8 +39,11 @@ public:
         m_nUpper = total;
         m_trace.push_back("progress " + std::to_string(position) + "/" + std::to_string(total));
     }
-    bool Ask(EQuestion question, const std::string& caption, const std::string& text) override
+    bool Ask(EQuestion question, const std::string& caption, const std::string& text,
+             const std::function<std::string()>& details) override
     {
+        if (details && m_bReadDetails)
+            m_strDetails = details();
         if (question == EQuestion::ReplaceKind) {
             m_clashes.push_back(text);
             return m_bReplace;
@@ -66,6 +69,8 @@ public:
     void Restore(CZephyrcaskDoc& doc) { CItemRun(*this, doc, m_rows).RunRestore(); }
 
     std::vector<CProfileItem> m_rows;
+    bool m_bReadDetails = false;
+    std::string m_strDetails;
     int m_nStatus = kStatusReady;
     int m_nPosition = -1;
     int m_nUpper = 100;

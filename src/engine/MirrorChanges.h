@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// One change a mirror makes to the copy, or would make: what a plan lists.
+enum class EChange
+{
+    Created,
+    Replaced,
+    Removed,    // an entry the source no longer has, a whole folder as one
+    KindChanged // a file became a folder, a link a file, and so on
+};
+
+// The word a plan uses for a change: "created", "replaced", "removed", "kind changed".
+const char* ChangeWord(EChange change);
+
+// Told of each change with the path it is made at in the copy. Called under the mirror's lock, so it
+// need not be safe to call from several threads itself.
+class CChangeSink
+{
+public:
+    virtual ~CChangeSink() = default;
+    virtual void OnChange(EChange change, const std::string& path) = 0;
+};
+
+// Takes an entry the mirror replaces or removes (the entry name in the folder dirFd, known to the person
+// as path) out of the copy without destroying it, for example into the Trash. Returns 0, or the errno
+// of a failure that left the entry where it was.
+using SetAsideEntry = std::function<int(int dirFd, const std::string& name, const std::string& path)>;
+
+struct CMirrorOptions
+{
+    bool bPlanOnly = false;          // walk both trees and report the changes, but make none
+    CChangeSink* pChanges = nullptr; // told of each change made (or planned)
+    SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
+};

@@ -1,0 +1,62 @@
+#include "engine/PlanText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string ChangeLine(EChange change, const std::string& path)
+{
+    char word[16];
+    std::snprintf(word, sizeof word, "%-12s", ChangeWord(change));
+    return std::string("  ") + word + "  " + path;
+}
+
+std::string PlanOutcomeLine(const CItemPlan& plan)
+{
+    if (plan.outcome != EItemOutcome::Copied) {
+        std::string reason = plan.strReason;
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        return "  not copied: " + reason;
+    }
+    char line[200];
+    std::snprintf(
+        line, sizeof line, "  %llu files to create, %llu to replace, %llu to keep, %llu to remove; %.1f MiB to write",
+        static_cast<unsigned long long>(plan.counts.nCreated), static_cast<unsigned long long>(plan.counts.nReplaced),
+        static_cast<unsigned long long>(plan.counts.nKept), static_cast<unsigned long long>(plan.counts.nRemoved),
+        static_cast<double>(plan.counts.nBytesWritten) / 1048576.0);
+    return line;
+}
+
+std::string PlanItemLine(const CItemPlan& plan)
+{
+    return plan.strFrom + " -> " + plan.strTo;
+}
+
+void CPlanText::OnItemStart(const CItemPlan&)
+{
+    m_itemChanges.clear();
+}
+
+void CPlanText::OnChange(EChange change, const std::string& path)
+{
+    if (m_nListed == m_nMaxLines) {
+        ++m_nUnlisted;
+        return;
+    }
+    ++m_nListed;
+    m_itemChanges.push_back(ChangeLine(change, path));
+}
+
+void CPlanText::OnItemPlanned(const CItemPlan& plan)
+{
+    m_strText += PlanItemLine(plan) + "\n" + PlanOutcomeLine(plan) + "\n";
+    for (const std::string& line : m_itemChanges)
+        m_strText += line + "\n";
+    m_itemChanges.clear();
+}
+
+std::string CPlanText::Text() const
+{
+    if (m_nUnlisted == 0)
+        return m_strText;
+    return m_strText + "... and " + std::to_string(m_nUnlisted) + " more changes, not listed here.\n";
+}
