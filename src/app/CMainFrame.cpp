@@ -20,10 +20,14 @@ CMainFrame::CMainFrame(CZephyrcaskDoc& doc) : m_doc(doc)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    fileMenu->addSeparator();
-    m_pSetDatabaseFolderAction = fileMenu->addAction(QStringLiteral("Set Zephyrcask database folder"));
-    m_pExitAction = fileMenu->addAction(QStringLiteral("E&xit"));
+    m_pFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    m_pFileMenu->addSeparator();
+    m_pSetDatabaseFolderAction = m_pFileMenu->addAction(QStringLiteral("Set Zephyrcask database folder"));
+    m_pBackupToTrashAction = m_pFileMenu->addAction(QStringLiteral("Backups keep replaced copies in the &Trash"));
+    m_pBackupToTrashAction->setCheckable(true);
+    m_pBackupToTrashAction->setStatusTip(
+        QStringLiteral("Backups move the copies they replace or remove to the Trash instead of deleting them"));
+    m_pExitAction = m_pFileMenu->addAction(QStringLiteral("E&xit"));
     m_pExitAction->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
     connect(m_pExitAction, &QAction::triggered, this, &QWidget::close);
 

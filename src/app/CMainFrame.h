@@ -19,7 +19,9 @@ public:
     // when the database folder could not be opened and nothing was changed.
     bool RunCloseSequence();
 
+    QMenu* m_pFileMenu;
     QAction* m_pSetDatabaseFolderAction;
+    QAction* m_pBackupToTrashAction;
     QAction* m_pExitAction;
     QAction* m_pStatusBarAction;
     QAction* m_pAboutAction;

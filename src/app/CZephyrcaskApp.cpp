@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "qtbase/CDialogUnits.h"
+#include "app/BackupToTrashSetting.h"
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "app/HelpFiles.h"
@@ -42,6 +43,7 @@ bool CZephyrcaskApp::InitInstance(bool lookOnly)
     connect(m_pMainFrame->m_pAboutAction, &QAction::triggered, this, &CZephyrcaskApp::OnAppAbout);
     connect(m_pMainFrame->m_pHelpAction, &QAction::triggered, this, &CZephyrcaskApp::OnHelp);
     connect(m_pMainFrame->m_pSetDatabaseFolderAction, &QAction::triggered, this, &CZephyrcaskApp::OnSetDatabaseFolder);
+    ConnectBackupToTrashSetting(m_pMainFrame->m_pBackupToTrashAction, m_pMainFrame->m_pFileMenu, *m_pDoc);
 
     m_pDoc->OnNewDocument(lookOnly);
     if (!lookOnly) {

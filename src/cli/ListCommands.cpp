@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/ExitCodes.h"
+#include "cli/PrintJson.h"
 #include "cli/SavedItems.h"
 #include "cli/TextTable.h"
 #include "store/CBackupLog.h"
@@ -14,12 +15,6 @@
 #include "store/ProfileOrder.h"
 
 namespace {
-
-// Names and paths are bytes; JSON wants UTF-8, so invalid sequences become U+FFFD.
-void PrintJson(const nlohmann::json& value, std::ostream& out)
-{
-    out << value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
 
 std::string CreationText(const CZephyrcaskDoc& doc, int slot)
 {

@@ -1,6 +1,7 @@
 #include "cli/RunCommands.h"
 
 #include <ostream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -8,13 +9,48 @@
 #include "cli/CCliRunHost.h"
 #include "cli/ExitCodes.h"
 #include "cli/FolderLock.h"
+#include "cli/PlanOutput.h"
 #include "cli/SavedItems.h"
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
 #include "store/ProfileFile.h"
+#include "store/Settings.h"
 
 namespace {
+
+// The saved items of a profile as a run of this kind copies them: a restore's from and to swapped.
+int LoadRows(CZephyrcaskDoc& doc, int slot, ERunKind kind, std::vector<CProfileItem>& rows)
+{
+    if (const int code = LoadSavedItems(doc, slot, rows); code != kExitOk)
+        return code;
+    if (kind == ERunKind::Restore) {
+        for (CProfileItem& row : rows)
+            std::swap(row.strFrom, row.strTo);
+    }
+    return kExitOk;
+}
+
+// What the run would change, walked as the run walks, with nothing changed, asked or logged.
+int PrintPlan(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::ostream& out)
+{
+    CZephyrcaskDoc& doc = data.Doc();
+    std::vector<CProfileItem> rows;
+    if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
+        return code;
+    std::ostringstream quiet;
+    CCliRunHost host(rows, options.bAllowEmptySource, doc, data.Log(), data.MessageBoxes(), quiet, quiet);
+    CItemRun run(host, doc, rows);
+    if (!options.bJson) {
+        CPlanPrinter printer(out);
+        run.Plan(kind, printer);
+        return kExitOk;
+    }
+    CPlanJson json(options.strProfile, kind);
+    run.Plan(kind, json);
+    json.Print(out);
+    return kExitOk;
+}
 
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
 {
@@ -31,6 +67,8 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
         return kExitNoSuchProfile;
     }
     CStderrMessageBox& messages = data.MessageBoxes();
+    if (options.bDryRun)
+        return PrintPlan(data, slot, options, kind, out);
     if (kind == ERunKind::Restore && !options.bConfirmed) {
         messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::kRestoreWarningText, MB_YESNO | MB_ICONQUESTION);
         err << "zephyrcask-cli: nothing was restored; give --yes to restore\n";
@@ -41,18 +79,15 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
         return code;
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
-    std::vector<CProfileItem> items;
-    if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+    std::vector<CProfileItem> rows;
+    if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
         return code;
+    const bool useTrash = !options.bNoTrash && (kind == ERunKind::Restore || BackupUsesTrash(doc));
 
-    std::vector<CProfileItem> rows = items;
-    if (kind == ERunKind::Restore) {
-        for (CProfileItem& row : rows)
-            std::swap(row.strFrom, row.strTo);
-    }
     doc.m_nOpenedProfile = slot;
     CCliRunHost host(rows, options.bAllowEmptySource, doc, data.Log(), messages, out, err);
     CItemRun run(host, doc, rows);
+    run.SetUseTrash(useTrash);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
     PrintRunSummary(run.Summary(), out);
     try {
@@ -61,7 +96,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
         doc.ReportDataFileError(error);
         return kExitDataFileError;
     }
-    return host.AllItemsCopied() && !items.empty() ? kExitOk : kExitIncomplete;
+    return host.AllItemsCopied() && !rows.empty() ? kExitOk : kExitIncomplete;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "cli/ScheduleCommands.h"
 #include "cli/ScheduledRunNotice.h"
 #include "cli/RunCommands.h"
+#include "cli/SettingsCommand.h"
 #include "cli/VerifyCommand.h"
 
 int main(int argc, char** argv)
@@ -34,14 +35,26 @@ int main(int argc, char** argv)
     CLI::App* restore = app.add_subcommand("restore", "Copy every copy of a profile back over its original");
     restore->add_option("NAME", run.strProfile, "Profile name (exact; the lowest slot wins)")->required();
     restore->add_flag("--yes", run.bConfirmed, "Answer Yes to the warning that originals will be overwritten");
-    for (CLI::App* command : {backup, restore})
+    for (CLI::App* command : {backup, restore}) {
         command->add_flag("--allow-empty-source", run.bAllowEmptySource,
                           "Let an empty source folder empty its copy (an unmounted drive looks empty)");
+        command->add_flag("--dry-run", run.bDryRun,
+                          "Print what the run would create, replace and remove; change nothing");
+        command->add_flag("--json", run.bJson, "With --dry-run: print the plan as JSON")->needs("--dry-run");
+        command->add_flag("--no-trash", run.bNoTrash,
+                          "Delete what the run replaces or removes for good instead of moving it to the Trash");
+    }
 
     backup->add_option("--slot", run.nSlot, "Run only if the profile is still the one in this slot (schedules)")
         ->check(CLI::Range(0, kProfileSlotCount - 1));
     backup->add_flag("--scheduled", run.bScheduled, "Started by a timer: problems raise a desktop notification");
     backup->add_flag("--notify", run.bNotify, "With --scheduled: a backup that went well raises one too");
+
+    std::optional<std::string> settingKey;
+    std::optional<std::string> settingValue;
+    CLI::App* settings = app.add_subcommand("settings", "Print the settings, or change one: settings KEY yes|no");
+    settings->add_option("KEY", settingKey, "backup-to-trash: a backup moves what it replaces or removes to the Trash");
+    settings->add_option("VALUE", settingValue, "yes or no");
 
     CLI::App* verify = app.add_subcommand("verify", "Compare every copy of a profile with its original, byte for byte");
     verify->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
@@ -109,6 +122,8 @@ int main(int argc, char** argv)
     }
     if (*restore)
         return RunRestoreCommand(data, run, std::cout, std::cerr);
+    if (*settings)
+        return SettingsCommand(data, settingKey, settingValue, std::cout, std::cerr);
     if (*verify)
         return VerifyCommand(data, profileName, std::cout, std::cerr);
     if (*newProfile)

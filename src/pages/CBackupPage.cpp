@@ -18,6 +18,7 @@
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/ProfileRules.h"
+#include "store/Settings.h"
 
 CBackupPage::CBackupPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
                          const CDialogUnits& units, QWidget* parent)
@@ -98,7 +99,9 @@ void CBackupPage::SyncLogPage()
 
 void CBackupPage::OnBackup()
 {
-    CItemRun(*this, m_doc, m_opened.Items()).RunBackup();
+    CItemRun run(*this, m_doc, m_opened.Items());
+    run.SetUseTrash(BackupUsesTrash(m_doc));
+    run.RunBackup();
 }
 
 void CBackupPage::AppendLogRecord(ERunKind kind)

@@ -97,7 +97,9 @@ void CLogRestorePage::DeleteLogRecord()
 
 void CLogRestorePage::OnRestore()
 {
-    CItemRun(*this, m_doc, m_opened.RestoreRows()).RunRestore();
+    CItemRun run(*this, m_doc, m_opened.RestoreRows());
+    run.SetUseTrash(true);
+    run.RunRestore();
 }
 
 void CLogRestorePage::PushTexts()

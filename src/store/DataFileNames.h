@@ -4,3 +4,4 @@
 constexpr const char* kPathFileName = "ZCPath.dat";
 constexpr const char* kDatabaseFileName = "Zephyrcask10.dat";
 constexpr const char* kLogFileName = "ZCLog.dat";
+constexpr const char* kSettingsFileName = "ZCSettings.ini";
