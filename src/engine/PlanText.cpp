@@ -43,14 +43,15 @@ void CPlanText::OnChange(EChange change, const std::string& path)
         return;
     }
     ++m_nListed;
-    m_itemChanges.push_back(ChangeLine(change, path));
+    m_itemChanges.emplace_back(path, change);
 }
 
 void CPlanText::OnItemPlanned(const CItemPlan& plan)
 {
     m_strText += PlanItemLine(plan) + "\n" + PlanOutcomeLine(plan) + "\n";
-    for (const std::string& line : m_itemChanges)
-        m_strText += line + "\n";
+    std::sort(m_itemChanges.begin(), m_itemChanges.end());
+    for (const auto& [path, change] : m_itemChanges)
+        m_strText += ChangeLine(change, path) + "\n";
     m_itemChanges.clear();
 }
 

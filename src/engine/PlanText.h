@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/RunPlan.h"
@@ -14,8 +15,8 @@ std::string PlanOutcomeLine(const CItemPlan& plan);
 // "/from -> /to"
 std::string PlanItemLine(const CItemPlan& plan);
 
-// A plan as text to read before a run: each item with its counts first, then its changes; at most
-// maxLines changes are listed in all, the rest only counted.
+// A plan as text to read before a run: each item with its counts first, then its changes in path
+// order; at most maxLines changes are listed in all, the rest only counted.
 class CPlanText final : public CPlanReceiver
 {
 public:
@@ -31,6 +32,6 @@ private:
     std::size_t m_nMaxLines;
     std::size_t m_nListed = 0;
     std::size_t m_nUnlisted = 0;
-    std::vector<std::string> m_itemChanges;
+    std::vector<std::pair<std::string, EChange>> m_itemChanges; // by path
     std::string m_strText;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include "support/CFixedClock.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CScriptedMessageBox.h"
+#include "support/CScopedEnv.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
 #include "support/TreeListing.h"
@@ -65,10 +67,17 @@ public:
         m_outcomes.emplace_back(row, outcome);
     }
 
-    void Backup(CZephyrcaskDoc& doc) { CItemRun(*this, doc, m_rows).RunBackup(); }
-    void Restore(CZephyrcaskDoc& doc) { CItemRun(*this, doc, m_rows).RunRestore(); }
+    void Backup(CZephyrcaskDoc& doc) { Run(doc).RunBackup(); }
+    void Restore(CZephyrcaskDoc& doc) { Run(doc).RunRestore(); }
+    CItemRun Run(CZephyrcaskDoc& doc)
+    {
+        CItemRun run(*this, doc, m_rows);
+        run.SetUseTrash(m_bUseTrash);
+        return run;
+    }
 
     std::vector<CProfileItem> m_rows;
+    bool m_bUseTrash = false;
     bool m_bReadDetails = false;
     std::string m_strDetails;
     int m_nStatus = kStatusReady;
@@ -458,4 +467,106 @@ TEST_F(ItemRunTest, AnEntryOfAnotherKindAtTheToPathIsReplacedOnlyWhenThePersonSa
         }
     }
     EXPECT_EQ(ReadWholeFile(file), "note") << "a link in the way is replaced, not followed";
+}
+
+// The warning's details list what the restore then changes, and every original it replaces or removes
+// goes to the Trash, from where putting it back gives the bytes that were there.
+TEST_F(ItemRunTest, RestoreMovesWhatItReplacesOrRemovesToTheTrashFromWhereItCanBePutBack)
+{
+    const CScopedEnv dataHome("XDG_DATA_HOME", m_dir.Path("data"));
+    const std::string trash = m_dir.Path("data/Trash");
+    m_dir.CreateFile("backup/Letters/a", "a as backed up");
+    m_dir.CreateFile("backup/Letters/sub/b", "b");
+    m_dir.CreateFile("Letters/a", "a edited since");
+    m_dir.CreateFile("Letters/new since", "written after the backup");
+    m_dir.CreateFile("Letters/new folder/x", "x");
+    m_dir.CreateDir("Letters/sub");
+    const std::string letters = m_dir.Path("Letters");
+    AddRow(m_dir.Path("backup/Letters"), letters);
+    m_host.m_bUseTrash = true;
+    m_host.m_bReadDetails = true;
+    m_messages.QueueAnswer(IDYES);
+    Restore();
+
+    EXPECT_EQ(ListTree(letters), ListTree(m_dir.Path("backup/Letters")));
+    EXPECT_EQ(m_host.m_strDetails, m_dir.Path("backup/Letters") + " -> " + letters +
+                                       "\n  1 files to create, 1 to replace, 0 to keep, 2 to remove; 0.0 MiB to write"
+                                       "\n  replaced      " +
+                                       letters +
+                                       "/a"
+                                       "\n  removed       " +
+                                       letters +
+                                       "/new folder"
+                                       "\n  removed       " +
+                                       letters +
+                                       "/new since"
+                                       "\n  created       " +
+                                       letters + "/sub/b\n");
+    EXPECT_EQ(ListFolder(trash + "/files"), "a new folder new since");
+    EXPECT_NE(ReadWholeFile(trash + "/info/new folder.trashinfo").find("\nPath=" + letters + "/new%20folder\n"),
+              std::string::npos);
+    EXPECT_NE(ReadWholeFile(trash + "/info/a.trashinfo").find("\nPath=" + letters + "/a\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(trash + "/directorysizes").find(" new%20folder\n"), std::string::npos);
+    // Put back, as a file manager does it: renamed to the path its info file names.
+    ASSERT_EQ(::rename((trash + "/files/new since").c_str(), (letters + "/new since").c_str()), 0);
+    ASSERT_EQ(::rename((trash + "/files/a").c_str(), (letters + "/a").c_str()), 0);
+    EXPECT_EQ(ReadWholeFile(letters + "/new since"), "written after the backup");
+    EXPECT_EQ(ReadWholeFile(letters + "/a"), "a edited since");
+    EXPECT_EQ(ReadWholeFile(trash + "/files/new folder/x"), "x");
+}
+
+TEST_F(ItemRunTest, WithoutATrashOnTheDriveARunAsksBeforeDeletingForGood)
+{
+    // A file where the home trash would be: no trash can be made on this drive.
+    m_dir.CreateFile("not a folder", "");
+    const CScopedEnv dataHome("XDG_DATA_HOME", m_dir.Path("not a folder/data"));
+    m_dir.CreateFile("backup/Letters/a", "a as backed up");
+    const std::string letters = m_dir.Path("Letters");
+    AddRow(m_dir.Path("backup/Letters"), letters);
+    m_host.m_bUseTrash = true;
+
+    // Only new files: nothing would be lost, nothing is asked.
+    m_messages.QueueAnswer(IDYES);
+    Restore();
+    EXPECT_EQ(ReadWholeFile(letters + "/a"), "a as backed up");
+    EXPECT_EQ(m_messages.Shown().size(), 1u) << m_messages.Shown().back().strCaption;
+
+    const struct
+    {
+        int answer;
+        const char* expected;
+        EItemOutcome outcome;
+    } cases[] = {{IDNO, "a edited since", EItemOutcome::Refused}, {IDYES, "a as backed up", EItemOutcome::Copied}};
+    for (const auto& c : cases) {
+        m_dir.CreateFile("Letters/a", "a edited since");
+        m_messages.Clear();
+        m_host.m_outcomes.clear();
+        m_host.m_nStatus = kStatusReady;
+        m_messages.QueueAnswer(IDYES);
+        m_messages.QueueAnswer(c.answer);
+        Restore();
+        ASSERT_EQ(m_messages.Shown().size(), 2u);
+        EXPECT_EQ(m_messages.Shown()[1].strCaption, "No Trash");
+        EXPECT_EQ(m_messages.Shown()[1].strText, "The drive of " + letters +
+                                                     " has no Trash, so what this run replaces or removes there could "
+                                                     "not be put back.\n\nDelete it for good ?");
+        EXPECT_EQ(ReadWholeFile(letters + "/a"), c.expected);
+        ASSERT_EQ(m_host.m_outcomes.size(), 1u);
+        EXPECT_EQ(m_host.m_outcomes[0].second, c.outcome);
+    }
+}
+
+TEST_F(ItemRunTest, TheWarningsDetailsListAFewHundredChangesAndCountTheRest)
+{
+    for (int n = 0; n < 305; ++n)
+        m_dir.CreateFile("backup/many/" + std::to_string(1000 + n), "");
+    AddRow(m_dir.Path("backup/many"), m_dir.Path("many"));
+    m_host.m_bReadDetails = true;
+    m_messages.QueueAnswer(IDNO);
+    Restore();
+    const std::string& details = m_host.m_strDetails;
+    EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 303) << "the item, its counts, 300 changes, the rest";
+    EXPECT_NE(details.find("  305 files to create, 0 to replace"), std::string::npos);
+    EXPECT_EQ(details.substr(details.rfind("...")), "... and 6 more changes, not listed here.\n");
+    EXPECT_FALSE(FileExists(m_dir.Path("many"))) << "a plan makes nothing";
 }
