@@ -29,7 +29,8 @@ protected:
     CProgramResult Cli(std::vector<std::string> args) const
     {
         args.insert(args.begin(), {"--database", m_db.Path()});
-        return RunProgram(ZC_CLI_PATH, args, {{"XDG_CONFIG_HOME", m_files.Path("config")}});
+        return RunProgram(ZC_CLI_PATH, args,
+                          {{"XDG_CONFIG_HOME", m_files.Path("config")}, {"XDG_DATA_HOME", m_files.Path("data")}});
     }
 
     // Runs the command on a private session bus on which the listener shows notifications; gives what the
@@ -47,7 +48,8 @@ protected:
         script.insert(script.end(), args.begin(), args.end());
         script.insert(script.begin(), {"--", "/bin/sh"});
         const CProgramResult result =
-            RunProgram(Which("dbus-run-session"), script, {{"XDG_CONFIG_HOME", m_files.Path("config")}});
+            RunProgram(Which("dbus-run-session"), script,
+                       {{"XDG_CONFIG_HOME", m_files.Path("config")}, {"XDG_DATA_HOME", m_files.Path("data")}});
         return {ReadWholeFile(m_files.Path("shown")), result.nExitCode};
     }
 

@@ -34,7 +34,8 @@ protected:
     CProgramResult Cli(std::vector<std::string> args, const CTempDir& db) const
     {
         args.insert(args.begin(), {"--database", db.Path()});
-        return RunProgram(ZC_CLI_PATH, args, {{"XDG_CONFIG_HOME", m_files.Path("config")}});
+        return RunProgram(ZC_CLI_PATH, args,
+                          {{"XDG_CONFIG_HOME", m_files.Path("config")}, {"XDG_DATA_HOME", m_files.Path("data")}});
     }
     CProgramResult Cli(std::vector<std::string> args) const { return Cli(std::move(args), m_db); }
 

@@ -41,7 +41,8 @@ protected:
     CProgramResult Cli(std::vector<std::string> args) const
     {
         args.insert(args.begin(), {"--database", m_db.Path()});
-        return RunProgram(ZC_CLI_PATH, args, {{"XDG_CONFIG_HOME", m_files.Path("config")}});
+        return RunProgram(ZC_CLI_PATH, args,
+                          {{"XDG_CONFIG_HOME", m_files.Path("config")}, {"XDG_DATA_HOME", m_files.Path("data")}});
     }
 
     nlohmann::json Log() const { return nlohmann::json::parse(Cli({"log", "--json"}).strOut); }
@@ -282,9 +283,10 @@ TEST_F(CliRunTest, AKilledBackupLeavesNoPartialFileUnderARealNameAndTheNextRunTi
     SaveItems({{m_files.Path("tree"), m_files.Path("save/tree")}});
     const std::string copy = m_files.Path("save/tree");
     // Killed while some file is still being written under its temporary name.
-    const bool killed = KillProgramWhen(ZC_CLI_PATH, {"--database", m_db.Path(), "backup", "Docs"},
-                                        {{"XDG_CONFIG_HOME", m_files.Path("config")}},
-                                        [&] { return ListFolder(copy).find(".zc-tmp-") != std::string::npos; });
+    const bool killed =
+        KillProgramWhen(ZC_CLI_PATH, {"--database", m_db.Path(), "backup", "Docs"},
+                        {{"XDG_CONFIG_HOME", m_files.Path("config")}, {"XDG_DATA_HOME", m_files.Path("data")}},
+                        [&] { return ListFolder(copy).find(".zc-tmp-") != std::string::npos; });
     if (!killed)
         GTEST_SKIP() << "the backup ended before it could be killed midway";
     std::vector<std::string> names{"big"};

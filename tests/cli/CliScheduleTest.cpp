@@ -26,6 +26,7 @@ protected:
         args.insert(args.begin(), {"--database", m_db.Path()});
         return RunProgram(ZC_CLI_PATH, args,
                           {{"XDG_CONFIG_HOME", m_home.Path("config")},
+                           {"XDG_DATA_HOME", m_home.Path("data")},
                            {"XDG_RUNTIME_DIR", m_home.CreateDir("runtime")},
                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_home.Path("runtime/no-bus")}});
     }

@@ -47,6 +47,8 @@ void CAppFixture::SetUp()
 {
     m_strOldHome = std::getenv("HOME");
     ::setenv("HOME", m_files.Path().substr(0, m_files.Path().size() - 1).c_str(), 1);
+    // What a restore replaces goes to this test's own Trash.
+    m_dataHome.emplace("XDG_DATA_HOME", m_files.Path("data"));
 }
 
 bool CAppFixture::Start()
@@ -63,6 +65,7 @@ void CAppFixture::TearDown()
     while (QWidget* modal = QApplication::activeModalWidget())
         modal->close();
     m_app.reset();
+    m_dataHome.reset();
     ::setenv("HOME", m_strOldHome.c_str(), 1);
 }
 

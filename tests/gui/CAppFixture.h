@@ -3,12 +3,14 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/CZephyrcaskApp.h"
 #include "store/CBackupLog.h"
 #include "store/ProfileFile.h"
 #include "support/CFixedClock.h"
+#include "support/CScopedEnv.h"
 #include "support/CScriptedMessageBox.h"
 #include "support/CTempDir.h"
 
@@ -67,4 +69,5 @@ protected:
 
 private:
     std::string m_strOldHome;
+    std::optional<CScopedEnv> m_dataHome;
 };

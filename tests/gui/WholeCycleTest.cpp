@@ -191,7 +191,8 @@ TEST_F(WholeCycleTest, TheCommandLineMakesTheFilesTheWindowMakes)
     CTempDir cli;
     const auto run = [&cli](std::vector<std::string> args) {
         args.insert(args.begin(), {"--database", cli.Path()});
-        const CProgramResult result = RunProgram(ZC_CLI_PATH, args, {{"XDG_CONFIG_HOME", cli.Path("config")}});
+        const CProgramResult result = RunProgram(
+            ZC_CLI_PATH, args, {{"XDG_CONFIG_HOME", cli.Path("config")}, {"XDG_DATA_HOME", cli.Path("data")}});
         EXPECT_EQ(result.nExitCode, 0) << result.strErr;
     };
     run({"new", "Docs", "--comment", "daily"});
