@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/xattr.h>
@@ -38,11 +40,13 @@ protected:
         m_db.CreateFile("ZCprofile0.dat", bytes);
     }
 
-    CProgramResult Cli(std::vector<std::string> args) const
+    // The data home holds the Trash.
+    CProgramResult Cli(std::vector<std::string> args, const std::string& dataHome = {}) const
     {
         args.insert(args.begin(), {"--database", m_db.Path()});
         return RunProgram(ZC_CLI_PATH, args,
-                          {{"XDG_CONFIG_HOME", m_files.Path("config")}, {"XDG_DATA_HOME", m_files.Path("data")}});
+                          {{"XDG_CONFIG_HOME", m_files.Path("config")},
+                           {"XDG_DATA_HOME", dataHome.empty() ? m_files.Path("data") : dataHome}});
     }
 
     nlohmann::json Log() const { return nlohmann::json::parse(Cli({"log", "--json"}).strOut); }
@@ -354,4 +358,129 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
         EXPECT_EQ(result.strOut, c.line + "\n1 difference.\n");
         EXPECT_EQ(ListTree(m_files.Path("save")), before) << "verify writes nothing";
     }
+}
+
+namespace {
+
+// The change lines of a printed plan, in path order (the walk lists them in the file system's order).
+std::vector<std::string> SortedChangeLines(const std::string& plan)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(plan);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  ", 0) == 0 && line.find(" to create, ") == std::string::npos)
+            lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CliRunTest, DryRunPrintsThePlanOfTheRunThatFollowsAndChangesNothing)
+{
+    m_files.CreateFile("Letters/a", "a");
+    m_files.CreateFile("Letters/b", "b");
+    m_files.CreateFile("Letters/keep", "k");
+    const std::string save = m_files.Path("save/Letters");
+    SaveItems({{m_files.Path("Letters"), save}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    m_files.CreateFile("Letters/a", "a, edited");
+    m_files.CreateFile("Letters/new", "n");
+    ::unlink(m_files.Path("Letters/b").c_str());
+    const std::string copyBefore = ListTree(save);
+    const std::string logBefore = ReadWholeFile(m_db.Path("ZCLog.dat"));
+
+    const CProgramResult plan = Cli({"backup", "Docs", "--dry-run"});
+    EXPECT_EQ(plan.nExitCode, 0) << plan.strErr;
+    EXPECT_EQ(plan.strOut.substr(0, plan.strOut.find('\n')), m_files.Path("Letters") + " -> " + save);
+    EXPECT_EQ(SortedChangeLines(plan.strOut),
+              (std::vector<std::string>{"  created       " + save + "/new", "  removed       " + save + "/b",
+                                        "  replaced      " + save + "/a"}));
+    EXPECT_NE(plan.strOut.find("\n  1 files to create, 1 to replace, 1 to keep, 1 to remove; "), std::string::npos);
+    EXPECT_EQ(ListTree(save), copyBefore);
+    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCLog.dat")), logBefore);
+
+    const nlohmann::json json = nlohmann::json::parse(Cli({"backup", "Docs", "--dry-run", "--json"}).strOut);
+    EXPECT_EQ(json["profile"], "Docs");
+    EXPECT_EQ(json["run"], "backup");
+    ASSERT_EQ(json["items"].size(), 1u);
+    EXPECT_EQ(json["items"][0]["files"], nlohmann::json::parse(R"({"created":1,"replaced":1,"kept":1,"removed":1})"));
+    EXPECT_EQ(json["items"][0]["changes"].size(), 3u);
+
+    // The run that follows does what the plan said.
+    const CProgramResult run = Cli({"backup", "Docs"});
+    EXPECT_EQ(SummaryCounts(run.strOut), "1 files created, 1 replaced, 1 kept, 1 removed");
+
+    // A restore's plan needs no --yes: it changes nothing.
+    m_files.CreateFile("Letters/a", "edited after the backup");
+    const CProgramResult restorePlan = Cli({"restore", "Docs", "--dry-run"});
+    EXPECT_EQ(restorePlan.nExitCode, 0);
+    EXPECT_EQ(SortedChangeLines(restorePlan.strOut),
+              (std::vector<std::string>{"  replaced      " + m_files.Path("Letters") + "/a"}));
+    EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "edited after the backup");
+}
+
+TEST_F(CliRunTest, RestoreTrashesWhatItReplacesAndADriveWithoutATrashNeedsNoTrash)
+{
+    m_files.CreateFile("Letters/a", "a");
+    SaveItems({{m_files.Path("Letters"), m_files.Path("save/Letters")}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+
+    m_files.CreateFile("Letters/a", "first edit");
+    EXPECT_EQ(Cli({"restore", "Docs", "--yes"}).nExitCode, 0);
+    EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "a");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/a")), "first edit");
+
+    // A file where the Trash would be: none can be made.
+    const std::string noTrash = m_files.CreateFile("not a folder", "") + "/data";
+    m_files.CreateFile("Letters/a", "second edit");
+    const CProgramResult refused = Cli({"restore", "Docs", "--yes"}, noTrash);
+    EXPECT_EQ(refused.nExitCode, 1);
+    EXPECT_EQ(refused.strErr, "zephyrcask-cli: The drive of " + m_files.Path("Letters") +
+                                  " has no Trash, so what this run replaces or removes there could not be put back. "
+                                  "Nothing there was changed; give --no-trash to replace and remove for good.\n");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "second edit");
+
+    const CProgramResult forGood = Cli({"restore", "Docs", "--yes", "--no-trash"}, noTrash);
+    EXPECT_EQ(forGood.nExitCode, 0) << forGood.strErr;
+    EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "a");
+}
+
+TEST_F(CliRunTest, SettingsTurnTheBackupsTrashOnAndOff)
+{
+    m_files.CreateFile("note", "version 1");
+    SaveItems({{m_files.Path("note"), m_files.Path("save/note")}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(Cli({"settings"}).strOut, "backup-to-trash=no\n");
+
+    const struct
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* error;
+    } mistakes[] = {
+        {{"settings", "backup-to-bin", "yes"},
+         2,
+         "there is no setting \"backup-to-bin\"; the settings are: backup-to-trash"},
+        {{"settings", "backup-to-trash"}, 2, "give backup-to-trash a value: yes or no"},
+        {{"settings", "backup-to-trash", "on"}, 2, "backup-to-trash is yes or no, not \"on\""},
+    };
+    for (const auto& mistake : mistakes) {
+        const CProgramResult result = Cli(mistake.args);
+        EXPECT_EQ(result.nExitCode, mistake.exitCode);
+        EXPECT_EQ(result.strErr, std::string("zephyrcask-cli: ") + mistake.error + "\n");
+    }
+    EXPECT_FALSE(FileExists(m_db.Path("ZCSettings.ini")));
+
+    ASSERT_EQ(Cli({"settings", "backup-to-trash", "yes"}).nExitCode, 0);
+    EXPECT_EQ(Cli({"settings"}).strOut, "backup-to-trash=yes\n");
+    m_files.CreateFile("note", "version 2, longer");
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/note")), "version 1");
+
+    ASSERT_EQ(Cli({"settings", "backup-to-trash", "no"}).nExitCode, 0);
+    m_files.CreateFile("note", "version 3, longer still");
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(ListFolder(m_files.Path("data/Trash/files")), "note") << "version 2 was deleted for good";
 }
