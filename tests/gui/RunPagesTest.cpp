@@ -140,6 +140,12 @@ TEST_F(RunPagesTest, RestoreRunsOnlyAfterYesAndOnceUntilTheProfileIsOpenedAgain)
     PressButton("restoreButton");
     EXPECT_EQ(ReadWholeFile(original), "backed up");
     EXPECT_EQ(LogPage().StatusArea()->ShownWord(), QStringLiteral("Successful"));
+    // The warning listed what then went, and it went to the Trash.
+    const std::string& details = m_messages.Shown().back().strDetails;
+    EXPECT_NE(details.find("\n  0 files to create, 1 to replace, 0 to keep, 0 to remove;"), std::string::npos)
+        << details;
+    EXPECT_NE(details.find("\n  replaced      " + original + "\n"), std::string::npos) << details;
+    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/a.txt")), "edited since");
     ASSERT_EQ(LogPage().Log().Records().size(), 1u);
     EXPECT_EQ(LogPage().Log().Records()[0].strType, "R");
 
@@ -378,4 +384,27 @@ TEST_F(RunPagesTest, AFileInTheFoldersPlaceIsReplacedOnlyAfterTheCopyQuestion)
         else
             EXPECT_EQ(ReadWholeFile(inTheWay + "/l.txt"), "l");
     }
+}
+
+TEST_F(RunPagesTest, BackupsKeepReplacedCopiesInTheTrashOnceTheFileMenuSaysSo)
+{
+    const std::string note = m_files.CreateFile("docs/note", "version 1");
+    m_files.CreateFile("save/note", "an older copy");
+    StartWithProfile(0, "Docs", {{note, m_files.Path("save/note"), EItemKind::File}});
+    const QString item = QStringLiteral("Backups keep replaced copies in the Trash");
+    ShowTab(2);
+    PressButton("backupButton");
+    EXPECT_FALSE(FileExists(m_files.Path("data/Trash"))) << "off unless the person turns it on";
+
+    ChooseMenuItem(QStringLiteral("File"), item);
+    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nbackup-to-trash=yes\n");
+    m_files.CreateFile("docs/note", "version 2, longer");
+    ShowTab(2);
+    PressButton("backupButton");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("save/note")), "version 2, longer");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/note")), "version 1");
+
+    // The menu shows what the file says, whoever changed it last.
+    ChooseMenuItem(QStringLiteral("File"), item);
+    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nbackup-to-trash=no\n");
 }

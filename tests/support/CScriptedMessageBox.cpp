@@ -5,7 +5,13 @@
 
 int CScriptedMessageBox::Show(const std::string& caption, const std::string& text, unsigned type)
 {
-    m_shown.push_back({caption, text, type});
+    return ShowWithDetails(caption, text, std::string(), type);
+}
+
+int CScriptedMessageBox::ShowWithDetails(const std::string& caption, const std::string& text,
+                                         const std::string& details, unsigned type)
+{
+    m_shown.push_back({caption, text, type, details});
     if (!m_answers.empty()) {
         const int answer = m_answers.front();
         m_answers.pop_front();

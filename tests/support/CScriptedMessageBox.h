@@ -16,12 +16,15 @@ public:
         std::string strCaption;
         std::string strText;
         unsigned nType;
+        std::string strDetails = {};
 
         bool operator==(const CShown&) const = default;
     };
 
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
     int Show(const std::string& caption, const std::string& text, unsigned type) override;
+    int ShowWithDetails(const std::string& caption, const std::string& text, const std::string& details,
+                        unsigned type) override;
 
     const std::vector<CShown>& Shown() const { return m_shown; }
     void Clear() { m_shown.clear(); }
