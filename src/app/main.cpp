@@ -11,12 +11,15 @@
 #include "app/SessionEnd.h"
 #include "platform/CClock.h"
 #include "platform/CStderrMessageBox.h"
+#include "ZephyrcaskVersion.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephyrcask"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kZephyrcaskVersion));
+    // The name of the .desktop entry, so that the desktop matches the window with its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zephyrcask.Zephyrcask"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zephyrcask backup profiles"));
@@ -40,7 +43,7 @@ int main(int argc, char** argv)
     CSystemClock clock;
     CZephyrcaskApp app(messageBoxes, clock, CSystemFolders::FromEnvironment());
     if (!app.InitInstance(lookOnly))
-        return 1;
+        return app.HandedToOpenWindow() ? 0 : 1;
     windowBoxes.SetFallbackOwner(app.MainFrame());
 
     if (lookOnly) {
