@@ -1,5 +1,6 @@
 #include "controls/CHelpWindow.h"
 
+#include <QFontInfo>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -14,7 +15,7 @@ CHelpWindow::CHelpWindow(const QString& indexPath, QWidget* parent)
     m_pBrowser->setObjectName(QStringLiteral("helpBrowser"));
     // The program's dialog font is small for reading pages of text.
     QFont reading = m_pBrowser->font();
-    reading.setPointSizeF(reading.pointSizeF() * 1.4);
+    reading.setPixelSize(QFontInfo(reading).pixelSize() * 7 / 5);
     m_pBrowser->setFont(reading);
     m_pBrowser->setOpenExternalLinks(true);
     m_pBrowser->setSource(QUrl::fromLocalFile(indexPath));
