@@ -57,10 +57,10 @@ bool CZephyrcaskApp::InitInstance(bool lookOnly)
                                   MB_OK | MB_ICONSTOP);
             return false;
         }
-        // A folder that cannot be opened has been reported; the window starts all the same, so that the
-        // person can choose another one.
         m_pHandOff = std::make_unique<CWindowHandOff>(*m_pMainFrame);
         AnswerWindowsOnFolder();
+        // A folder that cannot be opened has been reported; the window starts all the same, so that the
+        // person can choose another one.
         if (m_pLock->IsHeld())
             RemoveLeftoverTempFiles(m_pDoc->m_strDatabaseFolder);
         else if (m_pDoc->IsDatabaseFolderOpen())
