@@ -15,7 +15,6 @@
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephyrcask"));
     QApplication::setApplicationVersion(QString::fromLatin1(kZephyrcaskVersion));
     // The name of the .desktop entry, so that the desktop matches the window with its entry and icon.
@@ -23,8 +22,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zephyrcask backup profiles"));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Render the window into a PNG file and exit without saving."),
                                         QStringLiteral("FILE"));
@@ -32,6 +31,16 @@ int main(int argc, char** argv)
                                  QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(screenshot);
     parser.addOption(tab);
+    // --help and --version answer on the terminal before a display is opened, so they work without one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (parser.parse(arguments) && (parser.isSet(help) || parser.isSet(version))) {
+        const QCoreApplication terminalOnly(argc, argv);
+        parser.process(terminalOnly);
+    }
+
+    QApplication application(argc, argv);
     parser.process(application);
 
     // A screenshot waits for nobody: what start-up would ask or report goes to stderr, with the box's

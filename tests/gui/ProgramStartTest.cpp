@@ -69,11 +69,17 @@ TEST_F(ProgramStartTest, SecondWindowOnTheSameFolderHandsOverToTheOpenOneAndEnds
     EXPECT_FALSE(IsAnswering()) << "the socket goes with its window";
 }
 
-TEST_F(ProgramStartTest, VersionIsTheProjectVersion)
+// --version and --help answer on a terminal with no display to open.
+TEST_F(ProgramStartTest, VersionAndHelpNeedNoDisplay)
 {
-    const CProgramResult result = RunProgram(ZC_GUI_PATH, {"--version"}, {{"QT_QPA_PLATFORM", "offscreen"}});
-    EXPECT_EQ(result.nExitCode, 0);
-    EXPECT_EQ(result.strOut, std::string("Zephyrcask ") + kZephyrcaskVersion + "\n");
+    const std::map<std::string, std::string> noDisplay = {
+        {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    const CProgramResult version = RunProgram(ZC_GUI_PATH, {"--version"}, noDisplay);
+    EXPECT_EQ(version.nExitCode, 0) << version.strErr;
+    EXPECT_EQ(version.strOut, std::string("Zephyrcask ") + kZephyrcaskVersion + "\n");
+    const CProgramResult help = RunProgram(ZC_GUI_PATH, {"--help"}, noDisplay);
+    EXPECT_EQ(help.nExitCode, 0) << help.strErr;
+    EXPECT_NE(help.strOut.find("--screenshot <FILE>"), std::string::npos) << help.strOut;
 }
 
 } // namespace
