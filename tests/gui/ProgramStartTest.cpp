@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
@@ -13,7 +14,8 @@ namespace {
 class ProgramStartTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_home.CreateDir("run"); }
+    // The runtime folder is private, as the session's is.
+    void SetUp() override { ::chmod(m_home.CreateDir("run").c_str(), 0700); }
 
     QProcessEnvironment Environment() const
     {
