@@ -11,14 +11,14 @@
 #include "app/SessionEnd.h"
 #include "platform/CClock.h"
 #include "platform/CStderrMessageBox.h"
-#include "ZephyrcaskVersion.h"
+#include "ZephyrcaskProject.h"
 
 int main(int argc, char** argv)
 {
     QApplication::setApplicationName(QStringLiteral("Zephyrcask"));
     QApplication::setApplicationVersion(QString::fromLatin1(kZephyrcaskVersion));
     // The name of the .desktop entry, so that the desktop matches the window with its entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zephyrcask.Zephyrcask"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kZephyrcaskDesktopId));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zephyrcask backup profiles"));

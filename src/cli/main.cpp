@@ -10,7 +10,7 @@
 #include "cli/ScheduledRunNotice.h"
 #include "cli/RunCommands.h"
 #include "cli/VerifyCommand.h"
-#include "ZephyrcaskVersion.h"
+#include "ZephyrcaskProject.h"
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "qtbase/CDialogUnits.h"
-#include "ZephyrcaskVersion.h"
+#include "ZephyrcaskProject.h"
 
 namespace {
 const char* const kWebAddress = "https://zephyrcask.example.org/";

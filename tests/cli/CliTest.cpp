@@ -5,7 +5,7 @@
 #include "support/Bytes.h"
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
-#include "ZephyrcaskVersion.h"
+#include "ZephyrcaskProject.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
-#include "ZephyrcaskVersion.h"
+#include "ZephyrcaskProject.h"
 
 namespace {
 

@@ -23,6 +23,29 @@ def listed_files():
     return {line.strip() for line in section.group(2).splitlines() if line.strip()}
 
 
+def check_desktop_id(prefix, installed):
+    """One desktop id names the .desktop entry, its icon, the AppStream metadata and the window
+    (setDesktopFileName, from the generated header)."""
+    entries = [pathlib.Path(p) for p in installed if p.startswith("share/applications/")]
+    if len(entries) != 1:
+        return problems.append(f"not one .desktop entry: {entries}")
+    desktop_id = entries[0].stem
+    entry = (prefix / entries[0]).read_text()
+    metainfo = prefix / f"share/metainfo/{desktop_id}.metainfo.xml"
+    header = (build / "generated/ZephyrcaskProject.h").read_text()
+    named = {
+        "the entry's Icon": f"\nIcon={desktop_id}\n" in entry,
+        "the scalable icon": f"share/icons/hicolor/scalable/apps/{desktop_id}.svg" in installed,
+        "the AppStream id": metainfo.exists() and f"<id>{desktop_id}</id>" in metainfo.read_text(),
+        "the AppStream launchable": metainfo.exists()
+        and f'<launchable type="desktop-id">{desktop_id}.desktop</launchable>' in metainfo.read_text(),
+        "the window's desktop file name": f'kZephyrcaskDesktopId[] = "{desktop_id}"' in header,
+    }
+    for what, agrees in named.items():
+        if not agrees:
+            problems.append(f"{what} is not {desktop_id}")
+
+
 def check(root):
     prefix = root / "usr"
     installed = {str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file() or p.is_symlink()}
@@ -31,6 +54,7 @@ def check(root):
         problems.append(f"not installed, though the README lists it: {path}")
     for path in sorted(installed - expected):
         problems.append(f"installed, though the README does not list it: {path}")
+    check_desktop_id(prefix, installed)
     build_paths = {str(build).encode(), str(source).encode()}
     for path in sorted(installed):
         file = prefix / path
