@@ -26,10 +26,7 @@ fuzz:
 	fuzz/run-all.sh build-fuzz/bin $(FUZZ_SECONDS)
 
 package:
-	scripts/install-deps.sh build package
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DZC_BUILD_TESTS=OFF
-	cmake --build build-package -j $(JOBS)
-	cd build-package && cpack
+	JOBS=$(JOBS) scripts/make-package.sh
 
 clean:
 	rm -rf build build-bench build-fuzz build-package

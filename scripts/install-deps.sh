@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-# Usage: scripts/install-deps.sh build|test|bench|fuzz ...
+# Usage: scripts/install-deps.sh build|test|bench|fuzz|package ...
 set -euo pipefail
 
 packages=()
@@ -10,7 +10,7 @@ for need in "$@"; do
         test) packages+=(libgtest-dev libgmock-dev util-linux rsync python3 acl libcap2-bin systemd dbus) ;;
         bench) packages+=(libbenchmark-dev rsync coreutils python3) ;;
         fuzz) packages+=(clang libclang-rt-dev) ;;
-        package) packages+=(dpkg-dev file) ;;
+        package) packages+=(dpkg-dev file lintian appstream) ;;
         *) echo "install-deps: unknown need '$need'" >&2; exit 2 ;;
     esac
 done

@@ -1,23 +1,24 @@
 #include "app/CZephyrcaskApp.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QUrl>
 #include <QWindow>
 
 #include "qtbase/CDialogUnits.h"
 #include "app/BackupToTrashSetting.h"
 #include "app/CMainFrame.h"
+#include "app/CWindowHandOff.h"
 #include "app/CZephyrcaskView.h"
 #include "app/HelpFiles.h"
 #include "app/SetDatabaseFolder.h"
 #include "qtbase/QtText.h"
 #include "controls/CAboutDlg.h"
 #include "controls/CFolderDialog.h"
+#include "controls/CHelpWindow.h"
 #include "platform/CInstanceLock.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
@@ -49,12 +50,17 @@ bool CZephyrcaskApp::InitInstance(bool lookOnly)
     if (!lookOnly) {
         m_pLock = std::make_unique<CInstanceLock>(m_pDoc->m_strDatabaseFolder);
         if (m_pLock->IsInUse()) {
+            m_bHandedToOpenWindow = CWindowHandOff::AskToFront(m_pDoc->m_strDatabaseFolder);
+            if (m_bHandedToOpenWindow)
+                return false;
             m_pDoc->AppMessageBox("Zephyrcask is already working on the database folder\n" +
                                       m_pDoc->m_strDatabaseFolder +
                                       "\nin another window or command-line run. Close that one first.",
                                   MB_OK | MB_ICONSTOP);
             return false;
         }
+        m_pHandOff = std::make_unique<CWindowHandOff>(*m_pMainFrame);
+        AnswerWindowsOnFolder();
         // A folder that cannot be opened has been reported; the window starts all the same, so that the
         // person can choose another one.
         if (m_pLock->IsHeld())
@@ -83,17 +89,39 @@ void CZephyrcaskApp::OnAppAbout()
 void CZephyrcaskApp::OnSetDatabaseFolder()
 {
     ::OnSetDatabaseFolder(*m_pDoc, *View(), m_pLock, m_pMainFrame.get());
+    AnswerWindowsOnFolder();
+}
+
+void CZephyrcaskApp::AnswerWindowsOnFolder()
+{
+    if (!m_pHandOff) // a session that only looks holds no folder
+        return;
+    if (m_pLock && m_pLock->IsHeld())
+        m_pHandOff->Listen(m_pDoc->m_strDatabaseFolder);
+    else
+        m_pHandOff->StopListening();
 }
 
 void CZephyrcaskApp::OnHelp()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpIndexPath()));
+    if (m_pHelpWindow == nullptr) {
+        const QString index = HelpIndexPath();
+        if (!QFileInfo::exists(index)) {
+            m_pDoc->AppMessageBox("Cannot find the manual\n" + index.toStdString(), MB_OK | MB_ICONSTOP);
+            return;
+        }
+        m_pHelpWindow = new CHelpWindow(index, m_pMainFrame.get());
+    }
+    m_pHelpWindow->show();
+    m_pHelpWindow->raise();
+    m_pHelpWindow->activateWindow();
 }
 
 namespace {
 
-// Menus, message boxes and the folder picker keep the platform's keys: Enter answers a message box's
-// default button, Escape closes a menu or cancels the picker.
+// Menus, message boxes, the folder picker and the help window keep the platform's keys: Enter answers a
+// message box's default button or follows a link, Escape closes a menu or the help window or cancels the
+// picker.
 bool KeepsPlatformKeys(QObject* receiver)
 {
     const QWidget* window = nullptr;
@@ -106,7 +134,7 @@ bool KeepsPlatformKeys(QObject* receiver)
         }
     }
     return qobject_cast<const QMenu*>(window) != nullptr || qobject_cast<const QMessageBox*>(window) != nullptr ||
-           dynamic_cast<const CFolderDialog*>(window) != nullptr;
+           dynamic_cast<const CFolderDialog*>(window) != nullptr || dynamic_cast<const CHelpWindow*>(window) != nullptr;
 }
 
 } // namespace

@@ -1,13 +1,10 @@
 #include "app/HelpFiles.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
 
 QString HelpIndexPath()
 {
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/zephyrcask/help/index.html");
-    if (QFileInfo::exists(installed))
-        return QFileInfo(installed).canonicalFilePath();
-    return QStringLiteral(ZC_SOURCE_DIR "/resources/help/index.html");
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../share/zephyrcask/help/index.html"));
 }

@@ -2,5 +2,6 @@
 
 #include <QString>
 
-// The user's manual: installed beside the program, or in the source tree when run from a build.
+// Where the user's manual is: share/zephyrcask/help beside the program's bin/ folder, where
+// `cmake --install` puts it and where the build puts a copy, so that no path of the build is compiled in.
 QString HelpIndexPath();

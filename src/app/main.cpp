@@ -11,17 +11,19 @@
 #include "app/SessionEnd.h"
 #include "platform/CClock.h"
 #include "platform/CStderrMessageBox.h"
+#include "ZephyrcaskProject.h"
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephyrcask"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kZephyrcaskVersion));
+    // The name of the .desktop entry, so that the desktop matches the window with its entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kZephyrcaskDesktopId));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zephyrcask backup profiles"));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Render the window into a PNG file and exit without saving."),
                                         QStringLiteral("FILE"));
@@ -29,6 +31,16 @@ int main(int argc, char** argv)
                                  QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(screenshot);
     parser.addOption(tab);
+    // --help and --version answer on the terminal before a display is opened, so they work without one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (parser.parse(arguments) && (parser.isSet(help) || parser.isSet(version))) {
+        const QCoreApplication terminalOnly(argc, argv);
+        parser.process(terminalOnly);
+    }
+
+    QApplication application(argc, argv);
     parser.process(application);
 
     // A screenshot waits for nobody: what start-up would ask or report goes to stderr, with the box's
@@ -40,7 +52,7 @@ int main(int argc, char** argv)
     CSystemClock clock;
     CZephyrcaskApp app(messageBoxes, clock, CSystemFolders::FromEnvironment());
     if (!app.InitInstance(lookOnly))
-        return 1;
+        return app.HandedToOpenWindow() ? 0 : 1;
     windowBoxes.SetFallbackOwner(app.MainFrame());
 
     if (lookOnly) {

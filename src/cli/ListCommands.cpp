@@ -45,6 +45,13 @@ int PrintProfiles(const CZephyrcaskDoc& doc, bool asJson, std::ostream& out)
     return kExitOk;
 }
 
+int PrintProfileNames(const CZephyrcaskDoc& doc, std::ostream& out)
+{
+    for (const int slot : ProfilesInCreationOrder(doc))
+        out << doc.m_strProfileName[slot] << '\n';
+    return kExitOk;
+}
+
 int PrintItems(const CZephyrcaskDoc& doc, const std::string& name, bool asJson, std::ostream& out, std::ostream& err)
 {
     const int slot = FindProfileByName(doc, name, err);

@@ -9,5 +9,7 @@ class CZephyrcaskDoc;
 // The read-only commands. Each prints aligned columns, or a JSON array when asJson is set, and returns
 // an exit code.
 int PrintProfiles(const CZephyrcaskDoc& doc, bool asJson, std::ostream& out);
+// The profiles' names alone, one a line in the same order, for shell completion.
+int PrintProfileNames(const CZephyrcaskDoc& doc, std::ostream& out);
 int PrintItems(const CZephyrcaskDoc& doc, const std::string& name, bool asJson, std::ostream& out, std::ostream& err);
 int PrintLog(const CBackupLog& log, bool asJson, std::ostream& out);

@@ -11,11 +11,13 @@
 #include "cli/RunCommands.h"
 #include "cli/SettingsCommand.h"
 #include "cli/VerifyCommand.h"
+#include "ZephyrcaskProject.h"
 
 int main(int argc, char** argv)
 {
     CLI::App app{"Zephyrcask backup profiles and log, without the window.", "zephyrcask-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("zephyrcask-cli ") + kZephyrcaskVersion);
     std::optional<std::string> database;
     app.add_option("--database", database, "Database folder to use instead of the one the path file names");
 
@@ -23,7 +25,10 @@ int main(int argc, char** argv)
     std::string profileName;
     CLI::App* folder = app.add_subcommand("folder", "Print the database folder");
     CLI::App* profiles = app.add_subcommand("profiles", "List the profiles by creation time");
-    profiles->add_flag("--json", asJson, "Print JSON");
+    CLI::Option* profilesAsJson = profiles->add_flag("--json", asJson, "Print JSON");
+    bool namesOnly = false;
+    profiles->add_flag("--names", namesOnly, "Print the names alone, one a line (for shell completion)")
+        ->excludes(profilesAsJson);
     CLI::App* items = app.add_subcommand("items", "List the saved items of a profile");
     items->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
     items->add_flag("--json", asJson, "Print JSON");
@@ -111,7 +116,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (*profiles)
-        return PrintProfiles(data.Doc(), asJson, std::cout);
+        return namesOnly ? PrintProfileNames(data.Doc(), std::cout) : PrintProfiles(data.Doc(), asJson, std::cout);
     if (*items)
         return PrintItems(data.Doc(), profileName, asJson, std::cout, std::cerr);
     if (*backup) {

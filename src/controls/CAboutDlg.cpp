@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "qtbase/CDialogUnits.h"
+#include "ZephyrcaskProject.h"
 
 namespace {
 const char* const kWebAddress = "https://zephyrcask.example.org/";
@@ -27,7 +28,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     picture->setPixmap(QPixmap(QStringLiteral(":/pictures/143.png")));
     place(picture, 0, 0, 240, 105);
     place(new QGroupBox(QStringLiteral("The Zephyrcask project"), this), 0, 110, 118, 85);
-    place(new QLabel(QStringLiteral("Zephyrcask Version 1.0"), this), 141, 111, 80, 8);
+    place(new QLabel(QStringLiteral("Zephyrcask Version ") + QString::fromLatin1(kZephyrcaskVersion), this), 141, 111,
+          80, 8);
     place(new QLabel(QStringLiteral("The Zephyrcask project"), this), 141, 122, 95, 8);
     place(new QLabel(QStringLiteral("Free software for Linux"), this), 141, 133, 95, 8);
     place(new QLabel(QStringLiteral("Email :"), this), 3, 125, 22, 8);

@@ -5,6 +5,7 @@
 #include "support/Bytes.h"
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
+#include "ZephyrcaskProject.h"
 
 namespace {
 
@@ -150,6 +151,21 @@ TEST_F(CliTest, ProfilesAsAlignedColumns)
                              "2     12/3/1999 14:5:9   Mail    wide\n"
                              "3     6/30/2001 23:59:1  Music   \n"
                              "4     6/30/2002 1:2:3    Caf\xE9    not UTF-8\n");
+}
+
+TEST_F(CliTest, ProfileNamesAloneOneALineInTheSameOrder)
+{
+    const CProgramResult result = Cli({"--database", WriteForeignDatabase(), "profiles", "--names"});
+    ASSERT_EQ(result.nExitCode, 0) << result.strErr;
+    EXPECT_EQ(result.strOut, "Photos\nWork\nMail\nMusic\nCaf\xE9\n");
+}
+
+TEST_F(CliTest, VersionIsTheProjectVersion)
+{
+    const CProgramResult result = Cli({"--version"});
+    EXPECT_EQ(result.nExitCode, 0);
+    EXPECT_EQ(result.strOut, std::string("zephyrcask-cli ") + kZephyrcaskVersion + "\n");
+    EXPECT_FALSE(FileExists(m_home.Path("data"))) << "asking the version sets nothing up";
 }
 
 TEST_F(CliTest, ExitCodesAndMessages)

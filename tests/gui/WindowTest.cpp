@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "CAppFixture.h"
 #include "UserInput.h"
@@ -14,6 +17,7 @@
 #include "app/CMainFrame.h"
 #include "qtbase/CProgressBar.h"
 #include "app/CZephyrcaskView.h"
+#include "app/CWindowHandOff.h"
 #include "app/SessionEnd.h"
 #include "pages/CDefinePage.h"
 #include "pages/CLogRestorePage.h"
@@ -25,6 +29,19 @@
 #include "support/Bytes.h"
 
 namespace {
+
+// A socket file with no one listening, as a killed program leaves it.
+void LeaveSocketFile(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
+    ::close(fd);
+}
 
 using CShown = CScriptedMessageBox::CShown;
 
@@ -174,6 +191,8 @@ TEST_F(WindowTest, FileErrorStopsTheCloseSequenceAndTheWindowStaysOpen)
     EXPECT_FALSE(Frame().isVisible()) << "closing again, once the fault is gone, works";
 }
 
+// The folder's holder is no window that answers: a command-line run, or a window killed while a
+// command-line run took the folder over, which left its socket behind.
 TEST_F(WindowTest, SecondInstanceOnTheSameFolderSaysSoAndChangesNothing)
 {
     m_home.CreateDir("data");
@@ -181,10 +200,20 @@ TEST_F(WindowTest, SecondInstanceOnTheSameFolderSaysSoAndChangesNothing)
     std::string pathFile;
     PutArchiveString(&pathFile, m_home.Path("data/"));
     m_home.CreateFile("config/ZCPath.dat", pathFile);
-    EXPECT_FALSE(Start());
-    ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Shown()[0].nType, MB_OK | MB_ICONSTOP);
-    EXPECT_EQ(ListFolder(m_home.Path("data")), "");
+    const std::string socketPath = WindowSocketName(m_home.Path("data/")).toStdString();
+    for (const bool staleSocket : {false, true}) {
+        SCOPED_TRACE(staleSocket ? "a socket left behind" : "no socket");
+        if (staleSocket)
+            LeaveSocketFile(socketPath);
+        m_messages.Clear();
+        EXPECT_FALSE(Start());
+        EXPECT_FALSE(m_app->HandedToOpenWindow());
+        ASSERT_EQ(m_messages.Shown().size(), 1u);
+        EXPECT_EQ(m_messages.Shown()[0].nType, MB_OK | MB_ICONSTOP);
+        EXPECT_EQ(ListFolder(m_home.Path("data")), "");
+        m_app.reset();
+    }
+    ::unlink(socketPath.c_str());
 }
 
 TEST(StatusProgress, BarSitsRightOfItsTextInTheFirstPane)

@@ -242,19 +242,6 @@ QImage DesktopIcon()
     return image;
 }
 
-QImage Icon(int size)
-{
-    QImage image = Blank(size, size);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kNavy);
-    painter.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-    PaintWind(painter, QRectF(size * 0.06, size * 0.08, size * 0.6, size * 0.4), kCyan);
-    PaintCask(painter, QRectF(size * 0.2, size * 0.45, size * 0.7, size * 0.45));
-    return image;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,10 +249,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     const std::pair<const char*, QImage> pictures[] = {
-        {"135", ProfilesPicture()},  {"136", ItemIcons()},        {"143", AboutPicture()},
-        {"153", BackupFace(false)},  {"156", BackupFace(true)},   {"159", RecordIcons()},
-        {"161", RestoreFace(true)},  {"163", RestoreFace(false)}, {"zephyrcask", Icon(256)},
-        {"zephyrcask-48", Icon(48)}, {"drives", DrivesIcon()},    {"desktop", DesktopIcon()},
+        {"135", ProfilesPicture()}, {"136", ItemIcons()},       {"143", AboutPicture()},    {"153", BackupFace(false)},
+        {"156", BackupFace(true)},  {"159", RecordIcons()},     {"161", RestoreFace(true)}, {"163", RestoreFace(false)},
+        {"drives", DrivesIcon()},   {"desktop", DesktopIcon()},
     };
     for (const auto& [name, image] : pictures) {
         if (!image.save(out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"))))

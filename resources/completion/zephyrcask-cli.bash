@@ -1,0 +1,107 @@
+# bash completion for zephyrcask-cli: commands, options, and the names of the profiles.
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# The names of the profiles in the database folder the command line names (--database DIR), or else in
+# the usual one, one a line, asked of the program being completed.
+_zephyrcask_cli_profile_names()
+{
+    local -a database=()
+    local i
+    for ((i = 1; i < COMP_CWORD - 1; i++)); do
+        [[ ${COMP_WORDS[i]} == --database ]] && database=(--database "${COMP_WORDS[i + 1]/#\~/$HOME}")
+    done
+    "${COMP_WORDS[0]/#\~/$HOME}" "${database[@]}" profiles --names 2>/dev/null
+}
+
+# Adds to COMPREPLY each line of standard input that starts with the word being completed, quoted for the
+# shell, so that names with spaces stay one word.
+_zephyrcask_cli_add_matching()
+{
+    local line quoted
+    while IFS= read -r line; do
+        printf -v quoted '%q' "$line"
+        [[ $quoted == "$1"* ]] && COMPREPLY+=("$quoted")
+    done
+}
+
+_zephyrcask_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="folder profiles items log backup restore verify new add remove comment rename delete"
+    commands+=" schedule unschedule schedules"
+    COMPREPLY=()
+
+    # The command, and which of its arguments the word being completed is (0 for the first). Options that
+    # take a value do not count as arguments, nor do their values.
+    local command="" argument=0 skip=0 i word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if ((skip > 0)); then
+            ((skip--))
+        elif [[ $word == --database || $word == --comment || $word == --daily || $word == --on-calendar ||
+            $word == --slot ]]; then
+            skip=1
+        elif [[ $word == --weekly ]]; then
+            skip=2
+        elif [[ $word == -* ]]; then
+            :
+        elif [[ -z $command ]]; then
+            command=$word
+        else
+            ((argument++))
+        fi
+    done
+
+    case $prev in
+        --database)
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
+        --weekly)
+            mapfile -t COMPREPLY < <(compgen -W "Mon Tue Wed Thu Fri Sat Sun" -- "$cur")
+            return
+            ;;
+        --comment | --daily | --on-calendar | --slot)
+            return
+            ;;
+    esac
+    ((skip > 0)) && return
+
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "--database --help --version" -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+        fi
+        return
+    fi
+
+    if [[ $cur == -* ]]; then
+        local options="--help"
+        case $command in
+            profiles) options+=" --json --names" ;;
+            items | log) options+=" --json" ;;
+            backup) options+=" --allow-empty-source --slot --scheduled --notify" ;;
+            restore) options+=" --yes --allow-empty-source" ;;
+            new) options+=" --comment" ;;
+            schedule) options+=" --daily --weekly --hourly --on-calendar --notify" ;;
+        esac
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return
+    fi
+
+    case $command in
+        items | backup | restore | verify | remove | comment | rename | delete | schedule | unschedule | add)
+            if ((argument == 0)); then
+                _zephyrcask_cli_add_matching "$cur" < <(_zephyrcask_cli_profile_names)
+            elif [[ $command == add ]]; then
+                # FROM is any file or folder, DEST_FOLDER a folder.
+                local kind=-f
+                ((argument == 2)) && kind=-d
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen "$kind" -- "$cur")
+            fi
+            ;;
+    esac
+}
+complete -F _zephyrcask_cli zephyrcask-cli
