@@ -28,7 +28,7 @@ _zephyrcask_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="folder profiles items log backup restore verify new add remove comment rename delete"
-    commands+=" schedule unschedule schedules"
+    commands+=" schedule unschedule schedules settings"
     COMPREPLY=()
 
     # The command, and which of its arguments the word being completed is (0 for the first). Options that
@@ -81,8 +81,8 @@ _zephyrcask_cli()
         case $command in
             profiles) options+=" --json --names" ;;
             items | log) options+=" --json" ;;
-            backup) options+=" --allow-empty-source --slot --scheduled --notify" ;;
-            restore) options+=" --yes --allow-empty-source" ;;
+            backup) options+=" --allow-empty-source --dry-run --json --no-trash --slot --scheduled --notify" ;;
+            restore) options+=" --yes --allow-empty-source --dry-run --json --no-trash" ;;
             new) options+=" --comment" ;;
             schedule) options+=" --daily --weekly --hourly --on-calendar --notify" ;;
         esac
@@ -91,6 +91,13 @@ _zephyrcask_cli()
     fi
 
     case $command in
+        settings)
+            if ((argument == 0)); then
+                mapfile -t COMPREPLY < <(compgen -W "backup-to-trash" -- "$cur")
+            elif ((argument == 1)); then
+                mapfile -t COMPREPLY < <(compgen -W "yes no" -- "$cur")
+            fi
+            ;;
         items | backup | restore | verify | remove | comment | rename | delete | schedule | unschedule | add)
             if ((argument == 0)); then
                 _zephyrcask_cli_add_matching "$cur" < <(_zephyrcask_cli_profile_names)
