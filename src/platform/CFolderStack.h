@@ -28,6 +28,8 @@ public:
     CLevel& Top() { return m_levels.back(); }
     // Whether this folder is already on the way down: entering it again would go round in a circle.
     bool Holds(const struct stat& st) const;
+    // Every folder on the way down, by device and inode.
+    const std::set<std::pair<dev_t, ino_t>>& Identities() const { return m_identities; }
     // Goes down into an open folder.
     void Push(CFd folder, const struct stat& st, std::vector<std::string> names = {});
     // Comes back up one level. Returns 0, or the errno of reopening the folder above (then it stays closed).
