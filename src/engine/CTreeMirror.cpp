@@ -148,7 +148,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         m_pWalkers = std::make_unique<CWalkQueue>();
     m_monitor.OnProgress(m_progress);
 
-    CWalk walk;
+    CWalk walk(OpenLevelsPerWalk());
     walk.strSourcePath = sourceFolder;
     walk.strDestinationPath = destinationFolder;
     MirrorEntry(walk, {sourceDir.Get(), sourceName, source}, sourceStat,
@@ -160,6 +160,12 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         m_pWorkers->Drain(0);
     FinishChanges();
     return m_result;
+}
+
+std::size_t CTreeMirror::OpenLevelsPerWalk() const
+{
+    constexpr std::size_t kOpenLevels = 16;
+    return m_pWalkers ? std::max<std::size_t>(4, kOpenLevels / m_pWalkers->Walkers()) : kOpenLevels;
 }
 
 void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct stat& st)
@@ -266,7 +272,12 @@ void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct sta
     }
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     std::string placedName = destination.strName;
-    if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && IsUnchanged(sourceStat, *destinationStat)) {
+    // A copy that shares its file with other names, where the source's file has one name, was linked by an
+    // older run: left as it is, it would stay linked to files that are no longer the same.
+    const bool linkedWhereTheSourceIsNot =
+        destinationStat != nullptr && destinationStat->st_nlink > 1 && !hasOtherNames;
+    if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && !linkedWhereTheSourceIsNot &&
+        IsUnchanged(sourceStat, *destinationStat)) {
         // Its time counts as the same (see IsUnchanged): set the rest only.
         struct stat now = *destinationStat;
         now.st_mtim = sourceStat.st_mtim;
@@ -417,7 +428,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
                            realName};
     // A thread that waits for work walks this branch while this one goes on with the folder above.
     if (!walk.frames.empty() && m_pWalkers && m_pWalkers->WantsWork()) {
-        auto branch = std::make_shared<CWalk>();
+        auto branch = std::make_shared<CWalk>(OpenLevelsPerWalk());
         branch->strSourcePath = walk.strSourcePath;
         branch->strDestinationPath = walk.strDestinationPath;
         branch->strRelative = walk.strRelative;

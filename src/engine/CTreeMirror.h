@@ -121,6 +121,8 @@ private:
     // not yet in place).
     struct CWalk
     {
+        explicit CWalk(std::size_t openLevels) : sourceFolders(openLevels), destinationFolders(openLevels) {}
+
         CFolderStack sourceFolders;
         CFolderStack destinationFolders;
         std::vector<CFolderFrame> frames;
@@ -134,6 +136,9 @@ private:
         bool LeadsBack(const struct stat& st) const;
     };
 
+    // The descriptors of a walk are shared out among the walkers, so that all of them together hold
+    // no more than one walk alone.
+    std::size_t OpenLevelsPerWalk() const;
     void CountTree(int dirFd, const std::string& name, const struct stat& st);
     void Walk(CWalk& walk);
     void MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);

@@ -54,9 +54,10 @@ void CWalkQueue::Serve()
         ++m_nWaiting;
         m_work.wait(lock, [this] { return m_bStopping || !m_queue.empty(); });
         --m_nWaiting;
-        if (m_queue.empty())
+        if (!m_queue.empty())
+            RunOne(lock);
+        else if (m_bStopping)
             return;
-        RunOne(lock);
     }
 }
 

@@ -20,6 +20,8 @@ public:
     CWalkQueue(const CWalkQueue&) = delete;
     CWalkQueue& operator=(const CWalkQueue&) = delete;
 
+    // The threads that walk, the caller counted.
+    std::size_t Walkers() const { return m_threads.size() + 1; }
     // Whether a thread waits with nothing queued for it.
     bool WantsWork();
     void Hand(std::function<void()> branch);

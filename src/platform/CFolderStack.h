@@ -23,6 +23,9 @@ public:
         std::size_t nNext = 0;
     };
 
+    // Keeps the descriptors of the deepest openLevels folders.
+    explicit CFolderStack(std::size_t openLevels = kOpenLevels) : m_nOpenLevels(openLevels) {}
+
     bool IsEmpty() const { return m_levels.empty(); }
     std::size_t Depth() const { return m_levels.size(); }
     CLevel& Top() { return m_levels.back(); }
@@ -38,6 +41,7 @@ public:
 private:
     static constexpr std::size_t kOpenLevels = 16;
 
+    std::size_t m_nOpenLevels;
     std::vector<CLevel> m_levels;
     std::set<std::pair<dev_t, ino_t>> m_identities;
 };
