@@ -211,6 +211,8 @@ void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct sta
 void CTreeMirror::Walk(CWalk& walk)
 {
     while (!walk.frames.empty()) {
+        if (m_pWalkers && m_pWalkers->WantsWork())
+            ShareOutWork(walk);
         CFolderStack::CLevel& folder = walk.sourceFolders.Top();
         if (folder.nNext == folder.names.size() || m_bStopped || Cancelled()) {
             LeaveFolder(walk);
@@ -426,22 +428,6 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
                            source.strPath,
                            destination.strPath,
                            realName};
-    // A thread that waits for work walks this branch while this one goes on with the folder above.
-    if (!walk.frames.empty() && m_pWalkers && m_pWalkers->WantsWork()) {
-        auto branch = std::make_shared<CWalk>(OpenLevelsPerWalk());
-        branch->strSourcePath = walk.strSourcePath;
-        branch->strDestinationPath = walk.strDestinationPath;
-        branch->strRelative = walk.strRelative;
-        branch->above = walk.above;
-        const std::set<std::pair<dev_t, ino_t>>& onTheWay = walk.sourceFolders.Identities();
-        branch->above.insert(onTheWay.begin(), onTheWay.end());
-        auto folder = std::make_shared<CEnteredFolder>(std::move(entered));
-        m_pWalkers->Hand([this, branch, folder] {
-            GoInto(*branch, std::move(*folder));
-            Walk(*branch);
-        });
-        return;
-    }
     GoInto(walk, std::move(entered));
 }
 
@@ -484,6 +470,48 @@ void CTreeMirror::GoInto(CWalk& walk, CEnteredFolder folder)
         walk.destinationFolders.Push(std::move(folder.to), folder.toStat);
 }
 
+void CTreeMirror::ShareOutWork(CWalk& walk)
+{
+    if (m_options.bPlanOnly)
+        return; // a plan may have no folder of the copy open to share
+    // The largest piece there is to give: the second half of what is left in the shallowest folder that
+    // is still open. Entries left in a folder above the walk's own are branches of their own, worth
+    // handing over even when few; in the walk's own folder only many entries are worth the hand-over.
+    constexpr std::size_t kEntriesWorthHandingOver = 256;
+    for (std::size_t depth = 0; depth < walk.frames.size(); ++depth) {
+        CFolderStack::CLevel& source = walk.sourceFolders.At(depth);
+        CFolderStack::CLevel& destination = walk.destinationFolders.At(depth);
+        const std::size_t left = source.names.size() - source.nNext;
+        const bool deepest = depth + 1 == walk.frames.size();
+        if (left < (deepest ? kEntriesWorthHandingOver : 2) || !source.folder.IsOpen() || !destination.folder.IsOpen())
+            continue;
+        auto part = std::make_shared<CWalk>(OpenLevelsPerWalk());
+        const std::size_t half = source.nNext + left / 2;
+        std::vector<std::string> names(
+            std::make_move_iterator(source.names.begin() + static_cast<std::ptrdiff_t>(half)),
+            std::make_move_iterator(source.names.end()));
+        source.names.resize(half);
+        part->strSourcePath =
+            deepest ? walk.strSourcePath : walk.strSourcePath.substr(0, walk.frames[depth + 1].nParentSourceLength);
+        part->strDestinationPath =
+            deepest ? walk.strDestinationPath
+                    : walk.strDestinationPath.substr(0, walk.frames[depth + 1].nParentDestinationLength);
+        part->strRelative =
+            deepest ? walk.strRelative : walk.strRelative.substr(0, walk.frames[depth + 1].nParentRelativeLength);
+        part->above = walk.above;
+        for (std::size_t above = 0; above < depth; ++above)
+            part->above.insert({walk.sourceFolders.At(above).st.st_dev, walk.sourceFolders.At(above).st.st_ino});
+        CFolderFrame frame = walk.frames[depth];
+        frame.bPart = true;
+        ++frame.pWork->nOpen;
+        part->frames.push_back(std::move(frame));
+        part->sourceFolders.Push(CFd(::fcntl(source.folder.Get(), F_DUPFD_CLOEXEC, 0)), source.st, std::move(names));
+        part->destinationFolders.Push(CFd(::fcntl(destination.folder.Get(), F_DUPFD_CLOEXEC, 0)), destination.st);
+        m_pWalkers->Hand([this, part] { Walk(*part); });
+        return;
+    }
+}
+
 bool CTreeMirror::CWalk::LeadsBack(const struct stat& st) const
 {
     return sourceFolders.Holds(st) || above.count({st.st_dev, st.st_ino}) != 0;
@@ -494,8 +522,13 @@ void CTreeMirror::LeaveFolder(CWalk& walk)
     SubmitBatch(walk);
     const CFolderFrame frame = std::move(walk.frames.back());
     walk.frames.pop_back();
-    if (!m_options.bPlanOnly)
+    if (frame.bPart) {
+        // The folder is finished by the walk that went into it, once every part is done.
+        if (--frame.pWork->nOpen == 0)
+            frame.pWork->finish();
+    } else if (!m_options.bPlanOnly) {
         CompleteFolder(walk, frame);
+    }
     const int sourceError = walk.sourceFolders.Pop();
     // A plan opened no folder of the copy for one it would make.
     const int destinationError = m_options.bPlanOnly && frame.bNew ? 0 : walk.destinationFolders.Pop();
@@ -765,11 +798,12 @@ void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sour
 EAttributeSync CTreeMirror::KeptSync(const struct stat& source, const struct stat& copy)
 {
     // Any change of the source's attributes changes its change time. One not changed since its copy was
-    // last written to is looked at only for attributes the copy may have lost since.
+    // last written to has the attributes its copy was given then: reading them again, on every file of
+    // every repeat, would cost as much as the rest of an unchanged file's look.
     const bool changedSince =
         source.st_ctim.tv_sec > copy.st_ctim.tv_sec ||
         (source.st_ctim.tv_sec == copy.st_ctim.tv_sec && source.st_ctim.tv_nsec > copy.st_ctim.tv_nsec);
-    return changedSince ? EAttributeSync::Both : EAttributeSync::BothIfSourceHasAny;
+    return changedSince ? EAttributeSync::Both : EAttributeSync::None;
 }
 
 EAttributeSync CTreeMirror::NewEntrySync(const CWalk& walk) const

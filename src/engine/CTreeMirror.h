@@ -89,6 +89,7 @@ private:
         std::string strStandsInFor; // made under a temporary name to replace the entry of this name
         bool bDefaultAcl;           // entries made in it inherit an ACL
         std::shared_ptr<CFolderWork> pWork;
+        bool bPart = false; // a part of the folder's entries, handed over by the walk that went into it
     };
 
     // The copy of a file that has more names in the source, for its other names to link to.
@@ -161,6 +162,8 @@ private:
         std::string strRealName;
     };
     void GoInto(CWalk& walk, CEnteredFolder folder);
+    // Hands part of the walk's work to a walker that waits for some.
+    void ShareOutWork(CWalk& walk);
     void LeaveFolder(CWalk& walk);
     // Gives a folder of the copy its own mode and times, and queues its swap when it stands in for an
     // entry of another kind.

@@ -21,17 +21,12 @@ CWalkQueue::~CWalkQueue()
         thread.join();
 }
 
-bool CWalkQueue::WantsWork()
-{
-    const std::lock_guard lock(m_mutex);
-    return m_nWaiting > m_queue.size();
-}
-
 void CWalkQueue::Hand(std::function<void()> branch)
 {
     {
         const std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(branch));
+        ++m_nQueued;
     }
     m_work.notify_one();
 }
@@ -65,6 +60,7 @@ void CWalkQueue::RunOne(std::unique_lock<std::mutex>& lock)
 {
     const std::function<void()> branch = std::move(m_queue.front());
     m_queue.pop_front();
+    --m_nQueued;
     ++m_nRunning;
     lock.unlock();
     branch();

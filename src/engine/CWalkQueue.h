@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -7,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-// Threads that take over whole branches of a walk, so that the folders of a tree are read on every
-// core. A walker hands a folder it is about to go into to a thread that waits for work, and goes into
-// it itself when none waits: a branch is queued only for a waiting thread, so few are ever queued and
-// the descriptors they hold stay bounded.
+// Threads that take over parts of a walk, so that the folders of a tree are read on every core. A
+// walker hands part of its work to a thread that waits for work, and does it all itself when none
+// waits: a part is queued only for a waiting thread, so few are ever queued and the descriptors they
+// hold stay bounded.
 class CWalkQueue
 {
 public:
@@ -22,8 +23,11 @@ public:
 
     // The threads that walk, the caller counted.
     std::size_t Walkers() const { return m_threads.size() + 1; }
-    // Whether a thread waits with nothing queued for it.
-    bool WantsWork();
+    // Whether a thread waits with nothing queued for it; cheap enough to ask at every entry.
+    bool WantsWork() const
+    {
+        return m_nWaiting.load(std::memory_order_relaxed) > m_nQueued.load(std::memory_order_relaxed);
+    }
     void Hand(std::function<void()> branch);
     // Returns once every branch handed is walked; the caller walks queued ones too.
     void Finish();
@@ -37,7 +41,8 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<std::function<void()>> m_queue;
-    std::size_t m_nWaiting = 0;
+    std::atomic<std::size_t> m_nWaiting{0};
+    std::atomic<std::size_t> m_nQueued{0};
     std::size_t m_nRunning = 0;
     bool m_bStopping = false;
     std::vector<std::thread> m_threads;

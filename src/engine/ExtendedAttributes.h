@@ -6,7 +6,7 @@
 enum class EAttributeSync
 {
     SourceOnly,         // the copy is new and has none of its own
-    BothIfSourceHasAny, // the copy was brought in step when it was written, and its source not changed since
+    None,               // the copy was brought in step when it was written, and its source not changed since
     Both                // the copy may have attributes the source has not (an old copy, an inherited ACL)
 };
 

@@ -29,6 +29,8 @@ public:
     bool IsEmpty() const { return m_levels.empty(); }
     std::size_t Depth() const { return m_levels.size(); }
     CLevel& Top() { return m_levels.back(); }
+    // The level at this depth, 0 for the first folder gone into.
+    CLevel& At(std::size_t depth) { return m_levels[depth]; }
     // Whether this folder is already on the way down: entering it again would go round in a circle.
     bool Holds(const struct stat& st) const;
     // Every folder on the way down, by device and inode.
