@@ -141,8 +141,9 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
         if (S_ISDIR(sourceStat.st_mode))
             m_pWorkers = std::make_unique<CCopyWorkers>();
-        if (m_monitor.WantsTotals())
-            CountTree(sourceDir.Get(), sourceName, sourceStat);
+        m_sourceForTotals = {CFd(::fcntl(sourceDir.Get(), F_DUPFD_CLOEXEC, 0)), sourceName, sourceStat,
+                             m_destinationRoot};
+        StartTotalsIfWanted();
     }
     if (S_ISDIR(sourceStat.st_mode))
         m_pWalkers = std::make_unique<CWalkQueue>();
@@ -159,6 +160,11 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     if (m_pWorkers)
         m_pWorkers->Drain(0);
     FinishChanges();
+    if (m_totalsCounter.joinable()) {
+        m_totalsCounter.join();
+        const std::lock_guard lock(m_lock);
+        m_monitor.OnProgress(m_progress);
+    }
     return m_result;
 }
 
@@ -168,18 +174,40 @@ std::size_t CTreeMirror::OpenLevelsPerWalk() const
     return m_pWalkers ? std::max<std::size_t>(4, kOpenLevels / m_pWalkers->Walkers()) : kOpenLevels;
 }
 
-void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct stat& st)
+CTreeMirror::~CTreeMirror()
 {
-    const auto count = [this](const struct stat& entry) {
+    if (m_totalsCounter.joinable())
+        m_totalsCounter.join();
+}
+
+void CTreeMirror::StartTotalsIfWanted()
+{
+    if (m_bTotalsStarted || !m_sourceForTotals.folder.IsOpen() || !m_monitor.WantsTotals())
+        return;
+    m_bTotalsStarted = true;
+    m_totalsCounter = std::thread([this] {
+        const CTotals totals = CountTree(m_sourceForTotals);
+        const std::lock_guard lock(m_lock);
+        m_progress.nFilesTotal = totals.nFiles;
+        m_progress.nBytesTotal = totals.nBytes;
+        m_progress.bTotalsKnown = true;
+        m_monitor.OnProgress(m_progress);
+    });
+}
+
+CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
+{
+    CTotals totals;
+    const auto count = [&totals](const struct stat& entry) {
         if (S_ISREG(entry.st_mode)) {
-            ++m_progress.nFilesTotal;
-            m_progress.nBytesTotal += static_cast<std::uint64_t>(entry.st_size);
+            ++totals.nFiles;
+            totals.nBytes += static_cast<std::uint64_t>(entry.st_size);
         }
     };
     CFolderStack folders;
     // Goes down into a folder the mirror will go down into too.
     const auto enter = [&](int parentFd, const std::string& folderName, const struct stat& folderStat) {
-        if (folders.Holds(folderStat) || IsSameEntry(folderStat, m_destinationRoot))
+        if (folders.Holds(folderStat) || IsSameEntry(folderStat, from.destinationRoot))
             return;
         CFd folder(OpenFolderAt(parentFd, folderName));
         int error = folder.IsOpen() ? 0 : errno;
@@ -188,14 +216,14 @@ void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct sta
         if (error == 0)
             folders.Push(std::move(folder), folderStat, std::move(names));
     };
-    count(st);
-    if (S_ISDIR(st.st_mode))
-        enter(dirFd, name, st);
-    while (!folders.IsEmpty()) {
+    count(from.st);
+    if (S_ISDIR(from.st.st_mode))
+        enter(from.folder.Get(), from.strName, from.st);
+    while (!folders.IsEmpty() && !m_bCancelled) {
         CFolderStack::CLevel& level = folders.Top();
         if (level.nNext == level.names.size()) {
             if (folders.Pop() != 0)
-                return; // only an estimate for the progress window
+                break; // only an estimate for the progress window
             continue;
         }
         const std::string child = level.names[level.nNext++];
@@ -206,6 +234,7 @@ void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct sta
         if (S_ISDIR(childStat.st_mode))
             enter(level.folder.Get(), child, childStat);
     }
+    return totals;
 }
 
 void CTreeMirror::Walk(CWalk& walk)
@@ -904,6 +933,7 @@ void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProbl
 bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
 {
     const std::lock_guard lock(m_lock);
+    StartTotalsIfWanted();
     m_progress.nBytesDone += static_cast<std::uint64_t>(bytes);
     m_progress.strCurrentPath = path;
     m_monitor.OnProgress(m_progress);
@@ -942,6 +972,7 @@ CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
 void CTreeMirror::FileDone(const std::string& path)
 {
     const std::lock_guard lock(m_lock);
+    StartTotalsIfWanted();
     ++m_progress.nFilesDone;
     m_progress.strCurrentPath = path;
     m_monitor.OnProgress(m_progress);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ class CTreeMirror
 {
 public:
     explicit CTreeMirror(CCopyMonitor& monitor, CMirrorOptions options = {});
+    ~CTreeMirror();
+    CTreeMirror(const CTreeMirror&) = delete;
+    CTreeMirror& operator=(const CTreeMirror&) = delete;
 
     // Folders above destination are created when missing.
     CMirrorResult Mirror(const std::string& source, const std::string& destination);
@@ -140,7 +144,23 @@ private:
     // The descriptors of a walk are shared out among the walkers, so that all of them together hold
     // no more than one walk alone.
     std::size_t OpenLevelsPerWalk() const;
-    void CountTree(int dirFd, const std::string& name, const struct stat& st);
+    // What the progress window's totals are counted from: the source, and the copy, never gone into.
+    struct CTotalsSource
+    {
+        CFd folder; // the folder the source is in
+        std::string strName;
+        struct stat st;
+        struct stat destinationRoot;
+    };
+    struct CTotals
+    {
+        std::uint64_t nFiles = 0;
+        std::uint64_t nBytes = 0;
+    };
+    // Starts counting the totals on a thread of its own, once the monitor wants them; called under
+    // m_lock, or before the walk starts.
+    void StartTotalsIfWanted();
+    CTotals CountTree(const CTotalsSource& from);
     void Walk(CWalk& walk);
     void MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
     void EnterFolder(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
@@ -249,4 +269,7 @@ private:
     };
     std::unique_ptr<CCopyWorkers> m_pWorkers;
     std::unique_ptr<CWalkQueue> m_pWalkers;
+    CTotalsSource m_sourceForTotals;
+    bool m_bTotalsStarted = false;
+    std::thread m_totalsCounter;
 };
