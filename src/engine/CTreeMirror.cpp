@@ -143,11 +143,14 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
             m_pWorkers = std::make_unique<CCopyWorkers>();
         m_sourceForTotals = {CFd(::fcntl(sourceDir.Get(), F_DUPFD_CLOEXEC, 0)), sourceName, sourceStat,
                              m_destinationRoot};
-        StartTotalsIfWanted();
     }
     if (S_ISDIR(sourceStat.st_mode))
         m_pWalkers = std::make_unique<CWalkQueue>();
-    m_monitor.OnProgress(m_progress);
+    {
+        const std::lock_guard lock(m_lock);
+        StartTotalsIfWanted();
+        m_monitor.OnProgress(m_progress);
+    }
 
     CWalk walk(OpenLevelsPerWalk());
     walk.strSourcePath = sourceFolder;
@@ -204,7 +207,7 @@ CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
             totals.nBytes += static_cast<std::uint64_t>(entry.st_size);
         }
     };
-    CFolderStack folders;
+    CFolderStack folders(OpenLevelsPerWalk());
     // Goes down into a folder the mirror will go down into too.
     const auto enter = [&](int parentFd, const std::string& folderName, const struct stat& folderStat) {
         if (folders.Holds(folderStat) || IsSameEntry(folderStat, from.destinationRoot))
