@@ -15,6 +15,12 @@ CTerminalProgress::~CTerminalProgress()
 void CTerminalProgress::OnProgress(const CCopyProgress& progress)
 {
     char counts[128];
+    if (!progress.bTotalsKnown) {
+        std::snprintf(counts, sizeof counts, "%llu files, %.1f MiB  ",
+                      static_cast<unsigned long long>(progress.nFilesDone),
+                      static_cast<double>(progress.nBytesDone) / 1048576.0);
+        return Draw(counts, progress.strCurrentPath);
+    }
     std::snprintf(
         counts, sizeof counts, "%llu/%llu files, %.1f/%.1f MiB  ", static_cast<unsigned long long>(progress.nFilesDone),
         static_cast<unsigned long long>(progress.nFilesTotal), static_cast<double>(progress.nBytesDone) / 1048576.0,

@@ -28,6 +28,8 @@ public:
         m_progress = progress;
     }
     bool IsCancelled() const override { return m_bCancel; }
+    // A copy done within the first second never shows its window: its totals are not worth a walk.
+    bool WantsTotals() const override { return m_bShown; }
 
     CCopyProgress Snapshot() const
     {
@@ -37,6 +39,7 @@ public:
 
     std::atomic<bool> m_bCancel{false};
     std::atomic<bool> m_bDone{false};
+    std::atomic<bool> m_bShown{false};
 
 private:
     mutable std::mutex m_mutex;
@@ -113,6 +116,7 @@ void RunWithProgressWindow(QWidget* owner, const std::function<void(CCopyMonitor
     if (!monitor.m_bDone) {
         CCopyProgressDialog dialog(owner);
         shown = &dialog;
+        monitor.m_bShown = true;
         QTimer refresh;
         QObject::connect(&refresh, &QTimer::timeout, &dialog, [&] {
             dialog.Show(monitor.Snapshot());
@@ -155,10 +159,18 @@ CCopyProgressDialog::CCopyProgressDialog(QWidget* owner)
 
 void CCopyProgressDialog::Show(const CCopyProgress& progress)
 {
-    m_pFiles->setText(QStringLiteral("%1 of %2 files").arg(progress.nFilesDone).arg(progress.nFilesTotal));
-    m_pBytes->setText(QStringLiteral("%1 of %2 MiB").arg(MiB(progress.nBytesDone), MiB(progress.nBytesTotal)));
     m_pCurrent->setText(
         m_pCurrent->fontMetrics().elidedText(ToQt(progress.strCurrentPath), Qt::ElideMiddle, m_pCurrent->width()));
+    if (!progress.bTotalsKnown) {
+        // Still being counted: what is done so far, and a bar that only says work goes on.
+        m_pFiles->setText(QStringLiteral("%1 files").arg(progress.nFilesDone));
+        m_pBytes->setText(QStringLiteral("%1 MiB").arg(MiB(progress.nBytesDone)));
+        m_pBar->setRange(0, 0);
+        return;
+    }
+    m_pFiles->setText(QStringLiteral("%1 of %2 files").arg(progress.nFilesDone).arg(progress.nFilesTotal));
+    m_pBytes->setText(QStringLiteral("%1 of %2 MiB").arg(MiB(progress.nBytesDone), MiB(progress.nBytesTotal)));
     const std::uint64_t total = std::max<std::uint64_t>(progress.nBytesTotal, 1);
+    m_pBar->setRange(0, 1000);
     m_pBar->setValue(static_cast<int>(std::min<std::uint64_t>(1000, progress.nBytesDone * 1000 / total)));
 }

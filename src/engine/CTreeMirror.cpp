@@ -141,34 +141,76 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
         if (S_ISDIR(sourceStat.st_mode))
             m_pWorkers = std::make_unique<CCopyWorkers>();
-        if (m_monitor.WantsTotals())
-            CountTree(sourceDir.Get(), sourceName, sourceStat);
+        m_sourceForTotals = {CFd(::fcntl(sourceDir.Get(), F_DUPFD_CLOEXEC, 0)), sourceName, sourceStat,
+                             m_destinationRoot};
     }
-    m_monitor.OnProgress(m_progress);
+    if (S_ISDIR(sourceStat.st_mode))
+        m_pWalkers = std::make_unique<CWalkQueue>();
+    {
+        const std::lock_guard lock(m_lock);
+        StartTotalsIfWanted();
+        m_monitor.OnProgress(m_progress);
+    }
 
-    m_strSourcePath = sourceFolder;
-    m_strDestinationPath = destinationFolder;
-    MirrorEntry({sourceDir.Get(), sourceName, source}, sourceStat,
+    CWalk walk(OpenLevelsPerWalk());
+    walk.strSourcePath = sourceFolder;
+    walk.strDestinationPath = destinationFolder;
+    MirrorEntry(walk, {sourceDir.Get(), sourceName, source}, sourceStat,
                 {m_destinationParent.Get(), destinationName, destination});
-    Walk();
+    Walk(walk);
+    if (m_pWalkers)
+        m_pWalkers->Finish();
     if (m_pWorkers)
         m_pWorkers->Drain(0);
     FinishChanges();
+    if (m_totalsCounter.joinable()) {
+        m_totalsCounter.join();
+        const std::lock_guard lock(m_lock);
+        m_monitor.OnProgress(m_progress);
+    }
     return m_result;
 }
 
-void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct stat& st)
+std::size_t CTreeMirror::OpenLevelsPerWalk() const
 {
-    const auto count = [this](const struct stat& entry) {
+    constexpr std::size_t kOpenLevels = 16;
+    return m_pWalkers ? std::max<std::size_t>(4, kOpenLevels / m_pWalkers->Walkers()) : kOpenLevels;
+}
+
+CTreeMirror::~CTreeMirror()
+{
+    if (m_totalsCounter.joinable())
+        m_totalsCounter.join();
+}
+
+void CTreeMirror::StartTotalsIfWanted()
+{
+    if (m_bTotalsStarted || !m_sourceForTotals.folder.IsOpen() || !m_monitor.WantsTotals())
+        return;
+    m_bTotalsStarted = true;
+    m_totalsCounter = std::thread([this] {
+        const CTotals totals = CountTree(m_sourceForTotals);
+        const std::lock_guard lock(m_lock);
+        m_progress.nFilesTotal = totals.nFiles;
+        m_progress.nBytesTotal = totals.nBytes;
+        m_progress.bTotalsKnown = true;
+        m_monitor.OnProgress(m_progress);
+    });
+}
+
+CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
+{
+    CTotals totals;
+    const auto count = [&totals](const struct stat& entry) {
         if (S_ISREG(entry.st_mode)) {
-            ++m_progress.nFilesTotal;
-            m_progress.nBytesTotal += static_cast<std::uint64_t>(entry.st_size);
+            ++totals.nFiles;
+            totals.nBytes += static_cast<std::uint64_t>(entry.st_size);
         }
     };
-    CFolderStack folders;
+    CFolderStack folders(OpenLevelsPerWalk());
     // Goes down into a folder the mirror will go down into too.
     const auto enter = [&](int parentFd, const std::string& folderName, const struct stat& folderStat) {
-        if (folders.Holds(folderStat) || IsSameEntry(folderStat, m_destinationRoot))
+        if (folders.Holds(folderStat) || IsSameEntry(folderStat, from.destinationRoot))
             return;
         CFd folder(OpenFolderAt(parentFd, folderName));
         int error = folder.IsOpen() ? 0 : errno;
@@ -177,14 +219,14 @@ void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct sta
         if (error == 0)
             folders.Push(std::move(folder), folderStat, std::move(names));
     };
-    count(st);
-    if (S_ISDIR(st.st_mode))
-        enter(dirFd, name, st);
-    while (!folders.IsEmpty()) {
+    count(from.st);
+    if (S_ISDIR(from.st.st_mode))
+        enter(from.folder.Get(), from.strName, from.st);
+    while (!folders.IsEmpty() && !m_bCancelled) {
         CFolderStack::CLevel& level = folders.Top();
         if (level.nNext == level.names.size()) {
             if (folders.Pop() != 0)
-                return; // only an estimate for the progress window
+                break; // only an estimate for the progress window
             continue;
         }
         const std::string child = level.names[level.nNext++];
@@ -195,34 +237,38 @@ void CTreeMirror::CountTree(int dirFd, const std::string& name, const struct sta
         if (S_ISDIR(childStat.st_mode))
             enter(level.folder.Get(), child, childStat);
     }
+    return totals;
 }
 
-void CTreeMirror::Walk()
+void CTreeMirror::Walk(CWalk& walk)
 {
-    while (!m_frames.empty()) {
-        CFolderStack::CLevel& folder = m_sourceFolders.Top();
+    while (!walk.frames.empty()) {
+        if (m_pWalkers && m_pWalkers->WantsWork())
+            ShareOutWork(walk);
+        CFolderStack::CLevel& folder = walk.sourceFolders.Top();
         if (folder.nNext == folder.names.size() || m_bStopped || Cancelled()) {
-            LeaveFolder();
+            LeaveFolder(walk);
             continue;
         }
         const std::string name = folder.names[folder.nNext++];
-        const std::string sourcePath = Join(m_strSourcePath, name);
+        const std::string sourcePath = Join(walk.strSourcePath, name);
         struct stat st = {};
         if (::fstatat(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             Fail(errno, sourcePath);
             continue;
         }
         // A plan below a folder still to be made has no folder of the copy open there.
-        const int destinationFd = m_destinationFolders.IsEmpty() ? -1 : m_destinationFolders.Top().folder.Get();
-        MirrorEntry({folder.folder.Get(), name, sourcePath}, st,
-                    {destinationFd, name, Join(m_strDestinationPath, name)});
+        const int destinationFd = walk.destinationFolders.IsEmpty() ? -1 : walk.destinationFolders.Top().folder.Get();
+        MirrorEntry(walk, {folder.folder.Get(), name, sourcePath}, st,
+                    {destinationFd, name, Join(walk.strDestinationPath, name)});
     }
 }
 
-void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination)
+void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
+                              const CPlace& destination)
 {
     // A folder this run made holds nothing it did not put there.
-    const bool inNewFolder = m_frames.empty() ? m_bParentIsNew : m_frames.back().bNew;
+    const bool inNewFolder = walk.frames.empty() ? m_bParentIsNew : walk.frames.back().bNew;
     struct stat destinationStat = {};
     const bool exists = !inNewFolder && ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat,
                                                   AT_SYMLINK_NOFOLLOW) == 0;
@@ -231,33 +277,41 @@ void CTreeMirror::MirrorEntry(const CPlace& source, const struct stat& sourceSta
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
 
     if (S_ISDIR(sourceStat.st_mode)) {
-        EnterFolder(source, sourceStat, destination, destinationIsFolder, exists);
+        EnterFolder(walk, source, sourceStat, destination, destinationIsFolder, exists);
     } else if (S_ISREG(sourceStat.st_mode)) {
-        MirrorFile(source, sourceStat, destination, exists ? &destinationStat : nullptr);
+        MirrorFile(walk, source, sourceStat, destination, exists ? &destinationStat : nullptr);
     } else {
         std::string temp;
-        if (MakeSpecialCopy(source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp) &&
-            !m_options.bPlanOnly && PutInPlace(destination, temp, destinationIsFolder) && !destinationIsFolder)
+        if (MakeSpecialCopy(walk, source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp) &&
+            !m_options.bPlanOnly && PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr) &&
+            !destinationIsFolder)
             Report(ChangeFor(exists ? &destinationStat : nullptr, sourceStat.st_mode), destination.strPath);
     }
 }
 
-void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
-                             const struct stat* destinationStat)
+void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
+                             const CPlace& destination, const struct stat* destinationStat)
 {
     const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
     const bool hasOtherNames = sourceStat.st_nlink > 1;
+    std::unique_lock hardLinks(m_hardLinkLock, std::defer_lock);
     // Another name of a file already copied in this item becomes another name of that copy.
     if (hasOtherNames) {
+        hardLinks.lock();
         const auto copied = m_hardLinks.find({sourceStat.st_dev, sourceStat.st_ino});
-        if (copied != m_hardLinks.end() && LinkToCopy(copied->second, destination, destinationStat)) {
+        if (copied != m_hardLinks.end() && LinkToCopy(walk, copied->second, destination, destinationStat)) {
             FileDone(source.strPath);
             return;
         }
     }
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     std::string placedName = destination.strName;
-    if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && IsUnchanged(sourceStat, *destinationStat)) {
+    // A copy that shares its file with other names, where the source's file has one name, was linked by an
+    // older run: left as it is, it would stay linked to files that are no longer the same.
+    const bool linkedWhereTheSourceIsNot =
+        destinationStat != nullptr && destinationStat->st_nlink > 1 && !hasOtherNames;
+    if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && !linkedWhereTheSourceIsNot &&
+        IsUnchanged(sourceStat, *destinationStat)) {
         // Its time counts as the same (see IsUnchanged): set the rest only.
         struct stat now = *destinationStat;
         now.st_mtim = sourceStat.st_mtim;
@@ -272,14 +326,14 @@ void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat
         Report(change, destination.strPath);
         FileDone(source.strPath);
         placedName.clear(); // nothing there yet that later names could be linked to
-    } else if (!hasOtherNames && !destinationIsFolder && !m_frames.empty()) {
+    } else if (!hasOtherNames && !destinationIsFolder && !walk.frames.empty()) {
         // Copied with the other files of its folder.
-        m_batch.push_back({destination.strName, sourceStat, change});
+        walk.batch.push_back({destination.strName, sourceStat, change});
         return;
     } else {
         std::string temp;
-        if (!CopyFile(source, sourceStat, destination, &temp, NewEntrySync()) ||
-            !PutInPlace(destination, temp, destinationIsFolder))
+        if (!CopyFile(source, sourceStat, destination, &temp, NewEntrySync(walk)) ||
+            !PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr))
             return;
         CountWritten(change, sourceStat);
         if (destinationIsFolder)
@@ -291,10 +345,11 @@ void CTreeMirror::MirrorFile(const CPlace& source, const struct stat& sourceStat
         return;
     struct stat placed = {};
     if (placedName.empty() || ::fstatat(destination.nDirFd, placedName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
-        m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {Join(m_strRelative, placedName), placed};
+        m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {Join(walk.strRelative, placedName), placed};
 }
 
-bool CTreeMirror::LinkToCopy(const CLinkedCopy& copy, const CPlace& destination, const struct stat* destinationStat)
+bool CTreeMirror::LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace& destination,
+                             const struct stat* destinationStat)
 {
     if (destinationStat != nullptr && IsSameEntry(*destinationStat, copy.identity))
         return true;
@@ -308,24 +363,24 @@ bool CTreeMirror::LinkToCopy(const CLinkedCopy& copy, const CPlace& destination,
     // Too deep a path or too many links: the file is copied on its own instead.
     if (::linkat(m_destinationParent.Get(), copy.strRelative.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
         return false;
-    if (PutInPlace(destination, temp, destinationIsFolder) && !destinationIsFolder)
+    if (PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr) && !destinationIsFolder)
         Report(change, destination.strPath);
     return true;
 }
 
-void CTreeMirror::SubmitBatch()
+void CTreeMirror::SubmitBatch(CWalk& walk)
 {
-    if (m_batch.empty())
+    if (walk.batch.empty())
         return;
     // The batch has descriptors of its own: the walk may close its folders' before the copies are done.
     auto batch = std::make_shared<CBatch>();
-    batch->source.Reset(::fcntl(m_sourceFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
-    batch->destination.Reset(::fcntl(m_destinationFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
-    batch->strSourcePath = m_strSourcePath;
-    batch->strDestinationPath = m_strDestinationPath;
-    batch->newEntrySync = NewEntrySync();
-    batch->jobs.swap(m_batch);
-    batch->pWork = m_frames.back().pWork;
+    batch->source.Reset(::fcntl(walk.sourceFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->destination.Reset(::fcntl(walk.destinationFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->strSourcePath = walk.strSourcePath;
+    batch->strDestinationPath = walk.strDestinationPath;
+    batch->newEntrySync = NewEntrySync(walk);
+    batch->jobs.swap(walk.batch);
+    batch->pWork = walk.frames.back().pWork;
     ++batch->pWork->nOpen;
     m_pWorkers->Submit([this, batch] {
         for (const CFileJob& job : batch->jobs) {
@@ -336,7 +391,7 @@ void CTreeMirror::SubmitBatch()
                                      Join(batch->strDestinationPath, job.strName)};
             std::string temp;
             if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
-                PutInPlace(destination, temp, false)) {
+                PutInPlace(destination, temp, nullptr)) {
                 CountWritten(job.change, job.sourceStat);
                 Report(job.change, destination.strPath);
             }
@@ -348,13 +403,13 @@ void CTreeMirror::SubmitBatch()
     m_pWorkers->Drain(2);
 }
 
-void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
-                              bool destinationIsFolder, bool destinationExists)
+void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
+                              const CPlace& destination, bool destinationIsFolder, bool destinationExists)
 {
-    SubmitBatch(); // the files of the folder above are copied while the walk goes down
-    if (!m_frames.empty() && IsSameEntry(sourceStat, m_destinationRoot))
+    SubmitBatch(walk); // the files of the folder above are copied while the walk goes down
+    if (!walk.frames.empty() && IsSameEntry(sourceStat, m_destinationRoot))
         return Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
-    if (m_sourceFolders.Holds(sourceStat))
+    if (walk.LeadsBack(sourceStat))
         return Fail(ELOOP, source.strPath, EOperationProblem::LeadsBackIntoItself);
     CFd from(OpenFolderAt(source.nDirFd, source.strName));
     struct stat fromStat = {};
@@ -383,7 +438,7 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
         if (isNew && !destinationExists)
             Report(EChange::Created, destination.strPath);
     }
-    if (m_frames.empty())
+    if (walk.frames.empty())
         m_destinationRoot = toStat;
     const bool hasDefaultAcl = to.IsOpen() && HasDefaultAcl(to.Get());
     // A folder of the copy that its owner may read but not write (the source's is read-only) is opened
@@ -393,87 +448,157 @@ void CTreeMirror::EnterFolder(const CPlace& source, const struct stat& sourceSta
         toStat.st_uid == ::geteuid())
         ::fchmod(to.Get(), (toStat.st_mode & 07777) | kOwnerWrites);
 
-    m_frames.push_back({m_strSourcePath.size(), m_strDestinationPath.size(), m_strRelative.size(), isNew,
-                        toStat.st_mode, destinationExists && isNew ? destination.strName : std::string(), hasDefaultAcl,
-                        std::make_shared<CFolderWork>()});
-    m_strSourcePath = source.strPath;
-    m_strDestinationPath = destination.strPath;
-    m_strRelative = Join(m_strRelative, realName);
-    if (destinationIsFolder) {
-        const std::vector<std::string> destinationNames = ListFolderNames(to.Get(), &error);
+    CEnteredFolder entered{std::move(from),
+                           fromStat,
+                           std::move(sourceNames),
+                           std::move(to),
+                           toStat,
+                           isNew,
+                           destinationExists && isNew ? destination.strName : std::string(),
+                           hasDefaultAcl,
+                           destinationIsFolder,
+                           source.strPath,
+                           destination.strPath,
+                           realName};
+    GoInto(walk, std::move(entered));
+}
+
+void CTreeMirror::GoInto(CWalk& walk, CEnteredFolder folder)
+{
+    walk.frames.push_back({walk.strSourcePath.size(), walk.strDestinationPath.size(), walk.strRelative.size(),
+                           folder.bNew, folder.toStat.st_mode, folder.strStandsInFor, folder.bDefaultAcl,
+                           std::make_shared<CFolderWork>()});
+    walk.strSourcePath = folder.strSourcePath;
+    walk.strDestinationPath = folder.strDestinationPath;
+    walk.strRelative = Join(walk.strRelative, folder.strRealName);
+    if (folder.bWasFolder) {
+        int error = 0;
+        const std::vector<std::string> destinationNames = ListFolderNames(folder.to.Get(), &error);
         if (error != 0) {
-            Fail(error, destination.strPath); // what cannot be listed is never judged stale
+            Fail(error, folder.strDestinationPath); // what cannot be listed is never judged stale
         } else {
-            const std::set<std::string> inSource(sourceNames.begin(), sourceNames.end());
+            const std::set<std::string> inSource(folder.sourceNames.begin(), folder.sourceNames.end());
             std::vector<std::string> stale;
             for (const std::string& name : destinationNames) {
                 if (inSource.count(name) == 0)
                     stale.push_back(name);
             }
             if (!m_options.bPlanOnly)
-                RemoveLeftovers(to.Get(), stale);
+                RemoveLeftovers(folder.to.Get(), stale);
             for (const std::string& name : stale) {
                 if (IsLeftoverTempName(name))
                     continue;
                 if (m_options.bPlanOnly) {
-                    ++m_result.counts.nRemoved;
-                    Report(EChange::Removed, Join(destination.strPath, name));
+                    CountRemoved();
+                    Report(EChange::Removed, Join(folder.strDestinationPath, name));
                 } else {
-                    m_pending.push_back({m_strRelative, name, std::string(), Join(destination.strPath, name)});
+                    AddPending({walk.strRelative, name, std::string(), Join(folder.strDestinationPath, name)});
                 }
             }
         }
     }
-    m_sourceFolders.Push(std::move(from), fromStat, std::move(sourceNames));
-    if (to.IsOpen())
-        m_destinationFolders.Push(std::move(to), toStat);
+    walk.sourceFolders.Push(std::move(folder.from), folder.fromStat, std::move(folder.sourceNames));
+    if (folder.to.IsOpen())
+        walk.destinationFolders.Push(std::move(folder.to), folder.toStat);
 }
 
-void CTreeMirror::LeaveFolder()
+void CTreeMirror::ShareOutWork(CWalk& walk)
 {
-    SubmitBatch();
-    const CFolderFrame frame = std::move(m_frames.back());
-    m_frames.pop_back();
-    if (!m_options.bPlanOnly)
-        CompleteFolder(frame);
-    const int sourceError = m_sourceFolders.Pop();
+    if (m_options.bPlanOnly)
+        return; // a plan may have no folder of the copy open to share
+    // The largest piece there is to give: the second half of what is left in the shallowest folder that
+    // is still open. Entries left in a folder above the walk's own are branches of their own, worth
+    // handing over even when few; in the walk's own folder only many entries are worth the hand-over.
+    constexpr std::size_t kEntriesWorthHandingOver = 256;
+    for (std::size_t depth = 0; depth < walk.frames.size(); ++depth) {
+        CFolderStack::CLevel& source = walk.sourceFolders.At(depth);
+        CFolderStack::CLevel& destination = walk.destinationFolders.At(depth);
+        const std::size_t left = source.names.size() - source.nNext;
+        const bool deepest = depth + 1 == walk.frames.size();
+        if (left < (deepest ? kEntriesWorthHandingOver : 2) || !source.folder.IsOpen() || !destination.folder.IsOpen())
+            continue;
+        auto part = std::make_shared<CWalk>(OpenLevelsPerWalk());
+        const std::size_t half = source.nNext + left / 2;
+        std::vector<std::string> names(
+            std::make_move_iterator(source.names.begin() + static_cast<std::ptrdiff_t>(half)),
+            std::make_move_iterator(source.names.end()));
+        source.names.resize(half);
+        part->strSourcePath =
+            deepest ? walk.strSourcePath : walk.strSourcePath.substr(0, walk.frames[depth + 1].nParentSourceLength);
+        part->strDestinationPath =
+            deepest ? walk.strDestinationPath
+                    : walk.strDestinationPath.substr(0, walk.frames[depth + 1].nParentDestinationLength);
+        part->strRelative =
+            deepest ? walk.strRelative : walk.strRelative.substr(0, walk.frames[depth + 1].nParentRelativeLength);
+        part->above = walk.above;
+        for (std::size_t above = 0; above < depth; ++above)
+            part->above.insert({walk.sourceFolders.At(above).st.st_dev, walk.sourceFolders.At(above).st.st_ino});
+        CFolderFrame frame = walk.frames[depth];
+        frame.bPart = true;
+        ++frame.pWork->nOpen;
+        part->frames.push_back(std::move(frame));
+        part->sourceFolders.Push(CFd(::fcntl(source.folder.Get(), F_DUPFD_CLOEXEC, 0)), source.st, std::move(names));
+        part->destinationFolders.Push(CFd(::fcntl(destination.folder.Get(), F_DUPFD_CLOEXEC, 0)), destination.st);
+        m_pWalkers->Hand([this, part] { Walk(*part); });
+        return;
+    }
+}
+
+bool CTreeMirror::CWalk::LeadsBack(const struct stat& st) const
+{
+    return sourceFolders.Holds(st) || above.count({st.st_dev, st.st_ino}) != 0;
+}
+
+void CTreeMirror::LeaveFolder(CWalk& walk)
+{
+    SubmitBatch(walk);
+    const CFolderFrame frame = std::move(walk.frames.back());
+    walk.frames.pop_back();
+    if (frame.bPart) {
+        // The folder is finished by the walk that went into it, once every part is done.
+        if (--frame.pWork->nOpen == 0)
+            frame.pWork->finish();
+    } else if (!m_options.bPlanOnly) {
+        CompleteFolder(walk, frame);
+    }
+    const int sourceError = walk.sourceFolders.Pop();
     // A plan opened no folder of the copy for one it would make.
-    const int destinationError = m_options.bPlanOnly && frame.bNew ? 0 : m_destinationFolders.Pop();
+    const int destinationError = m_options.bPlanOnly && frame.bNew ? 0 : walk.destinationFolders.Pop();
     if ((sourceError != 0 || destinationError != 0) && !m_bStopped) {
         // A folder above was moved away while the walk was below it; nothing more can be reached safely.
         m_bStopped = true;
         if (sourceError != 0)
-            Fail(sourceError, ParentFolder(m_strSourcePath));
+            Fail(sourceError, ParentFolder(walk.strSourcePath));
         else
-            Fail(destinationError, ParentFolder(m_strDestinationPath));
+            Fail(destinationError, ParentFolder(walk.strDestinationPath));
     }
-    m_strSourcePath.resize(frame.nParentSourceLength);
-    m_strDestinationPath.resize(frame.nParentDestinationLength);
-    m_strRelative.resize(frame.nParentRelativeLength);
+    walk.strSourcePath.resize(frame.nParentSourceLength);
+    walk.strDestinationPath.resize(frame.nParentDestinationLength);
+    walk.strRelative.resize(frame.nParentRelativeLength);
 }
 
-void CTreeMirror::CompleteFolder(const CFolderFrame& frame)
+void CTreeMirror::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
 {
-    const CFolderStack::CLevel& sourceFolder = m_sourceFolders.Top();
-    const int destinationFd = m_destinationFolders.Top().folder.Get();
+    const CFolderStack::CLevel& sourceFolder = walk.sourceFolders.Top();
+    const int destinationFd = walk.destinationFolders.Top().folder.Get();
     // The folder gets its own mode and times once nothing more is written into it.
     if (frame.pWork->nOpen == 1) {
         FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.nModeFound,
-                     frame.bDefaultAcl, m_strDestinationPath);
+                     frame.bDefaultAcl, walk.strDestinationPath);
     } else {
         const auto sourceDup = std::make_shared<CFd>(::fcntl(sourceFolder.folder.Get(), F_DUPFD_CLOEXEC, 0));
         const auto destinationDup = std::make_shared<CFd>(::fcntl(destinationFd, F_DUPFD_CLOEXEC, 0));
         frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
                                modeFound = frame.nModeFound, inheritsAcl = frame.bDefaultAcl,
-                               path = m_strDestinationPath] {
+                               path = walk.strDestinationPath] {
             FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, modeFound, inheritsAcl, path);
         };
         if (--frame.pWork->nOpen == 0)
             frame.pWork->finish();
     }
     if (!frame.strStandsInFor.empty()) {
-        m_pending.push_back({m_strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
-                             std::string(LastPathComponent(m_strRelative)), m_strDestinationPath});
+        AddPending({walk.strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
+                    std::string(LastPathComponent(walk.strRelative)), walk.strDestinationPath});
     }
 }
 
@@ -582,8 +707,8 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     return EVersionCopy::Copied;
 }
 
-bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
-                                  const struct stat* destinationStat, std::string* tempName)
+bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
+                                  const CPlace& destination, const struct stat* destinationStat, std::string* tempName)
 {
     int error = 0;
     std::string target;
@@ -619,15 +744,16 @@ bool CTreeMirror::MakeSpecialCopy(const CPlace& source, const struct stat& sourc
     struct stat madeStat = {};
     if (::fstatat(destination.nDirFd, tempName->c_str(), &madeStat, AT_SYMLINK_NOFOLLOW) == 0)
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                      CEntryRef::Named(destination.nDirFd, *tempName), madeStat, NewEntrySync(), destination.strPath);
+                      CEntryRef::Named(destination.nDirFd, *tempName), madeStat, NewEntrySync(walk),
+                      destination.strPath);
     return true;
 }
 
-bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder)
+bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative)
 {
     // A folder that gives way to something else is a removal: it waits for the end of the item.
-    if (destinationIsFolder) {
-        m_pending.push_back({m_strRelative, destination.strName, tempName, destination.strPath});
+    if (folderRelative != nullptr) {
+        AddPending({*folderRelative, destination.strName, tempName, destination.strPath});
         return true;
     }
     // What stands there goes aside first, when it is to be kept; otherwise the rename replaces it.
@@ -704,17 +830,18 @@ void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sour
 EAttributeSync CTreeMirror::KeptSync(const struct stat& source, const struct stat& copy)
 {
     // Any change of the source's attributes changes its change time. One not changed since its copy was
-    // last written to is looked at only for attributes the copy may have lost since.
+    // last written to has the attributes its copy was given then: reading them again, on every file of
+    // every repeat, would cost as much as the rest of an unchanged file's look.
     const bool changedSince =
         source.st_ctim.tv_sec > copy.st_ctim.tv_sec ||
         (source.st_ctim.tv_sec == copy.st_ctim.tv_sec && source.st_ctim.tv_nsec > copy.st_ctim.tv_nsec);
-    return changedSince ? EAttributeSync::Both : EAttributeSync::BothIfSourceHasAny;
+    return changedSince ? EAttributeSync::Both : EAttributeSync::None;
 }
 
-EAttributeSync CTreeMirror::NewEntrySync() const
+EAttributeSync CTreeMirror::NewEntrySync(const CWalk& walk) const
 {
     // A new entry has no attributes of its own, unless its folder's default ACL gave it one.
-    const bool inherits = m_frames.empty() ? m_bParentHasDefaultAcl : m_frames.back().bDefaultAcl;
+    const bool inherits = walk.frames.empty() ? m_bParentHasDefaultAcl : walk.frames.back().bDefaultAcl;
     return inherits ? EAttributeSync::Both : EAttributeSync::SourceOnly;
 }
 
@@ -737,6 +864,12 @@ void CTreeMirror::RemoveLeftovers(int folderFd, const std::vector<std::string>& 
         if (IsLeftoverTempName(name))
             RemoveTreeAt(folderFd, name);
     }
+}
+
+void CTreeMirror::AddPending(CPendingChange change)
+{
+    const std::lock_guard lock(m_lock);
+    m_pending.push_back(std::move(change));
 }
 
 void CTreeMirror::FinishChanges()
@@ -803,6 +936,7 @@ void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProbl
 bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
 {
     const std::lock_guard lock(m_lock);
+    StartTotalsIfWanted();
     m_progress.nBytesDone += static_cast<std::uint64_t>(bytes);
     m_progress.strCurrentPath = path;
     m_monitor.OnProgress(m_progress);
@@ -822,6 +956,12 @@ void CTreeMirror::CountKept()
     ++m_result.counts.nKept;
 }
 
+void CTreeMirror::CountRemoved()
+{
+    const std::lock_guard lock(m_lock);
+    ++m_result.counts.nRemoved;
+}
+
 CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
 {
     nCreated += other.nCreated;
@@ -835,6 +975,7 @@ CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
 void CTreeMirror::FileDone(const std::string& path)
 {
     const std::lock_guard lock(m_lock);
+    StartTotalsIfWanted();
     ++m_progress.nFilesDone;
     m_progress.strCurrentPath = path;
     m_monitor.OnProgress(m_progress);

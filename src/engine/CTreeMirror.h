@@ -6,12 +6,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 #include "engine/CCopyWorkers.h"
+#include "engine/CWalkQueue.h"
 #include "engine/CopyProgress.h"
 #include "engine/EntryRef.h"
 #include "engine/ExtendedAttributes.h"
@@ -54,6 +57,9 @@ class CTreeMirror
 {
 public:
     explicit CTreeMirror(CCopyMonitor& monitor, CMirrorOptions options = {});
+    ~CTreeMirror();
+    CTreeMirror(const CTreeMirror&) = delete;
+    CTreeMirror& operator=(const CTreeMirror&) = delete;
 
     // Folders above destination are created when missing.
     CMirrorResult Mirror(const std::string& source, const std::string& destination);
@@ -87,6 +93,7 @@ private:
         std::string strStandsInFor; // made under a temporary name to replace the entry of this name
         bool bDefaultAcl;           // entries made in it inherit an ACL
         std::shared_ptr<CFolderWork> pWork;
+        bool bPart = false; // a part of the folder's entries, handed over by the walk that went into it
     };
 
     // The copy of a file that has more names in the source, for its other names to link to.
@@ -113,15 +120,74 @@ private:
         EChange change;
     };
 
-    void CountTree(int dirFd, const std::string& name, const struct stat& st);
-    void Walk();
-    void MirrorEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
-    void EnterFolder(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+    // One thread's walk of a branch of the tree: the folders on its way down, in the source and in the
+    // copy, with what it keeps for each. Paths of the folder being walked: in the source and in the copy
+    // for messages, and as it really is below m_destinationParent (with the temporary names of folders
+    // not yet in place).
+    struct CWalk
+    {
+        explicit CWalk(std::size_t openLevels) : sourceFolders(openLevels), destinationFolders(openLevels) {}
+
+        CFolderStack sourceFolders;
+        CFolderStack destinationFolders;
+        std::vector<CFolderFrame> frames;
+        std::string strSourcePath;
+        std::string strDestinationPath;
+        std::string strRelative;
+        std::vector<CFileJob> batch;             // copied with the other files of the folder
+        std::set<std::pair<dev_t, ino_t>> above; // the source folders above the branch
+
+        // Whether the source folder is on the way down to here: entering it would go round in a circle.
+        bool LeadsBack(const struct stat& st) const;
+    };
+
+    // The descriptors of a walk are shared out among the walkers, so that all of them together hold
+    // no more than one walk alone.
+    std::size_t OpenLevelsPerWalk() const;
+    // What the progress window's totals are counted from: the source, and the copy, never gone into.
+    struct CTotalsSource
+    {
+        CFd folder; // the folder the source is in
+        std::string strName;
+        struct stat st;
+        struct stat destinationRoot;
+    };
+    struct CTotals
+    {
+        std::uint64_t nFiles = 0;
+        std::uint64_t nBytes = 0;
+    };
+    // Starts counting the totals on a thread of its own, once the monitor wants them; called under
+    // m_lock, or before the walk starts.
+    void StartTotalsIfWanted();
+    CTotals CountTree(const CTotalsSource& from);
+    void Walk(CWalk& walk);
+    void MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
+    void EnterFolder(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                      bool destinationIsFolder, bool destinationExists);
-    void LeaveFolder();
+    // A folder gone into: what the walk needs to walk it.
+    struct CEnteredFolder
+    {
+        CFd from;
+        struct stat fromStat;
+        std::vector<std::string> sourceNames;
+        CFd to; // closed for a folder a plan would make
+        struct stat toStat;
+        bool bNew;
+        std::string strStandsInFor;
+        bool bDefaultAcl;
+        bool bWasFolder; // a folder of the copy was there: what the source lacks is stale
+        std::string strSourcePath;
+        std::string strDestinationPath;
+        std::string strRealName;
+    };
+    void GoInto(CWalk& walk, CEnteredFolder folder);
+    // Hands part of the walk's work to a walker that waits for some.
+    void ShareOutWork(CWalk& walk);
+    void LeaveFolder(CWalk& walk);
     // Gives a folder of the copy its own mode and times, and queues its swap when it stands in for an
     // entry of another kind.
-    void CompleteFolder(const CFolderFrame& frame);
+    void CompleteFolder(CWalk& walk, const CFolderFrame& frame);
     enum class EVersionCopy
     {
         Copied,
@@ -129,29 +195,33 @@ private:
         Failed   // and reported
     };
 
-    void MirrorFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+    void MirrorFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                     const struct stat* destinationStat);
-    bool LinkToCopy(const CLinkedCopy& copy, const CPlace& destination, const struct stat* destinationStat);
+    bool LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace& destination,
+                    const struct stat* destinationStat);
     bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,
                   EAttributeSync newEntrySync);
     EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
                                 std::string* tempName, EAttributeSync newEntrySync);
-    bool MakeSpecialCopy(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+    bool MakeSpecialCopy(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                          const struct stat* destinationStat, std::string* tempName);
-    bool PutInPlace(const CPlace& destination, const std::string& tempName, bool destinationIsFolder);
+    // Renames tempName into place; a folder at its place (folderRelative: the folder it is in, below
+    // m_destinationParent) gives way only at the end of the item.
+    bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative);
     // Both return 0, an errno, or kReported for a failure to set an entry aside, reported already.
     int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path);
     int Discard(int dirFd, const std::string& name, const std::string& path);
     void Report(EChange change, const std::string& path);
     void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                        const struct stat& now, EAttributeSync attributes, const std::string& path);
-    EAttributeSync NewEntrySync() const;
+    EAttributeSync NewEntrySync(const CWalk& walk) const;
     static EAttributeSync KeptSync(const struct stat& source, const struct stat& copy);
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
     void RemoveLeftovers(int folderFd, const std::vector<std::string>& names);
+    void AddPending(CPendingChange change);
     void FinishChanges();
 
-    void SubmitBatch();
+    void SubmitBatch(CWalk& walk);
     void FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew, mode_t modeFound,
                       bool inheritsAcl, const std::string& path);
 
@@ -166,6 +236,7 @@ private:
     // Counts a file put in place (created or replaced) with its bytes, or one kept.
     void CountWritten(EChange change, const struct stat& sourceStat);
     void CountKept();
+    void CountRemoved();
 
     CCopyMonitor& m_monitor;
     const CMirrorOptions m_options;
@@ -180,19 +251,12 @@ private:
     bool m_bParentIsNew = false; // a plan's copy would go in a folder still to be made
     CTempNamer m_tempNames;
     CFd m_destinationParent;
-    struct stat m_destinationRoot = {}; // the copy's own folder, never to be entered as part of the source
-    CFolderStack m_sourceFolders;
-    CFolderStack m_destinationFolders;
-    std::vector<CFolderFrame> m_frames;
-    // Paths of the folder being walked: in the source and in the copy for messages, and as it really is
-    // below m_destinationParent (with the temporary names of folders not yet in place).
-    std::string m_strSourcePath;
-    std::string m_strDestinationPath;
-    std::string m_strRelative;
-    std::vector<CPendingChange> m_pending;
-    std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks; // by the source file's identity
-    // The new and changed files of the folder being walked, handed to the workers together when the walk
-    // leaves the folder or goes down from it.
+    struct stat m_destinationRoot = {};    // the copy's own folder, never to be entered as part of the source
+    std::vector<CPendingChange> m_pending; // under m_lock while the walk goes on
+    // By the source file's identity. Files with more names are mirrored one at a time under
+    // m_hardLinkLock, so that two walkers never copy the same file twice.
+    std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks;
+    std::mutex m_hardLinkLock;
     struct CBatch
     {
         CFd source;
@@ -203,6 +267,9 @@ private:
         std::vector<CFileJob> jobs;
         std::shared_ptr<CFolderWork> pWork;
     };
-    std::vector<CFileJob> m_batch;
     std::unique_ptr<CCopyWorkers> m_pWorkers;
+    std::unique_ptr<CWalkQueue> m_pWalkers;
+    CTotalsSource m_sourceForTotals;
+    bool m_bTotalsStarted = false;
+    std::thread m_totalsCounter;
 };

@@ -10,6 +10,7 @@ struct CCopyProgress
     std::uint64_t nFilesTotal = 0;
     std::uint64_t nBytesDone = 0;
     std::uint64_t nBytesTotal = 0;
+    bool bTotalsKnown = false; // the totals are counted beside the copy, and only when someone shows them
     std::string strCurrentPath;
 };
 
@@ -21,6 +22,7 @@ public:
     virtual ~CCopyMonitor() = default;
     virtual void OnProgress(const CCopyProgress& progress) = 0;
     virtual bool IsCancelled() const = 0;
-    // Whether anyone shows the totals; counting them costs a walk of the whole source first.
+    // Whether anyone shows the totals: counting them costs a walk of the whole source, made on a thread of
+    // its own from the first time this says yes. Asked at every report.
     virtual bool WantsTotals() const { return true; }
 };

@@ -11,8 +11,8 @@ bool CFolderStack::Holds(const struct stat& st) const
 
 void CFolderStack::Push(CFd folder, const struct stat& st, std::vector<std::string> names)
 {
-    if (m_levels.size() >= kOpenLevels)
-        m_levels[m_levels.size() - kOpenLevels].folder.Reset();
+    if (m_levels.size() >= m_nOpenLevels)
+        m_levels[m_levels.size() - m_nOpenLevels].folder.Reset();
     m_identities.insert({st.st_dev, st.st_ino});
     m_levels.push_back({std::move(folder), st, std::move(names), 0});
 }

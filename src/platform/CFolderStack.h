@@ -23,11 +23,18 @@ public:
         std::size_t nNext = 0;
     };
 
+    // Keeps the descriptors of the deepest openLevels folders.
+    explicit CFolderStack(std::size_t openLevels = kOpenLevels) : m_nOpenLevels(openLevels) {}
+
     bool IsEmpty() const { return m_levels.empty(); }
     std::size_t Depth() const { return m_levels.size(); }
     CLevel& Top() { return m_levels.back(); }
+    // The level at this depth, 0 for the first folder gone into.
+    CLevel& At(std::size_t depth) { return m_levels[depth]; }
     // Whether this folder is already on the way down: entering it again would go round in a circle.
     bool Holds(const struct stat& st) const;
+    // Every folder on the way down, by device and inode.
+    const std::set<std::pair<dev_t, ino_t>>& Identities() const { return m_identities; }
     // Goes down into an open folder.
     void Push(CFd folder, const struct stat& st, std::vector<std::string> names = {});
     // Comes back up one level. Returns 0, or the errno of reopening the folder above (then it stays closed).
@@ -36,6 +43,7 @@ public:
 private:
     static constexpr std::size_t kOpenLevels = 16;
 
+    std::size_t m_nOpenLevels;
     std::vector<CLevel> m_levels;
     std::set<std::pair<dev_t, ino_t>> m_identities;
 };

@@ -743,3 +743,38 @@ TEST_F(MirrorTest, ASwapInThatFailsPutsTheOldEntryBackAndOneThatCannotSwapMovesI
     EXPECT_EQ(ReadWholeFile(copy + "/x"), "old file");
     EXPECT_EQ(ListFolder(copy), "x");
 }
+
+// Wide folders and a long one are shared out among the walking threads: the copy is exact all the same,
+// each change is made once, and a repeat keeps everything.
+TEST_F(MirrorTest, AWideTreeSharedOutAmongThreadsIsCopiedExactly)
+{
+    const std::string source = m_dir.CreateDir("source");
+    for (int folder = 0; folder < 12; ++folder) {
+        for (int file = 0; file < 40; ++file)
+            m_dir.CreateFile("source/f" + std::to_string(folder) + "/sub/" + std::to_string(file), "x");
+    }
+    for (int file = 0; file < 1500; ++file)
+        m_dir.CreateFile("source/long/" + std::to_string(file), std::to_string(file));
+    m_dir.CreateFile("source/long/linked", "one file, two names");
+    ::link(m_dir.Path("source/long/linked").c_str(), m_dir.Path("source/f3/sub/linked").c_str());
+    const std::string copy = m_dir.Path("copy");
+    CMirrorResult first = Mirror(source, copy);
+    ASSERT_TRUE(first.bSucceeded);
+    EXPECT_EQ(first.counts.nCreated, 12u * 40u + 1500u + 1u);
+    EXPECT_EQ(ListTree(copy), ListTree(source));
+    struct stat one = {};
+    struct stat other = {};
+    ::stat((copy + "/long/linked").c_str(), &one);
+    ::stat((copy + "/f3/sub/linked").c_str(), &other);
+    EXPECT_EQ(one.st_ino, other.st_ino);
+
+    for (int file = 0; file < 1500; file += 3)
+        ::unlink(m_dir.Path("source/long/" + std::to_string(file)).c_str());
+    for (int folder = 0; folder < 12; folder += 2)
+        m_dir.CreateFile("source/f" + std::to_string(folder) + "/sub/7", "changed");
+    const CMirrorResult second = Mirror(source, copy);
+    ASSERT_TRUE(second.bSucceeded);
+    EXPECT_EQ(second.counts.nRemoved, 500u);
+    EXPECT_EQ(second.counts.nReplaced, 6u);
+    EXPECT_EQ(ListTree(copy), ListTree(source));
+}
