@@ -830,12 +830,12 @@ void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sour
 EAttributeSync CTreeMirror::KeptSync(const struct stat& source, const struct stat& copy)
 {
     // Any change of the source's attributes changes its change time. One not changed since its copy was
-    // last written to has the attributes its copy was given then: reading them again, on every file of
-    // every repeat, would cost as much as the rest of an unchanged file's look.
+    // last written to is looked at only for attributes the copy may have lost since (a restore's
+    // originals often have).
     const bool changedSince =
         source.st_ctim.tv_sec > copy.st_ctim.tv_sec ||
         (source.st_ctim.tv_sec == copy.st_ctim.tv_sec && source.st_ctim.tv_nsec > copy.st_ctim.tv_nsec);
-    return changedSince ? EAttributeSync::Both : EAttributeSync::None;
+    return changedSince ? EAttributeSync::Both : EAttributeSync::BothIfSourceHasAny;
 }
 
 EAttributeSync CTreeMirror::NewEntrySync(const CWalk& walk) const

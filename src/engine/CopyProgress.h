@@ -10,8 +10,8 @@ struct CCopyProgress
     std::uint64_t nFilesTotal = 0;
     std::uint64_t nBytesDone = 0;
     std::uint64_t nBytesTotal = 0;
-    bool bTotalsKnown = false; // the totals are counted beside the copy, and only when someone shows them
     std::string strCurrentPath;
+    bool bTotalsKnown = false; // the totals are counted beside the copy, and only when someone shows them
 };
 
 // Watches a copy from outside: told of its progress, and asked now and then whether to stop.

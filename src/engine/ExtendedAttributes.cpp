@@ -73,8 +73,6 @@ bool IsPassedOver(int error)
 
 int CopyExtendedAttributes(const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync)
 {
-    if (sync == EAttributeSync::None)
-        return 0;
     const CAttributeAccess from(source);
     const CAttributeAccess to(copy);
     std::vector<std::string> names;
