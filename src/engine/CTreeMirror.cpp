@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <set>
 #include <stdio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -477,10 +476,12 @@ void CTreeMirror::GoInto(CWalk& walk, CEnteredFolder folder)
         if (error != 0) {
             Fail(error, folder.strDestinationPath); // what cannot be listed is never judged stale
         } else {
-            const std::set<std::string> inSource(folder.sourceNames.begin(), folder.sourceNames.end());
+            // Sorted in place and looked up, rather than copied into a set: a folder of a million entries
+            // would hold every name twice more.
+            std::sort(folder.sourceNames.begin(), folder.sourceNames.end());
             std::vector<std::string> stale;
             for (const std::string& name : destinationNames) {
-                if (inSource.count(name) == 0)
+                if (!std::binary_search(folder.sourceNames.begin(), folder.sourceNames.end(), name))
                     stale.push_back(name);
             }
             if (!m_options.bPlanOnly)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -36,8 +37,10 @@ std::vector<CRange> DataRanges(int fd, off_t size, bool sparse)
 class CContentCopier
 {
 public:
-    CContentCopier(int sourceFd, int destinationFd, bool inKernel, const std::function<bool(std::uint64_t)>& afterChunk)
-        : m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk), m_bInKernel(inKernel)
+    CContentCopier(int sourceFd, int destinationFd, bool inKernel, bool writeBehind,
+                   const std::function<bool(std::uint64_t)>& afterChunk)
+        : m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk), m_bInKernel(inKernel),
+          m_bWriteBehind(writeBehind)
     {
     }
 
@@ -53,6 +56,10 @@ public:
                 return static_cast<int>(-copied);
             if (copied == 0)
                 break;
+            // A large file's data starts on its way to the disk chunk by chunk, so that its pages never
+            // pile up for the flush at the end of the run.
+            if (m_bWriteBehind)
+                ::sync_file_range(m_destinationFd, position, copied, SYNC_FILE_RANGE_WRITE);
             position += copied;
             if (!m_afterChunk(static_cast<std::uint64_t>(copied)))
                 return ECANCELED;
@@ -102,6 +109,7 @@ private:
     int m_destinationFd;
     const std::function<bool(std::uint64_t)>& m_afterChunk;
     bool m_bInKernel;
+    bool m_bWriteBehind;
 };
 
 } // namespace
@@ -111,7 +119,8 @@ int CopyFileContent(int sourceFd, int destinationFd, std::uint64_t size, bool sp
 {
     // A small file is copied faster through a buffer than in the kernel, where a large one gains.
     constexpr std::uint64_t kInKernelFrom = 256 * 1024;
-    CContentCopier copier(sourceFd, destinationFd, size >= kInKernelFrom, afterChunk);
+    constexpr std::uint64_t kWriteBehindFrom = 64 * 1024 * 1024;
+    CContentCopier copier(sourceFd, destinationFd, size >= kInKernelFrom, size >= kWriteBehindFrom, afterChunk);
     auto length = static_cast<off_t>(size);
     off_t written = 0;
     for (const CRange& range : DataRanges(sourceFd, length, sparse)) {
