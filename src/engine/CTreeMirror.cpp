@@ -471,19 +471,17 @@ void CTreeMirror::GoInto(CWalk& walk, CEnteredFolder folder)
     walk.strDestinationPath = folder.strDestinationPath;
     walk.strRelative = Join(walk.strRelative, folder.strRealName);
     if (folder.bWasFolder) {
-        int error = 0;
-        const std::vector<std::string> destinationNames = ListFolderNames(folder.to.Get(), &error);
+        // The copy's names are looked up in the sorted source list as they are read, never kept: a folder
+        // of a million entries would hold every name once more.
+        std::sort(folder.sourceNames.begin(), folder.sourceNames.end());
+        std::vector<std::string> stale;
+        const int error = ForEachFolderName(folder.to.Get(), [&](const char* name) {
+            if (!std::binary_search(folder.sourceNames.begin(), folder.sourceNames.end(), std::string_view(name)))
+                stale.emplace_back(name);
+        });
         if (error != 0) {
             Fail(error, folder.strDestinationPath); // what cannot be listed is never judged stale
         } else {
-            // Sorted in place and looked up, rather than copied into a set: a folder of a million entries
-            // would hold every name twice more.
-            std::sort(folder.sourceNames.begin(), folder.sourceNames.end());
-            std::vector<std::string> stale;
-            for (const std::string& name : destinationNames) {
-                if (!std::binary_search(folder.sourceNames.begin(), folder.sourceNames.end(), name))
-                    stale.push_back(name);
-            }
             if (!m_options.bPlanOnly)
                 RemoveLeftovers(folder.to.Get(), stale);
             for (const std::string& name : stale) {

@@ -20,7 +20,7 @@ int OpenFolder(const std::string& path)
     return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-std::vector<std::string> ListFolderNames(int folderFd, int* error)
+int ForEachFolderName(int folderFd, const std::function<void(const char*)>& visit)
 {
     // getdents64 straight on the descriptor, without the duplicate descriptor and the extra calls that a
     // DIR stream costs per folder.
@@ -33,23 +33,26 @@ std::vector<std::string> ListFolderNames(int folderFd, int* error)
         char szName[1];
     };
     alignas(CDirent64) char buffer[32 * 1024];
-    std::vector<std::string> names;
-    *error = 0;
     for (;;) {
         const long got = ::syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            *error = got < 0 ? errno : 0;
-            return names;
-        }
+        if (got <= 0)
+            return got < 0 ? errno : 0;
         for (long offset = 0; offset < got;) {
             const auto* entry = reinterpret_cast<const CDirent64*>(buffer + offset);
             if (::strcmp(entry->szName, ".") != 0 && ::strcmp(entry->szName, "..") != 0)
-                names.emplace_back(entry->szName);
+                visit(entry->szName);
             offset += entry->nLength;
         }
     }
+}
+
+std::vector<std::string> ListFolderNames(int folderFd, int* error)
+{
+    std::vector<std::string> names;
+    *error = ForEachFolderName(folderFd, [&names](const char* name) { names.emplace_back(name); });
+    return names;
 }
 
 std::string ReadLinkAt(int dirFd, const std::string& name, int* error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -16,6 +17,9 @@ int OpenFolderAt(int dirFd, const std::string& name);
 
 // The names in a folder just opened (read once from its start), without "." and "..".
 std::vector<std::string> ListFolderNames(int folderFd, int* error);
+// The same names handed to visit one by one as they are read, for a caller that keeps few of them.
+// Returns 0 or errno.
+int ForEachFolderName(int folderFd, const std::function<void(const char*)>& visit);
 
 // The target of the link name inside dirFd.
 std::string ReadLinkAt(int dirFd, const std::string& name, int* error);
