@@ -213,8 +213,9 @@ CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
             return;
         CFd folder(OpenFolderAt(parentFd, folderName));
         int error = folder.IsOpen() ? 0 : errno;
-        std::vector<std::string> names =
-            error == 0 ? ListFolderNames(folder.Get(), &error) : std::vector<std::string>();
+        CNameList names = error == 0
+                              ? ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(folderStat.st_size), &error)
+                              : CNameList();
         if (error == 0)
             folders.Push(std::move(folder), folderStat, std::move(names));
     };
@@ -228,7 +229,7 @@ CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
                 break; // only an estimate for the progress window
             continue;
         }
-        const std::string child = level.names[level.nNext++];
+        const std::string child(level.names[level.nNext++]);
         struct stat childStat = {};
         if (::fstatat(level.folder.Get(), child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
@@ -249,7 +250,7 @@ void CTreeMirror::Walk(CWalk& walk)
             LeaveFolder(walk);
             continue;
         }
-        const std::string name = folder.names[folder.nNext++];
+        const std::string name(folder.names[folder.nNext++]);
         const std::string sourcePath = Join(walk.strSourcePath, name);
         struct stat st = {};
         if (::fstatat(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -415,7 +416,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     if (!from.IsOpen() || ::fstat(from.Get(), &fromStat) != 0)
         return Fail(errno, source.strPath);
     int error = 0;
-    std::vector<std::string> sourceNames = ListFolderNames(from.Get(), &error);
+    CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error);
     if (error != 0)
         Fail(error, source.strPath);
 
@@ -473,10 +474,10 @@ void CTreeMirror::GoInto(CWalk& walk, CEnteredFolder folder)
     if (folder.bWasFolder) {
         // The copy's names are looked up in the sorted source list as they are read, never kept: a folder
         // of a million entries would hold every name once more.
-        std::sort(folder.sourceNames.begin(), folder.sourceNames.end());
+        folder.sourceNames.Sort();
         std::vector<std::string> stale;
         const int error = ForEachFolderName(folder.to.Get(), [&](const char* name) {
-            if (!std::binary_search(folder.sourceNames.begin(), folder.sourceNames.end(), std::string_view(name)))
+            if (!folder.sourceNames.Contains(name))
                 stale.emplace_back(name);
         });
         if (error != 0) {
@@ -518,10 +519,7 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
             continue;
         auto part = std::make_shared<CWalk>(OpenLevelsPerWalk());
         const std::size_t half = source.nNext + left / 2;
-        std::vector<std::string> names(
-            std::make_move_iterator(source.names.begin() + static_cast<std::ptrdiff_t>(half)),
-            std::make_move_iterator(source.names.end()));
-        source.names.resize(half);
+        CNameList names = source.names.TakeFrom(half);
         part->strSourcePath =
             deepest ? walk.strSourcePath : walk.strSourcePath.substr(0, walk.frames[depth + 1].nParentSourceLength);
         part->strDestinationPath =

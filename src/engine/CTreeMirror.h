@@ -170,7 +170,7 @@ private:
     {
         CFd from;
         struct stat fromStat;
-        std::vector<std::string> sourceNames;
+        CNameList sourceNames;
         CFd to; // closed for a folder a plan would make
         struct stat toStat;
         bool bNew;

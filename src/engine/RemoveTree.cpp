@@ -43,8 +43,8 @@ int RemoveTreeAt(int dirFd, const std::string& name)
         struct stat st = {};
         CFd folder = OpenForRemoval(parentFd, folderName, &st);
         int error = folder.IsOpen() ? 0 : errno;
-        std::vector<std::string> names =
-            error == 0 ? ListFolderNames(folder.Get(), &error) : std::vector<std::string>();
+        CNameList names =
+            error == 0 ? ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error) : CNameList();
         if (error != 0)
             return note(error);
         folders.Push(std::move(folder), st, std::move(names));
@@ -54,7 +54,7 @@ int RemoveTreeAt(int dirFd, const std::string& name)
     while (!folders.IsEmpty()) {
         CFolderStack::CLevel& level = folders.Top();
         if (level.nNext < level.names.size()) {
-            const std::string child = level.names[level.nNext++];
+            const std::string child(level.names[level.nNext++]);
             if (::unlinkat(level.folder.Get(), child.c_str(), 0) == 0 || errno == ENOENT)
                 continue;
             if (errno == EISDIR || errno == EPERM)

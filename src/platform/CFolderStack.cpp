@@ -9,7 +9,7 @@ bool CFolderStack::Holds(const struct stat& st) const
     return m_identities.count({st.st_dev, st.st_ino}) != 0;
 }
 
-void CFolderStack::Push(CFd folder, const struct stat& st, std::vector<std::string> names)
+void CFolderStack::Push(CFd folder, const struct stat& st, CNameList names)
 {
     if (m_levels.size() >= m_nOpenLevels)
         m_levels[m_levels.size() - m_nOpenLevels].folder.Reset();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/CFd.h"
+#include "platform/NameList.h"
 
 // The folders on the way down a walk of a tree, kept instead of recursing so that no depth exhausts the
 // stack. Only the deepest few keep their descriptors, so that no depth exhausts the open-file limit
@@ -19,7 +20,7 @@ public:
     {
         CFd folder;
         struct stat st = {};
-        std::vector<std::string> names; // still to visit from nNext on
+        CNameList names; // still to visit from nNext on
         std::size_t nNext = 0;
     };
 
@@ -36,7 +37,7 @@ public:
     // Every folder on the way down, by device and inode.
     const std::set<std::pair<dev_t, ino_t>>& Identities() const { return m_identities; }
     // Goes down into an open folder.
-    void Push(CFd folder, const struct stat& st, std::vector<std::string> names = {});
+    void Push(CFd folder, const struct stat& st, CNameList names = {});
     // Comes back up one level. Returns 0, or the errno of reopening the folder above (then it stays closed).
     int Pop();
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The names of a folder packed in one buffer, each with its end marked: a few bytes beyond the name
+// itself per entry, where a list of strings costs tens, so that a folder of a million entries fits in
+// little memory.
+class CNameList
+{
+public:
+    void Add(std::string_view name);
+    std::size_t size() const { return m_starts.size(); }
+    bool empty() const { return m_starts.empty(); }
+    // Valid until the next Add.
+    std::string_view operator[](std::size_t index) const;
+
+    // Puts the names in byte order, for Contains.
+    void Sort();
+    // Whether the sorted list holds name.
+    bool Contains(std::string_view name) const;
+    // Moves the names from index first on into a list of their own; this one keeps those before.
+    CNameList TakeFrom(std::size_t first);
+
+private:
+    friend CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error);
+
+    std::string m_chars;                 // every name followed by '\0'
+    std::vector<std::uint32_t> m_starts; // where each name starts in m_chars, in list order
+};
+
+// The names in a folder just opened (read once from its start), without "." and "..". sizeHint is the
+// folder's own size (st_size), which on most file systems grows with its entries: room for the names is
+// taken at once, not doubled step by step with every name copied each time.
+CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error);
