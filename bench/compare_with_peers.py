@@ -4,7 +4,8 @@ one large file against dd with O_DIRECT, verify against cmp, and the window's co
 case with the ratios ours / theirs and, at the end, every target with its figure and ok or MISS.
 Figures to read, never a pass/fail: the exit status is 0 whatever the figures say.
 
-Usage: compare_with_peers.py [BIN_DIR] [--large] [--rounds N] [--cold-rounds N] [--scale F] [--parts ...]
+Usage: compare_with_peers.py [BIN_DIR] [--large] [--rounds N] [--cold-rounds N] [--cold-all] [--scale F]
+                             [--parts trees file window]
 BIN_DIR holds zephyrcask-cli and the bench_* programs (default build-bench/bin). --large (or BENCH_LARGE=1)
 adds 100,000 nested files, 1,000,000 files and a 4 GiB file; the default run takes about a quarter of an
 hour on two cores. Cold-cache rounds need root (they drop the page cache) and are skipped otherwise.
@@ -37,7 +38,8 @@ MILLION_TARGETS = TreeTargets(first=Target(0.75), unchanged=Target(0.35), change
 TREES = [
     (trees.Shape("tree20k", "20,000 files in nested folders", "20k nested", 20000, (10, 9, 10), 100, 16384, 3, 64),
      NESTED_TARGETS, 5, 3, False),
-    (trees.Shape("flat100k", "100,000 files in one folder", "100k flat", 100000, (), 0, 4096), FLAT_TARGETS, 3, 2, False),
+    (trees.Shape("flat100k", "100,000 files in one folder", "100k flat", 100000, (), 0, 4096), FLAT_TARGETS, 2, 2,
+     False),
     (trees.Shape("tree100k", "100,000 files in nested folders", "100k nested", 100000, (10, 10, 20), 100, 8192),
      NESTED_TARGETS, 3, 2, True),
     (trees.Shape("tree1m", "1,000,000 files in nested folders", "1M nested", 1000000, (10, 10, 100), 0, 4096),
@@ -58,6 +60,8 @@ def parse_arguments():
                         help="add 100,000 nested files, 1,000,000 files and a 4 GiB file")
     parser.add_argument("--rounds", type=int, help="warm-cache rounds of every tree (default 5 or fewer by size)")
     parser.add_argument("--cold-rounds", type=int, help="cold-cache rounds of every tree (0 for none)")
+    parser.add_argument("--cold-all", action="store_true",
+                        help="first backups and restores with a cold cache too, not only the repeats (as --large)")
     parser.add_argument("--scale", type=float, default=1.0, help="file counts times this, for a quick try")
     parser.add_argument("--parts", nargs="+", choices=PARTS, default=list(PARTS))
     return parser.parse_args()
@@ -91,8 +95,7 @@ def measure(arguments, cli_program, work):
     started = time.perf_counter()
     cold = procs.can_drop_caches()
     print("machine: %d cores, load average %.2f %.2f %.2f; work folder %s; cold-cache rounds: %s" % (
-        os.cpu_count(), *os.getloadavg(), work,
-        "yes" if cold else "skipped (dropping the page cache needs root)"))
+        os.cpu_count(), *os.getloadavg(), work, cold_rounds_note(arguments, cold)))
     print("each program's peak MB is the largest resident size of any one of its processes")
     report = Report()
     cli = Cli(cli_program, work)
@@ -106,10 +109,18 @@ def measure(arguments, cli_program, work):
     if "window" in arguments.parts:
         window.handoff(arguments.bin_dir, report)
         window.large_item(arguments.bin_dir, max(1000, int(WINDOW_ITEM_FILES * arguments.scale)),
-                          arguments.rounds or 5, report)
+                          arguments.rounds or 3, report)
     report.print_summary()
     print("load average at the end %.2f %.2f %.2f; %.0f s in all" % (*os.getloadavg(),
                                                                     time.perf_counter() - started))
+
+
+def cold_rounds_note(arguments, cold):
+    if not cold:
+        return "skipped (dropping the page cache needs root)"
+    if arguments.cold_all or arguments.large:
+        return "every run"
+    return "the repeats (first backups and restores too with --cold-all or --large)"
 
 
 def run_trees(arguments, cli, work, report, rng, cold):
@@ -131,7 +142,7 @@ def run_trees(arguments, cli, work, report, rng, cold):
             ran_million = True
         rounds = cold_rounds if arguments.cold_rounds is None else arguments.cold_rounds
         if cold and rounds > 0:
-            bench.run(rounds, cold=True)
+            bench.run(rounds, cold=True, fresh=arguments.cold_all or arguments.large)
         procs.remove(os.path.dirname(bench.src))
         for path in bench.copies.values():
             procs.remove(path)

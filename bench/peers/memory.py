@@ -27,26 +27,31 @@ def baseline_peak(cli, work, rng, rounds=3):
     return max(peaks)
 
 
-def ours_peak(tables):
-    """Our largest peak in a tree's backup tables, and whether every one of those runs was sound."""
-    rows = [rows[OURS] for key, rows in tables.items() if key in BACKUP_TABLES]
-    return max(row.peak() for row in rows), all(row.sound() for row in rows)
+def ours_peaks(tables):
+    """Our peak in each of a tree's backup tables, and whether every one of those runs was sound."""
+    rows = {key: rows[OURS] for key, rows in tables.items() if key in BACKUP_TABLES}
+    return {key: row.peak() for key, row in rows.items()}, all(row.sound() for row in rows.values())
 
 
 def report_million(report, tables):
-    peak, sound = ours_peak(tables)
+    peaks, sound = ours_peaks(tables)
+    peak = max(peaks.values())
     status = report.verdict("memory at 1,000,000 files (peak MB)", peak, MILLION_TARGET, figure="%.1f" % peak,
                             sound=sound)
-    print("\nmemory at 1,000,000 files: peak %.1f MB   target %s  %s" % (peak, MILLION_TARGET.describe(), status))
+    print("\nmemory at 1,000,000 files: peak %.1f MB (%s)   target %s  %s" % (
+        peak, ", ".join("%s %.1f" % item for item in peaks.items()), MILLION_TARGET.describe(), status))
 
 
 def report_per_entry(report, tables, baseline_mib, entries):
-    peak, sound = ours_peak(tables)
-    per_entry = max(0.0, peak - baseline_mib) * 1048576 / entries
-    status = report.verdict("memory per entry of the largest folder (bytes)", per_entry, PER_ENTRY_TARGET,
-                            figure="%.0f" % per_entry, sound=sound)
-    print("\nmemory per entry of a %d-entry folder: (peak %.1f MB - baseline %.1f MB) / entries = %.0f bytes"
-          "   target %s  %s" % (entries, peak, baseline_mib, per_entry, PER_ENTRY_TARGET.describe(), status))
+    """The largest of the backups' peaks counts; each one is shown."""
+    peaks, sound = ours_peaks(tables)
+    per_entry = {key: max(0.0, peak - baseline_mib) * 1048576 / entries for key, peak in peaks.items()}
+    worst = max(per_entry.values())
+    status = report.verdict("memory per entry of the largest folder (bytes)", worst, PER_ENTRY_TARGET,
+                            figure="%.0f" % worst, sound=sound)
+    print("\nmemory per entry of a %d-entry folder, (peak - baseline %.1f MB) / entries: %s   target %s  %s" % (
+        entries, baseline_mib, ", ".join("%s %.0f bytes" % item for item in per_entry.items()),
+        PER_ENTRY_TARGET.describe(), status))
 
 
 def million_not_run(report):

@@ -13,44 +13,50 @@ TIME = "/usr/bin/time"
 @dataclass
 class Measured:
     seconds: float
+    cpu_seconds: float  # user and system time of the commands and the children they waited for
     peak_mib: float  # the largest resident size of any one process the commands ran
     failed: str = ""  # what went wrong, empty when every command ended with status 0
 
 
 def run_one(command, env=None):
-    """(exit status, peak resident KiB, the end of stderr) of one command, its output discarded."""
+    """(exit status, peak resident KiB, CPU seconds, the end of stderr) of one command, its output
+    discarded."""
     with tempfile.NamedTemporaryFile() as peak, tempfile.TemporaryFile() as errors:
         # GNU time forks from its own small process: a child forked from this big Python would carry
         # Python's resident size into its peak. Its figure covers the children the command waited for.
-        status = subprocess.run([TIME, "-f", "%M", "-o", peak.name, "--", *command], stdout=subprocess.DEVNULL,
+        status = subprocess.run([TIME, "-f", "%M %U %S", "-o", peak.name, "--", *command], stdout=subprocess.DEVNULL,
                                 stderr=errors, env=env).returncode
         errors.seek(0)
         text = errors.read().decode(errors="replace").strip()
-        kib = peak_kib(peak.read().decode(errors="replace"))
-    return status, kib, text[-400:]
+        kib, cpu = peak_and_cpu(peak.read().decode(errors="replace"))
+    return status, kib, cpu, text[-400:]
 
 
-def peak_kib(time_output):
-    # For a command that failed, GNU time writes a status line before the figure.
-    lines = time_output.split()
-    return int(lines[-1]) if lines and lines[-1].isdigit() else 0
+def peak_and_cpu(time_output):
+    # For a command that failed, GNU time writes a status line before the figures.
+    try:
+        kib, user, system = time_output.strip().splitlines()[-1].split()
+        return int(kib), float(user) + float(system)
+    except (IndexError, ValueError):
+        return 0, 0.0
 
 
 def measure(commands, env=None):
     """Wall-clock seconds and peak memory of the commands run one after the other."""
-    peak_kib, failed = 0, ""
+    peak_kib, cpu_seconds, failed = 0, 0.0, ""
     start = time.perf_counter()
     for command in commands:
-        status, kib, errors = run_one(command, env)
+        status, kib, cpu, errors = run_one(command, env)
         peak_kib = max(peak_kib, kib)
+        cpu_seconds += cpu
         if status != 0 and not failed:
             failed = "%s ended with status %d: %s" % (os.path.basename(command[0]), status, errors)
-    return Measured(time.perf_counter() - start, peak_kib / 1024, failed)
+    return Measured(time.perf_counter() - start, cpu_seconds, peak_kib / 1024, failed)
 
 
 def check_call(command, env=None):
     """Runs a set-up command; its failure ends the benchmark with its message."""
-    status, _, errors = run_one(command, env)
+    status, _, _, errors = run_one(command, env)
     if status != 0:
         raise RuntimeError("%s ended with status %d: %s" % (" ".join(command), status, errors))
 

@@ -10,17 +10,22 @@ class Row:
     program: str
     note: str = ""
     seconds: list = field(default_factory=list)
+    cpu_seconds: list = field(default_factory=list)
     peaks: list = field(default_factory=list)
     problems: list = field(default_factory=list)
 
     def add(self, measured):
         self.seconds.append(measured.seconds)
+        self.cpu_seconds.append(measured.cpu_seconds)
         self.peaks.append(measured.peak_mib)
         if measured.failed:
             self.problems.append(measured.failed)
 
     def median(self):
         return statistics.median(self.seconds)
+
+    def median_cpu(self):
+        return statistics.median(self.cpu_seconds)
 
     def peak(self):
         return max(self.peaks) if self.peaks else 0.0
@@ -60,9 +65,9 @@ class Report:
         """rows: Row; ratios: (what, ours, theirs, target or None, summary name or None)."""
         rounds = max(len(row.seconds) for row in rows)
         print("\n%s (median of %d round%s)" % (title, rounds, "" if rounds == 1 else "s"))
-        print("   %-34s %10s %9s  %s" % ("program", "seconds", "peak MB", "exact"))
+        print("   %-34s %10s %9s %9s  %s" % ("program", "seconds", "cpu s", "peak MB", "exact"))
         for row in rows:
-            print("   %-34s %10.3f %9.1f  %s%s" % (row.program, row.median(), row.peak(),
+            print("   %-34s %10.3f %9.3f %9.1f  %s%s" % (row.program, row.median(), row.median_cpu(), row.peak(),
                                                   "yes" if row.sound() else "NO",
                                                   "  (" + row.note + ")" if row.note else ""))
         for what, ours, theirs, target, summary in ratios:

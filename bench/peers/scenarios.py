@@ -3,6 +3,7 @@ folder, a repeat with nothing changed, a repeat after 1% of the files changed, a
 only) a verify. Every copy is checked exact after every run; the first to run alternates by round."""
 
 import os
+import time
 from dataclasses import dataclass
 
 from . import exact, procs, trees
@@ -83,23 +84,29 @@ class TreeBench:
 
     # ---- one pass of rounds ----
 
-    def run(self, rounds, cold):
+    def run(self, rounds, cold, fresh=True):
+        """fresh: each round starts with a first backup into an absent folder and ends with a restore;
+        otherwise only the repeats run, on the copies a warm pass left."""
         cache = "cold cache" if cold else "warm cache"
         if not cold:
             trees.read_all(self.src)
         tables = {}
         for index in range(rounds):
-            for path in self.copies.values():
-                procs.remove(path)
-            procs.flush(self.src)
-            self.time_all(index, cold, self.backups(with_cp=True), tables.setdefault("first backup", {}))
+            started = time.perf_counter()
+            if fresh:
+                for path in self.copies.values():
+                    procs.remove(path)
+                procs.flush(self.src)
+                self.time_all(index, cold, self.backups(with_cp=True), tables.setdefault("first backup", {}))
             self.time_all(index, cold, self.backups(with_cp=False), tables.setdefault("unchanged repeat", {}))
             self.change_some()
             self.time_all(index, cold, self.backups(with_cp=False), tables.setdefault("1% changed", {}))
             if not cold:
                 self.time_all(index, cold, self.verifies(), tables.setdefault("verify", {}))
-            self.time_all(index, cold, self.restores(), tables.setdefault("restore", {}))
-            print("   %s round %d of %d done" % (cache, index + 1, rounds), flush=True)
+            if fresh:
+                self.time_all(index, cold, self.restores(), tables.setdefault("restore", {}))
+            print("   %s round %d of %d done in %.0f s" % (cache, index + 1, rounds, time.perf_counter() - started),
+                  flush=True)
         self.print_tables(tables, cache, cold)
         return tables
 
