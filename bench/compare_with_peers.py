@@ -34,16 +34,16 @@ FLAT_TARGETS = TreeTargets(first=Target(1.0), unchanged=Target(0.35), changed=Ta
 MILLION_TARGETS = TreeTargets(first=Target(0.75), unchanged=Target(0.35), changed=Target(0.5),
                               unchanged_cold=Target(0.6))
 
-# (shape, targets, warm rounds, cold rounds, only with --large)
+# (shape, targets, warm rounds, of them with a first backup and a restore, cold rounds, only with --large)
 TREES = [
     (trees.Shape("tree20k", "20,000 files in nested folders", "20k nested", 20000, (10, 9, 10), 100, 16384, 3, 64),
-     NESTED_TARGETS, 5, 3, False),
-    (trees.Shape("flat100k", "100,000 files in one folder", "100k flat", 100000, (), 0, 4096), FLAT_TARGETS, 2, 2,
+     NESTED_TARGETS, 3, 3, 2, False),
+    (trees.Shape("flat100k", "100,000 files in one folder", "100k flat", 100000, (), 0, 4096), FLAT_TARGETS, 2, 1, 1,
      False),
     (trees.Shape("tree100k", "100,000 files in nested folders", "100k nested", 100000, (10, 10, 20), 100, 8192),
-     NESTED_TARGETS, 3, 2, True),
+     NESTED_TARGETS, 3, 2, 2, True),
     (trees.Shape("tree1m", "1,000,000 files in nested folders", "1M nested", 1000000, (10, 10, 100), 0, 4096),
-     MILLION_TARGETS, 2, 1, True),
+     MILLION_TARGETS, 2, 1, 1, True),
 ]
 FLAT_KEY, MILLION_KEY = "flat100k", "tree1m"
 ONE_FILE_MIB, ONE_FILE_LARGE_MIB = 1024, 4096
@@ -58,7 +58,9 @@ def parse_arguments():
     parser.add_argument("bin_dir", nargs="?", default=os.path.join(script_dir, "..", "build-bench", "bin"))
     parser.add_argument("--large", action="store_true", default=os.environ.get("BENCH_LARGE", "") not in ("", "0"),
                         help="add 100,000 nested files, 1,000,000 files and a 4 GiB file")
-    parser.add_argument("--rounds", type=int, help="warm-cache rounds of every tree (default 5 or fewer by size)")
+    parser.add_argument("--rounds", type=int,
+                        help="warm-cache rounds of every tree, each with a first backup and a restore (default 3 at "
+                             "20,000 files, 2 with 1 first backup for the flat folder)")
     parser.add_argument("--cold-rounds", type=int, help="cold-cache rounds of every tree (0 for none)")
     parser.add_argument("--cold-all", action="store_true",
                         help="first backups and restores with a cold cache too, not only the repeats (as --large)")
@@ -128,13 +130,17 @@ def run_trees(arguments, cli, work, report, rng, cold):
     print("memory baseline: zephyrcask-cli backup of %s peaks at %.1f MB" % (memory.BASELINE_SHAPE.label,
                                                                            baseline))
     ran_million = False
-    for shape, targets, warm_rounds, cold_rounds, large_only in TREES:
+    for shape, targets, warm_rounds, fresh_rounds, cold_rounds, large_only in TREES:
         if large_only and not arguments.large:
             continue
-        shape.files = max(100, int(shape.files * arguments.scale))
+        if arguments.scale != 1.0:
+            shape.files = max(100, int(shape.files * arguments.scale))
+            shape.label += " (scaled to %d)" % shape.files
         bench = TreeBench(cli, work, shape, targets, report, rng)
         bench.make_source()
-        tables = bench.run(arguments.rounds or warm_rounds, cold=False)
+        if arguments.rounds:
+            warm_rounds = fresh_rounds = arguments.rounds
+        tables = bench.run(warm_rounds, cold=False, fresh_rounds=fresh_rounds)
         if shape.key == FLAT_KEY:
             memory.report_per_entry(report, tables, baseline, len(os.listdir(bench.src)))
         if shape.key == MILLION_KEY:
@@ -142,7 +148,7 @@ def run_trees(arguments, cli, work, report, rng, cold):
             ran_million = True
         rounds = cold_rounds if arguments.cold_rounds is None else arguments.cold_rounds
         if cold and rounds > 0:
-            bench.run(rounds, cold=True, fresh=arguments.cold_all or arguments.large)
+            bench.run(rounds, cold=True, fresh_rounds=rounds if arguments.cold_all or arguments.large else 0)
         procs.remove(os.path.dirname(bench.src))
         for path in bench.copies.values():
             procs.remove(path)

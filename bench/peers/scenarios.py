@@ -61,20 +61,20 @@ class TreeBench:
     # ---- the contenders ----
 
     def backups(self, with_cp):
-        rsync = ["rsync", "-a", "--delete", self.src + "/"]
         contenders = [Contender("zephyrcask-cli backup", [self.cli.backup(self.shape.key)], self.copies["ours"],
                                 self.src)]
         if with_cp:
             contenders.append(Contender("cp -a, sync -f", synced(["cp", "-a", self.src, self.copies["cp"]],
                                                                   self.copies["cp"]), self.copies["cp"], self.src))
-        contenders.append(Contender("rsync -aHAX --delete, sync -f",
-                                    synced(rsync[:2] + ["-HAX"] + rsync[2:] + [self.copies["rsync-hax"] + "/"],
-                                           self.copies["rsync-hax"]), self.copies["rsync-hax"], self.src))
-        contenders.append(Contender("rsync -a --delete, sync -f",
-                                    synced(rsync + [self.copies["rsync-a"] + "/"], self.copies["rsync-a"]),
-                                    self.copies["rsync-a"], self.src, exact.WITHOUT_LINKS_AND_XATTRS,
-                                    "keeps no hard links, xattrs, ACLs"))
+        contenders.append(self.rsync("rsync -aHAX --delete", "rsync-hax", exact.ALL))
+        contenders.append(self.rsync("rsync -a --delete", "rsync-a", exact.WITHOUT_LINKS_AND_XATTRS,
+                                     "keeps no hard links, xattrs, ACLs"))
         return contenders
+
+    def rsync(self, command_line, copy_name, aspects, note=""):
+        copy = self.copies[copy_name]
+        command = command_line.split() + [self.src + "/", copy + "/"]
+        return Contender(command_line + ", sync -f", synced(command, copy), copy, self.src, aspects, note)
 
     def restores(self):
         ours, restored, cp_restored = self.copies["ours"], self.copies["restored"], self.copies["cp-restored"]
@@ -84,15 +84,17 @@ class TreeBench:
 
     # ---- one pass of rounds ----
 
-    def run(self, rounds, cold, fresh=True):
-        """fresh: each round starts with a first backup into an absent folder and ends with a restore;
-        otherwise only the repeats run, on the copies a warm pass left."""
+    def run(self, rounds, cold, fresh_rounds):
+        """The first fresh_rounds rounds start with a first backup into an absent folder and end with a
+        restore; the others run only the repeats, on the copies the rounds before them left. (Removing a
+        100,000-file copy costs about as much as making it, so fresh rounds are the dear ones.)"""
         cache = "cold cache" if cold else "warm cache"
         if not cold:
             trees.read_all(self.src)
         tables = {}
         for index in range(rounds):
             started = time.perf_counter()
+            fresh = index < fresh_rounds
             if fresh:
                 for path in self.copies.values():
                     procs.remove(path)
@@ -116,10 +118,11 @@ class TreeBench:
         for contender in in_turn(round_index, contenders):
             if cold:
                 procs.drop_caches()
-            row = rows[contender.program]
-            row.add(procs.measure(contender.commands, self.cli.env))
+            rows[contender.program].add(procs.measure(contender.commands, self.cli.env))
+        # Checked after all of them ran: with a cold cache the source is then read from disk only once.
+        for contender in contenders:
             if contender.copy is not None:
-                self.check(contender, row)
+                self.check(contender, rows[contender.program])
 
     def check(self, contender, row):
         found = exact.compare(contender.original, contender.copy, contender.aspects)
