@@ -1,6 +1,8 @@
 # Finer targets beside ./run.sh and ./test.sh. Programs land in build/bin/.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# 1 adds the large benchmark cases: 100,000 nested and 1,000,000 files, a 4 GiB file (a much longer run).
+BENCH_LARGE ?= 0
 
 .PHONY: build test bench fuzz package clean
 
@@ -16,7 +18,7 @@ bench:
 	scripts/install-deps.sh build bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZC_BUILD_TESTS=OFF -DZC_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	bench/run-all.sh build-bench/bin
+	BENCH_LARGE=$(BENCH_LARGE) bench/run-all.sh build-bench/bin
 
 fuzz:
 	scripts/install-deps.sh build fuzz

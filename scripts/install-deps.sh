@@ -8,7 +8,7 @@ for need in "$@"; do
     case "$need" in
         build) packages+=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra libcli11-dev nlohmann-json3-dev libsystemd-dev) ;;
         test) packages+=(libgtest-dev libgmock-dev util-linux rsync python3 acl libcap2-bin systemd dbus) ;;
-        bench) packages+=(libbenchmark-dev rsync coreutils python3) ;;
+        bench) packages+=(libbenchmark-dev rsync coreutils diffutils python3 acl time) ;;
         fuzz) packages+=(clang libclang-rt-dev) ;;
         package) packages+=(dpkg-dev file lintian appstream) ;;
         *) echo "install-deps: unknown need '$need'" >&2; exit 2 ;;
