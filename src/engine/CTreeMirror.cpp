@@ -327,8 +327,12 @@ void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct sta
         FileDone(source.strPath);
         placedName.clear(); // nothing there yet that later names could be linked to
     } else if (!hasOtherNames && !destinationIsFolder && !walk.frames.empty()) {
-        // Copied with the other files of its folder.
+        // Copied with the other files of its folder, a few hundred at a time: the copiers start early, and
+        // a folder of a million new files never has them all waiting in memory.
+        constexpr std::size_t kFilesPerBatch = 256;
         walk.batch.push_back({destination.strName, sourceStat, change});
+        if (walk.batch.size() == kFilesPerBatch)
+            SubmitBatch(walk);
         return;
     } else {
         std::string temp;
