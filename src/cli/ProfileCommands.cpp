@@ -85,6 +85,9 @@ int NewProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream
         if (edit.optComment)
             doc.m_strComment[slot] = *edit.optComment;
         doc.SaveCatalogue();
+        // A folder's first profile brings its log, as the window's first run does: a backup appends to it.
+        if (GetEntryType(doc.GetLogFileName()) == EEntryType::Missing)
+            doc.CreateEmptyLog();
         return static_cast<int>(kExitOk);
     });
 }

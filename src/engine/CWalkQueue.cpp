@@ -1,11 +1,11 @@
 #include "engine/CWalkQueue.h"
 
-#include <algorithm>
-
 CWalkQueue::CWalkQueue()
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 1; i < std::min(cores, 4u); ++i)
+    // Four walkers even on fewer cores: a walk waits on the disk for the entries it looks at, most of all
+    // with a cold cache, and another walker's look overlaps that wait.
+    constexpr unsigned kWalkers = 4;
+    for (unsigned i = 1; i < kWalkers; ++i)
         m_threads.emplace_back([this] { Serve(); });
 }
 

@@ -15,7 +15,7 @@
 class CWalkQueue
 {
 public:
-    // One thread less than the processor has cores (the caller walks too), at most three.
+    // Three threads; the caller walks too.
     CWalkQueue();
     ~CWalkQueue();
     CWalkQueue(const CWalkQueue&) = delete;

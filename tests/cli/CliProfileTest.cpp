@@ -93,10 +93,13 @@ TEST_F(CliProfileTest, ProfileMadeFromTheCommandLineIsTheFilesTheWindowWrites)
                      {m_files.Path("report.txt"), m_files.Path("save/report.txt"), EItemKind::File}});
     SaveProfileFile(doc, 1, {{m_files.Path("letters/a.txt"), m_files.Path("letters/a.txt"), EItemKind::File}});
     doc.SaveCatalogue();
+    doc.CreateEmptyLog();
 
     EXPECT_EQ(cliDoc.m_nCreatedYear[0] > 2000, true) << "the creation time is now";
-    EXPECT_EQ(ListFolder(m_db.Path()), "ZCprofile0.dat ZCprofile1.dat ZCprofile2.dat Zephyrcask10.dat");
+    EXPECT_EQ(ListFolder(m_db.Path()), "ZCLog.dat ZCprofile0.dat ZCprofile1.dat ZCprofile2.dat Zephyrcask10.dat");
     EXPECT_EQ(FolderBytes(m_db), FolderBytes(window));
+    // The folder is whole: a backup can run in it at once.
+    MustRun({"backup", "Docs"});
 }
 
 TEST_F(CliProfileTest, RefusedChangesSayWhyAndLeaveEveryFileAsItWas)
