@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -163,8 +164,15 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         m_pWorkers->Drain(0);
     FinishChanges();
     if (m_totalsCounter.joinable()) {
+        // The copy is done: a count still going on is of no more use, and what was done is the whole.
+        m_bCopyDone = true;
         m_totalsCounter.join();
         const std::lock_guard lock(m_lock);
+        if (!m_progress.bTotalsKnown) {
+            m_progress.nFilesTotal = m_progress.nFilesDone;
+            m_progress.nBytesTotal = m_progress.nBytesDone;
+            m_progress.bTotalsKnown = true;
+        }
         m_monitor.OnProgress(m_progress);
     }
     return m_result;
@@ -178,6 +186,7 @@ std::size_t CTreeMirror::OpenLevelsPerWalk() const
 
 CTreeMirror::~CTreeMirror()
 {
+    m_bCopyDone = true;
     if (m_totalsCounter.joinable())
         m_totalsCounter.join();
 }
@@ -188,8 +197,12 @@ void CTreeMirror::StartTotalsIfWanted()
         return;
     m_bTotalsStarted = true;
     m_totalsCounter = std::thread([this] {
+        // The count only informs the progress window: it gives way to the copy on a busy processor.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
         const CTotals totals = CountTree(m_sourceForTotals);
         const std::lock_guard lock(m_lock);
+        if (m_bCopyDone)
+            return; // stopped before the end: the copy's own figures stand
         m_progress.nFilesTotal = totals.nFiles;
         m_progress.nBytesTotal = totals.nBytes;
         m_progress.bTotalsKnown = true;
@@ -222,7 +235,7 @@ CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
     count(from.st);
     if (S_ISDIR(from.st.st_mode))
         enter(from.folder.Get(), from.strName, from.st);
-    while (!folders.IsEmpty() && !m_bCancelled) {
+    while (!folders.IsEmpty() && !m_bCancelled && !m_bCopyDone) {
         CFolderStack::CLevel& level = folders.Top();
         if (level.nNext == level.names.size()) {
             if (folders.Pop() != 0)

@@ -271,5 +271,6 @@ private:
     std::unique_ptr<CWalkQueue> m_pWalkers;
     CTotalsSource m_sourceForTotals;
     bool m_bTotalsStarted = false;
+    std::atomic<bool> m_bCopyDone{false}; // the count stops: the copy needs no totals any more
     std::thread m_totalsCounter;
 };
