@@ -146,9 +146,11 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     if (S_ISDIR(sourceStat.st_mode))
         m_pWalkers = std::make_unique<CWalkQueue>();
+    bool countedFromTheStart = false;
     {
         const std::lock_guard lock(m_lock);
         StartTotalsIfWanted();
+        countedFromTheStart = m_bTotalsStarted;
         m_monitor.OnProgress(m_progress);
     }
 
@@ -164,8 +166,9 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         m_pWorkers->Drain(0);
     FinishChanges();
     if (m_totalsCounter.joinable()) {
-        // The copy is done: a count still going on is of no more use, and what was done is the whole.
-        m_bCopyDone = true;
+        // A count asked for from the start is awaited. One asked for later (a progress window that came up
+        // after its second) is of no more use once the copy is done, and what was done is the whole.
+        m_bCopyDone = !countedFromTheStart;
         m_totalsCounter.join();
         const std::lock_guard lock(m_lock);
         if (!m_progress.bTotalsKnown) {
