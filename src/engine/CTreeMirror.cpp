@@ -468,58 +468,43 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
         toStat.st_uid == ::geteuid())
         ::fchmod(to.Get(), (toStat.st_mode & 07777) | kOwnerWrites);
 
-    CEnteredFolder entered{std::move(from),
-                           fromStat,
-                           std::move(sourceNames),
-                           std::move(to),
-                           toStat,
-                           isNew,
-                           destinationExists && isNew ? destination.strName : std::string(),
-                           hasDefaultAcl,
-                           destinationIsFolder,
-                           source.strPath,
-                           destination.strPath,
-                           realName};
-    GoInto(walk, std::move(entered));
+    walk.frames.push_back({walk.strSourcePath.size(), walk.strDestinationPath.size(), walk.strRelative.size(), isNew,
+                           toStat.st_mode, destinationExists && isNew ? destination.strName : std::string(),
+                           hasDefaultAcl, std::make_shared<CFolderWork>()});
+    walk.strSourcePath = source.strPath;
+    walk.strDestinationPath = destination.strPath;
+    walk.strRelative = Join(walk.strRelative, realName);
+    if (destinationIsFolder)
+        FindStaleEntries(walk, to.Get(), sourceNames);
+    walk.sourceFolders.Push(std::move(from), fromStat, std::move(sourceNames));
+    if (to.IsOpen())
+        walk.destinationFolders.Push(std::move(to), toStat);
 }
 
-void CTreeMirror::GoInto(CWalk& walk, CEnteredFolder folder)
+void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames)
 {
-    walk.frames.push_back({walk.strSourcePath.size(), walk.strDestinationPath.size(), walk.strRelative.size(),
-                           folder.bNew, folder.toStat.st_mode, folder.strStandsInFor, folder.bDefaultAcl,
-                           std::make_shared<CFolderWork>()});
-    walk.strSourcePath = folder.strSourcePath;
-    walk.strDestinationPath = folder.strDestinationPath;
-    walk.strRelative = Join(walk.strRelative, folder.strRealName);
-    if (folder.bWasFolder) {
-        // The copy's names are looked up in the sorted source list as they are read, never kept: a folder
-        // of a million entries would hold every name once more.
-        folder.sourceNames.Sort();
-        std::vector<std::string> stale;
-        const int error = ForEachFolderName(folder.to.Get(), [&](const char* name) {
-            if (!folder.sourceNames.Contains(name))
-                stale.emplace_back(name);
-        });
-        if (error != 0) {
-            Fail(error, folder.strDestinationPath); // what cannot be listed is never judged stale
+    // The copy's names are looked up in the sorted source list as they are read, never kept: a folder of
+    // a million entries would hold every name once more.
+    sourceNames.Sort();
+    std::vector<std::string> stale;
+    const int error = ForEachFolderName(copyFd, [&](const char* name) {
+        if (!sourceNames.Contains(name))
+            stale.emplace_back(name);
+    });
+    if (error != 0)
+        return Fail(error, walk.strDestinationPath); // what cannot be listed is never judged stale
+    if (!m_options.bPlanOnly)
+        RemoveLeftovers(copyFd, stale);
+    for (const std::string& name : stale) {
+        if (IsLeftoverTempName(name))
+            continue;
+        if (m_options.bPlanOnly) {
+            CountRemoved();
+            Report(EChange::Removed, Join(walk.strDestinationPath, name));
         } else {
-            if (!m_options.bPlanOnly)
-                RemoveLeftovers(folder.to.Get(), stale);
-            for (const std::string& name : stale) {
-                if (IsLeftoverTempName(name))
-                    continue;
-                if (m_options.bPlanOnly) {
-                    CountRemoved();
-                    Report(EChange::Removed, Join(folder.strDestinationPath, name));
-                } else {
-                    AddPending({walk.strRelative, name, std::string(), Join(folder.strDestinationPath, name)});
-                }
-            }
+            AddPending({walk.strRelative, name, std::string(), Join(walk.strDestinationPath, name)});
         }
     }
-    walk.sourceFolders.Push(std::move(folder.from), folder.fromStat, std::move(folder.sourceNames));
-    if (folder.to.IsOpen())
-        walk.destinationFolders.Push(std::move(folder.to), folder.toStat);
 }
 
 void CTreeMirror::ShareOutWork(CWalk& walk)

@@ -165,23 +165,9 @@ private:
     void MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
     void EnterFolder(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                      bool destinationIsFolder, bool destinationExists);
-    // A folder gone into: what the walk needs to walk it.
-    struct CEnteredFolder
-    {
-        CFd from;
-        struct stat fromStat;
-        CNameList sourceNames;
-        CFd to; // closed for a folder a plan would make
-        struct stat toStat;
-        bool bNew;
-        std::string strStandsInFor;
-        bool bDefaultAcl;
-        bool bWasFolder; // a folder of the copy was there: what the source lacks is stale
-        std::string strSourcePath;
-        std::string strDestinationPath;
-        std::string strRealName;
-    };
-    void GoInto(CWalk& walk, CEnteredFolder folder);
+    // Queues the removal (or, in a plan, reports) each entry of the copy's folder just gone into that its
+    // source folder lacks.
+    void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames);
     // Hands part of the walk's work to a walker that waits for some.
     void ShareOutWork(CWalk& walk);
     void LeaveFolder(CWalk& walk);
