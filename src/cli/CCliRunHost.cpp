@@ -50,6 +50,8 @@ void CCliRunHost::PerformFileOperation(const std::function<void(CCopyMonitor&)>&
 bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std::string& text,
                       const std::function<std::string()>&)
 {
+    // The questions nobody is here to answer: the situation, without the question itself, and the way on.
+    const std::string situation = "zephyrcask-cli: " + text.substr(0, text.find("\n\n"));
     switch (question) {
     case EQuestion::RestoreWarning:
         return true;
@@ -57,14 +59,12 @@ bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std:
         m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION);
         return m_bAllowEmptySource;
     case EQuestion::DeleteForGood:
-        m_err << "zephyrcask-cli: " << text.substr(0, text.find("\n\n"))
-              << " Nothing there was changed; give --no-trash to replace and remove for good.\n";
+        m_err << situation << " Nothing there was changed; give --no-trash to replace and remove for good.\n";
         return false;
     case EQuestion::ReplaceKind:
         break;
     }
-    m_err << "zephyrcask-cli: " << text.substr(0, text.find("\n\n"))
-          << " It was left as it is: move or remove it if it may go, then run again.\n";
+    m_err << situation << " It was left as it is: move or remove it if it may go, then run again.\n";
     return false;
 }
 

@@ -55,9 +55,8 @@ void CRunPage::ResetProgress()
 bool CRunPage::Ask(EQuestion, const std::string& caption, const std::string& text,
                    const std::function<std::string()>& details)
 {
-    if (!details)
-        return m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
-    return m_messageBoxes.ShowWithDetails(caption, text, details(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return m_messageBoxes.ShowWithDetails(caption, text, details ? details() : std::string(),
+                                          MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CRunPage::Tell(const std::string& caption, const std::string& text, unsigned icon)
