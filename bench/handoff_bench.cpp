@@ -1,6 +1,5 @@
 // The hand-off to a worker that every copy from the window makes: how long the window waits beyond the
 // operation itself. An operation that does nothing shows the overhead alone.
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include "controls/CCopyProgressDialog.h"
@@ -15,12 +14,3 @@ void HandOffToTheWorker(benchmark::State& state)
 BENCHMARK(HandOffToTheWorker)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -72,12 +72,3 @@ void SaveLogFromPage(benchmark::State& state)
 
 BENCHMARK(LoadLogIntoPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveLogFromPage)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
