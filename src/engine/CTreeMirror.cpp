@@ -381,7 +381,7 @@ bool CTreeMirror::LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace&
     }
     const std::string temp = m_tempNames.Next();
     // Too deep a path or too many links: the file is copied on its own instead.
-    if (::linkat(m_destinationParent.Get(), copy.strRelative.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
+    if (CallLinkAt(m_destinationParent.Get(), copy.strRelative.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
         return false;
     if (PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr) && !destinationIsFolder)
         Report(change, destination.strPath);
@@ -450,7 +450,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     if (m_options.bPlanOnly && isNew) {
         Report(destinationExists ? EChange::KindChanged : EChange::Created, destination.strPath);
     } else {
-        if (isNew && ::mkdirat(destination.nDirFd, realName.c_str(), 0700) != 0)
+        if (isNew && CallMkdirAt(destination.nDirFd, realName.c_str(), 0700) != 0)
             return Fail(errno, destination.strPath);
         to.Reset(OpenFolderAt(destination.nDirFd, realName));
         if (!to.IsOpen() || ::fstat(to.Get(), &toStat) != 0)
@@ -667,7 +667,7 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     CFd to;
     do {
         *tempName = m_tempNames.Next();
-        to.Reset(::openat(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+        to.Reset(CallOpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                           before.st_mode & 0777));
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
@@ -695,7 +695,7 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     }
     if (error != 0 || changed) {
         to.Reset();
-        ::unlinkat(destination.nDirFd, tempName->c_str(), 0);
+        CallUnlinkAt(destination.nDirFd, tempName->c_str(), 0);
         CountBytes(source.strPath, -static_cast<std::int64_t>(copied));
         if (changed)
             return EVersionCopy::Changed;
@@ -737,8 +737,8 @@ bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struc
     }
     *tempName = m_tempNames.Next();
     const int made = S_ISLNK(sourceStat.st_mode)
-                         ? ::symlinkat(target.c_str(), destination.nDirFd, tempName->c_str())
-                         : ::mknodat(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev);
+                         ? CallSymlinkAt(target.c_str(), destination.nDirFd, tempName->c_str())
+                         : CallMknodAt(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev);
     if (made != 0) {
         Fail(errno, destination.strPath);
         return false;
@@ -767,7 +767,7 @@ bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
         error = errno;
     if (error == 0)
         return true;
-    ::unlinkat(destination.nDirFd, tempName.c_str(), 0);
+    CallUnlinkAt(destination.nDirFd, tempName.c_str(), 0);
     if (error != kReported)
         Fail(error, destination.strPath);
     return false;

@@ -6,6 +6,8 @@
 #include <sys/xattr.h>
 #include <vector>
 
+#include "platform/SystemCalls.h"
+
 namespace {
 
 // Attribute values are at most 64 KiB on Linux.
@@ -48,13 +50,11 @@ public:
     }
     int Set(const std::string& name, const char* value, std::size_t size) const
     {
-        return m_entry.IsNamed() ? ::lsetxattr(m_strPath.c_str(), name.c_str(), value, size, 0)
-                                 : ::fsetxattr(m_entry.nFd, name.c_str(), value, size, 0);
+        return CallSetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, m_strPath.c_str(), name.c_str(), value, size);
     }
     int Remove(const std::string& name) const
     {
-        return m_entry.IsNamed() ? ::lremovexattr(m_strPath.c_str(), name.c_str())
-                                 : ::fremovexattr(m_entry.nFd, name.c_str());
+        return CallRemoveXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, m_strPath.c_str(), name.c_str());
     }
 
 private:

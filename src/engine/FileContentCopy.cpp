@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/SystemCalls.h"
+
 namespace {
 
 struct CRange
@@ -78,7 +80,7 @@ private:
         while (m_bInKernel) {
             loff_t in = position;
             loff_t out = position;
-            const ssize_t copied = ::copy_file_range(m_sourceFd, &in, m_destinationFd, &out, want, 0);
+            const ssize_t copied = CallCopyFileRange(m_sourceFd, &in, m_destinationFd, &out, want);
             if (copied >= 0)
                 return copied;
             if (errno == EINTR)
@@ -96,7 +98,7 @@ private:
         if (got <= 0)
             return got < 0 ? -errno : 0;
         for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::pwrite(m_destinationFd, buffer.get() + written,
+            const ssize_t put = CallPwrite(m_destinationFd, buffer.get() + written,
                                          static_cast<std::size_t>(got - written), position + written);
             if (put < 0 && errno != EINTR)
                 return -errno;

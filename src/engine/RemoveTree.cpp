@@ -7,6 +7,7 @@
 
 #include "platform/CFolderStack.h"
 #include "platform/Folders.h"
+#include "platform/SystemCalls.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ CFd OpenForRemoval(int dirFd, const std::string& name, struct stat* st)
 
 int RemoveTreeAt(int dirFd, const std::string& name)
 {
-    if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT)
+    if (CallUnlinkAt(dirFd, name.c_str(), 0) == 0 || errno == ENOENT)
         return 0;
     if (errno != EISDIR && errno != EPERM)
         return errno;
@@ -55,7 +56,7 @@ int RemoveTreeAt(int dirFd, const std::string& name)
         CFolderStack::CLevel& level = folders.Top();
         if (level.nNext < level.names.size()) {
             const std::string child(level.names[level.nNext++]);
-            if (::unlinkat(level.folder.Get(), child.c_str(), 0) == 0 || errno == ENOENT)
+            if (CallUnlinkAt(level.folder.Get(), child.c_str(), 0) == 0 || errno == ENOENT)
                 continue;
             if (errno == EISDIR || errno == EPERM)
                 enter(level.folder.Get(), child);
@@ -68,7 +69,7 @@ int RemoveTreeAt(int dirFd, const std::string& name)
         if (const int error = folders.Pop(); error != 0)
             return error;
         const int parentFd = folders.IsEmpty() ? dirFd : folders.Top().folder.Get();
-        if (::unlinkat(parentFd, done.c_str(), AT_REMOVEDIR) != 0)
+        if (CallUnlinkAt(parentFd, done.c_str(), AT_REMOVEDIR) != 0)
             note(errno);
     }
     return firstError;
