@@ -178,6 +178,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         }
         m_monitor.OnProgress(m_progress);
     }
+    if (m_result.bSucceeded)
+        m_tempNames.LeftNothingBehind();
     return m_result;
 }
 
@@ -496,7 +498,7 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
     if (!m_options.bPlanOnly)
         RemoveLeftovers(copyFd, stale);
     for (const std::string& name : stale) {
-        if (IsLeftoverTempName(name))
+        if (m_tempNames.IsLeftover(name))
             continue;
         if (m_options.bPlanOnly) {
             CountRemoved();
@@ -863,7 +865,7 @@ void CTreeMirror::RemoveLeftovers(int folderFd, const std::vector<std::string>& 
 {
     // Nobody will put these in place any more; they are no one's data.
     for (const std::string& name : names) {
-        if (IsLeftoverTempName(name))
+        if (m_tempNames.IsLeftover(name))
             RemoveTreeAt(folderFd, name);
     }
 }

@@ -11,7 +11,9 @@
 
 #include "engine/CTreeMirror.h"
 #include "engine/RemoveTree.h"
+#include "platform/CRunRecord.h"
 #include "platform/SystemCalls.h"
+#include "support/CScopedEnv.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
@@ -349,20 +351,33 @@ TEST_F(MirrorTest, NewFilesTakeTheirNamesOnlyWhenWhole)
     EXPECT_EQ(ListTree(destination), ListTree(source));
 }
 
-TEST_F(MirrorTest, LeftoversOfAKilledCopyAreRemovedButSourceNamesAlikeAreKept)
+TEST_F(MirrorTest, OnlyLeftoversOfRecordedRunsThatEndedAreSweptAndNamesAlikeAreKept)
 {
-    // No process can have this number, so these are surely leftovers.
-    const std::string leftover = ".zc-tmp-2147483647-";
+    const CScopedEnv state("XDG_STATE_HOME", m_dir.Path("state"));
+    // A run killed midway: its record is there, its lock gone with it.
+    const std::string dead = "0123456789abcdef";
+    m_dir.CreateFile("state/zephyrcask/runs/" + dead, "pid 1\n");
+    const std::string leftover = ".zc-tmp-" + dead + "-";
+    const CRunRecord live; // a run still under way in another window
     const std::string source = m_dir.CreateDir("source");
     m_dir.CreateFile("source/sub/file", "file");
     m_dir.CreateFile("source/" + leftover + "5", "the source's own file of that name");
     m_dir.CreateFile("copy/" + leftover + "1", "partial");
     m_dir.CreateFile("copy/sub/" + leftover + "2/partial", "partial folder");
     m_dir.CreateFile(leftover + "3", "partial file item beside the copy");
-    m_dir.CreateFile(".zc-tmp-notours", "not of that form: someone's file");
+    const std::vector<std::string> kept = {
+        ".zc-tmp-4000000000-7",            // the form older versions used: maybe an old version of a file
+        ".zc-tmp-fedcba9876543210-1",      // no run recorded with this id
+        ".zc-tmp-" + live.Id() + "-1",     // a live run's
+        ".zc-tmp-" + dead + "-1x",         // not of that form: someone's file
+    };
+    for (const std::string& name : kept)
+        m_dir.CreateFile(name, "someone's");
     ASSERT_TRUE(Mirror(source, m_dir.Path("copy")).bSucceeded);
     EXPECT_EQ(ListTree(m_dir.Path("copy")), ListTree(source));
-    EXPECT_EQ(ListFolder(m_dir.Path()), ".zc-tmp-notours copy source");
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadWholeFile(m_dir.Path(name)), "someone's") << name;
+    EXPECT_FALSE(FileExists(m_dir.Path(leftover + "3")));
 }
 
 TEST_F(MirrorTest, TheWalkNeverEntersTheCopyNorGoesRoundInACircle)
