@@ -367,7 +367,7 @@ void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct sta
         return;
     struct stat placed = {};
     if (placedName.empty() || ::fstatat(destination.nDirFd, placedName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
-        m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {Join(walk.strRelative, placedName), placed};
+        m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {walk.strRelative, placedName, placed};
 }
 
 bool CTreeMirror::LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace& destination,
@@ -381,10 +381,22 @@ bool CTreeMirror::LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace&
         Report(change, destination.strPath);
         return true;
     }
-    const std::string temp = m_tempNames.Next();
-    // Too deep a path or too many links: the file is copied on its own instead.
-    if (CallLinkAt(m_destinationParent.Get(), copy.strRelative.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
+    // The copy is reached one folder at a time, never through a link, and must still be the file this run
+    // made: a folder of the copy swapped for a link, or a file swapped in, never brings anything from
+    // outside into the copy. Otherwise (too many links, too) the file is copied on its own.
+    const CFd holder(OpenFolderBelow(m_destinationParent.Get(), copy.strFolder));
+    struct stat found = {};
+    if (!holder.IsOpen() || ::fstatat(holder.Get(), copy.strName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsSameEntry(found, copy.identity))
         return false;
+    const std::string temp = m_tempNames.Next();
+    if (CallLinkAt(holder.Get(), copy.strName.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
+        return false;
+    if (::fstatat(destination.nDirFd, temp.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsSameEntry(found, copy.identity)) {
+        CallUnlinkAt(destination.nDirFd, temp.c_str(), 0);
+        return false;
+    }
     if (PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr) && !destinationIsFolder)
         Report(change, destination.strPath);
     return true;
@@ -777,15 +789,12 @@ bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
 
 int CTreeMirror::SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path)
 {
+    if (m_options.setAside)
+        return ReplaceKeepingOld(dirFd, tempName, name, path);
     // Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
-    // sets aside or removes what stood there. On failure both entries are as they were.
-    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0) {
-        // The old entry now has the temporary name.
-        const int error = Discard(dirFd, tempName, path);
-        if (error != 0 && m_options.setAside)
-            CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE); // kept, so back it goes
-        return error;
-    }
+    // removes what stood there. On failure both entries are as they were.
+    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
+        return RemoveTreeAt(dirFd, tempName); // the old entry now has the temporary name
     if (errno == ENOENT)
         return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
     if (errno != EINVAL && errno != ENOSYS)
@@ -794,15 +803,39 @@ int CTreeMirror::SwapIntoPlace(int dirFd, const std::string& tempName, const std
     const std::string aside = m_tempNames.Next();
     if (CallRenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
         return errno;
-    int error = CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
-    if (error == 0) {
-        error = Discard(dirFd, aside, path);
-        if (error == 0 || !m_options.setAside)
-            return error;
-        CallRenameAt(dirFd, name.c_str(), dirFd, tempName.c_str(), 0);
+    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
+        const int error = errno;
+        CallRenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
+        return error;
     }
-    CallRenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
-    return error;
+    return RemoveTreeAt(dirFd, aside);
+}
+
+int CTreeMirror::ReplaceKeepingOld(int dirFd, const std::string& tempName, const std::string& name,
+                                   const std::string& path)
+{
+    // The old entry is never under a name of ours: it goes where it is kept (with all that finds it
+    // there again) before the new one takes its place. A kill in between leaves the place empty for the
+    // next run to fill, and nothing lost. Whatever someone puts there meanwhile is theirs: the new entry
+    // never takes its place.
+    const auto placeNew = [&] {
+        if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL) // a file system that cannot refuse to replace
+            return errno;
+        struct stat st = {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return EEXIST;
+        return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
+    };
+    const int placed = placeNew();
+    if (placed != EEXIST)
+        return placed; // in place where nothing stood, or failed with the old entry untouched
+    if (const int error = m_options.setAside(dirFd, name, path); error != 0 && error != ENOENT) {
+        Fail(error, path, EOperationProblem::NotSetAside);
+        return kReported;
+    }
+    return placeNew();
 }
 
 int CTreeMirror::Discard(int dirFd, const std::string& name, const std::string& path)

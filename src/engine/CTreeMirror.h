@@ -99,7 +99,8 @@ private:
     // The copy of a file that has more names in the source, for its other names to link to.
     struct CLinkedCopy
     {
-        std::string strRelative; // below m_destinationParent
+        std::string strFolder; // the folder it is in, below m_destinationParent
+        std::string strName;
         struct stat identity;
     };
 
@@ -196,6 +197,8 @@ private:
     bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative);
     // Both return 0, an errno, or kReported for a failure to set an entry aside, reported already.
     int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path);
+    // The same where what is replaced is kept (options.setAside).
+    int ReplaceKeepingOld(int dirFd, const std::string& tempName, const std::string& name, const std::string& path);
     int Discard(int dirFd, const std::string& name, const std::string& path);
     void Report(EChange change, const std::string& path);
     void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,

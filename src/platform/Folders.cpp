@@ -10,14 +10,26 @@
 #include "platform/CFd.h"
 #include "platform/Paths.h"
 
+namespace {
+
+// Listing a folder moves its access time, unless the process may ask otherwise (its own folders, or
+// as root): a backup, a plan or a check should leave no trace on what it only reads.
+int OpenForListing(int dirFd, const char* name, int flags)
+{
+    const int fd = ::openat(dirFd, name, flags | O_NOATIME);
+    return fd >= 0 || errno != EPERM ? fd : ::openat(dirFd, name, flags);
+}
+
+} // namespace
+
 int OpenFolderAt(int dirFd, const std::string& name)
 {
-    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return OpenForListing(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 int OpenFolder(const std::string& path)
 {
-    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return OpenForListing(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int ForEachFolderName(int folderFd, const std::function<void(const char*)>& visit)
