@@ -682,7 +682,7 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     do {
         *tempName = m_tempNames.Next();
         to.Reset(CallOpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          before.st_mode & 0777));
+                            before.st_mode & 0777));
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
         Fail(errno, destination.strPath);

@@ -366,10 +366,10 @@ TEST_F(MirrorTest, OnlyLeftoversOfRecordedRunsThatEndedAreSweptAndNamesAlikeAreK
     m_dir.CreateFile("copy/sub/" + leftover + "2/partial", "partial folder");
     m_dir.CreateFile(leftover + "3", "partial file item beside the copy");
     const std::vector<std::string> kept = {
-        ".zc-tmp-4000000000-7",            // the form older versions used: maybe an old version of a file
-        ".zc-tmp-fedcba9876543210-1",      // no run recorded with this id
-        ".zc-tmp-" + live.Id() + "-1",     // a live run's
-        ".zc-tmp-" + dead + "-1x",         // not of that form: someone's file
+        ".zc-tmp-4000000000-7",        // the form older versions used: maybe an old version of a file
+        ".zc-tmp-fedcba9876543210-1",  // no run recorded with this id
+        ".zc-tmp-" + live.Id() + "-1", // a live run's
+        ".zc-tmp-" + dead + "-1x",     // not of that form: someone's file
     };
     for (const std::string& name : kept)
         m_dir.CreateFile(name, "someone's");
