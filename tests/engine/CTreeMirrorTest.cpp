@@ -632,6 +632,36 @@ TEST_F(MirrorTest, HardLinksWithinATreeStayHardLinks)
     EXPECT_NE(InodeOf(copy + "/sub/b"), InodeOf(copy + "/a"));
 }
 
+// A second name of a file is linked to the copy kept for the first one. A folder of the copy swapped for
+// a link to somewhere else meanwhile must never make that link reach outside the copy.
+TEST_F(MirrorTest, ASecondNameIsNeverLinkedToAFileOutsideTheCopy)
+{
+    m_dir.CreateFile("source/a/file", "shared", 1000000000);
+    m_dir.CreateFile("source/b/file", "shared", 1000000000);
+    const std::string copy = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(m_dir.Path("source"), copy).bSucceeded);
+    // The two files become two names of one: whichever comes first is kept as it is in the copy.
+    ::unlink(m_dir.Path("source/b/file").c_str());
+    ::link(m_dir.Path("source/a/file").c_str(), m_dir.Path("source/b/file").c_str());
+    const std::string victim = m_dir.CreateFile("outside/file", "someone else's");
+    bool swapped = false;
+    m_monitor.m_onProgress = [&](const CCopyProgress& progress) {
+        const std::string& path = progress.strCurrentPath;
+        if (swapped || path.size() < 7 || path.compare(path.size() - 5, 5, "/file") != 0)
+            return;
+        // The folder of the kept copy goes aside; a link to the outside folder takes its name.
+        const std::string folder = copy + path.substr(m_dir.Path("source").size(), 2);
+        swapped = ::rename(folder.c_str(), (folder + "-aside").c_str()) == 0 &&
+                  ::symlink(m_dir.Path("outside").c_str(), folder.c_str()) == 0;
+    };
+    Mirror(m_dir.Path("source"), copy);
+    ASSERT_TRUE(swapped);
+    struct stat st = {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "the outside file got a name in the copy";
+    EXPECT_EQ(ReadWholeFile(victim), "someone else's");
+}
+
 namespace {
 
 // Every extended attribute of an entry (the entry itself, never followed), as "name=value" lines.
