@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/CTreeMirror.h"
+#include "platform/CFd.h"
+#include "platform/Folders.h"
 #include "platform/SystemCalls.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
@@ -132,6 +134,67 @@ TEST_F(MirrorPlanTest, APlanListsWhatTheRunThenChangesLineForLineAndChangesNothi
     plan.pChanges = &again;
     EXPECT_TRUE(Mirror(copy, plan).bSucceeded);
     EXPECT_TRUE(again.Sorted().empty()) << "an up-to-date copy still plans " << again.Sorted().front();
+}
+
+namespace {
+
+// Every folder and file below root, root included; links are left out: reading one's target always
+// moves its access time, and nothing else reads it.
+std::vector<std::string> FoldersAndFiles(const std::string& root)
+{
+    std::vector<std::string> entries;
+    std::vector<std::string> folders = {root};
+    while (!folders.empty()) {
+        entries.push_back(folders.back());
+        const CFd folder(OpenFolder(folders.back()));
+        const std::string prefix = folders.back() + "/";
+        folders.pop_back();
+        int error = 0;
+        for (const std::string& name : ListFolderNames(folder.Get(), &error)) {
+            struct stat st = {};
+            ::lstat((prefix + name).c_str(), &st);
+            if (S_ISDIR(st.st_mode))
+                folders.push_back(prefix + name);
+            else if (S_ISREG(st.st_mode))
+                entries.push_back(prefix + name);
+        }
+    }
+    return entries;
+}
+
+// Looked at without being read: "path seconds" lines.
+std::string AccessTimes(const std::vector<std::string>& entries)
+{
+    std::string lines;
+    for (const std::string& entry : entries) {
+        struct stat st = {};
+        ::lstat(entry.c_str(), &st);
+        lines += entry + " " + std::to_string(st.st_atim.tv_sec) + "\n";
+    }
+    return lines;
+}
+
+} // namespace
+
+// A plan only looks: no folder it lists and no file it reads shows that it was there.
+TEST_F(MirrorPlanTest, APlanLeavesEveryAccessTimeAsItWas)
+{
+    const std::string copy = MirrorThenChangeTheSource();
+    std::vector<std::string> entries = FoldersAndFiles(m_dir.Path("source"));
+    for (const std::string& entry : FoldersAndFiles(copy))
+        entries.push_back(entry);
+    // Older than the folders' changes, so that any listing would move them.
+    for (const std::string& entry : entries) {
+        const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+        ::utimensat(AT_FDCWD, entry.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    const std::string before = AccessTimes(entries);
+    CChangeLines planned;
+    CMirrorOptions plan;
+    plan.bPlanOnly = true;
+    plan.pChanges = &planned;
+    ASSERT_TRUE(Mirror(copy, plan).bSucceeded);
+    EXPECT_EQ(AccessTimes(entries), before);
 }
 
 TEST_F(MirrorPlanTest, APlanOfAFirstCopyListsEveryEntryAndMakesNoFolder)
