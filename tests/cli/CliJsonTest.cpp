@@ -1,6 +1,8 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <unistd.h>
 
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
@@ -87,4 +89,51 @@ TEST_F(CliJsonTest, NamesComeBackByteForByte)
         EXPECT_EQ(Bytes(items[i], "to"), m_files.Path("save/" + names[i].name));
         EXPECT_EQ(items[i].contains("from_base64"), !names[i].utf8) << "valid UTF-8 is written as it is";
     }
+
+    const nlohmann::json plan = Json({"backup", "Docs", "--dry-run", "--json"});
+    ASSERT_EQ(plan["items"].size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i].what);
+        const nlohmann::json& item = plan["items"][i];
+        EXPECT_EQ(Bytes(item, "from"), m_files.Path("src/" + names[i].name));
+        EXPECT_EQ(Bytes(item, "to"), m_files.Path("save/" + names[i].name));
+        ASSERT_EQ(item["changes"].size(), 1u);
+        EXPECT_EQ(Bytes(item["changes"][0], "path"), m_files.Path("save/" + names[i].name));
+    }
+}
+
+TEST_F(CliJsonTest, APlanOfThousandsOfChangesHoldsEachOneAndTheItemAfterIt)
+{
+    constexpr int kFiles = 3000;
+    std::set<std::string> expected = {m_files.Path("save/Many")};
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "file " + std::to_string(i);
+        m_files.CreateFile("Many/" + name, std::to_string(i));
+        expected.insert(m_files.Path("save/Many/" + name));
+    }
+    const std::string gone = m_files.CreateFile("gone.txt", "");
+    m_files.CreateDir("save");
+    ASSERT_EQ(Cli({"new", "Docs"}).nExitCode, 0);
+    ASSERT_EQ(Cli({"add", "Docs", m_files.Path("Many"), m_files.Path("save")}).nExitCode, 0);
+    ASSERT_EQ(Cli({"add", "Docs", gone, m_files.Path("save")}).nExitCode, 0);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+
+    const nlohmann::json plan = Json({"backup", "Docs", "--dry-run", "--json"});
+    ASSERT_EQ(plan["items"].size(), 2u);
+    const nlohmann::json& many = plan["items"][0];
+    std::set<std::string> paths;
+    for (const nlohmann::json& change : many["changes"]) {
+        EXPECT_EQ(change["change"], "created");
+        paths.insert(Bytes(change, "path"));
+    }
+    EXPECT_EQ(many["changes"].size(), expected.size()) << "each change once";
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(many["copied"], true);
+    EXPECT_EQ(many["files"]["created"], kFiles);
+
+    const nlohmann::json& missing = plan["items"][1];
+    EXPECT_EQ(Bytes(missing, "from"), gone);
+    EXPECT_EQ(missing["copied"], false);
+    EXPECT_NE(missing["reason"].get<std::string>().find(gone), std::string::npos);
+    EXPECT_TRUE(missing["changes"].empty());
 }
