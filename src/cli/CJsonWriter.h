@@ -21,8 +21,8 @@ public:
 
     // Names and paths are bytes. Valid UTF-8 is written as it is; other bytes are written readable,
     // each bad sequence as U+FFFD, and exactly in a second member, key + "_base64". Not the lone
-    // surrogates ("\udcff") of Python's surrogateescape: strict readers (nlohmann, serde, Go) reject or
-    // replace them, while the document stays valid everywhere and base64 is one call to undo anywhere.
+    // surrogates ("\udcff") of Python's surrogateescape: nlohmann rejects them, jq and Go turn them into
+    // U+FFFD; with base64 the document stays valid for every reader and is one call to undo anywhere.
     void Text(std::string_view key, std::string_view bytes);
     void Number(std::string_view key, std::uint64_t value);
     void Bool(std::string_view key, bool value);

@@ -9,8 +9,6 @@
 
 namespace {
 
-// What a script does with a name or path: the exact bytes from its "_base64" twin when there is one,
-// otherwise the UTF-8 of the text.
 std::string DecodeBase64(const std::string& text)
 {
     static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -28,7 +26,9 @@ std::string DecodeBase64(const std::string& text)
     return bytes;
 }
 
-std::string Bytes(const nlohmann::json& object, const std::string& key)
+// What a script does with a name or path: the exact bytes from its "_base64" twin when there is one,
+// otherwise the UTF-8 of the text.
+std::string FieldBytes(const nlohmann::json& object, const std::string& key)
 {
     const auto exact = object.find(key + "_base64");
     return exact == object.end() ? object.at(key).get<std::string>() : DecodeBase64(exact->get<std::string>());
@@ -85,8 +85,8 @@ TEST_F(CliJsonTest, NamesComeBackByteForByte)
     ASSERT_EQ(items.size(), std::size(names));
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(names[i].what);
-        EXPECT_EQ(Bytes(items[i], "from"), m_files.Path("src/" + names[i].name));
-        EXPECT_EQ(Bytes(items[i], "to"), m_files.Path("save/" + names[i].name));
+        EXPECT_EQ(FieldBytes(items[i], "from"), m_files.Path("src/" + names[i].name));
+        EXPECT_EQ(FieldBytes(items[i], "to"), m_files.Path("save/" + names[i].name));
         EXPECT_EQ(items[i].contains("from_base64"), !names[i].utf8) << "valid UTF-8 is written as it is";
     }
 
@@ -95,10 +95,10 @@ TEST_F(CliJsonTest, NamesComeBackByteForByte)
     for (std::size_t i = 0; i < std::size(names); ++i) {
         SCOPED_TRACE(names[i].what);
         const nlohmann::json& item = plan["items"][i];
-        EXPECT_EQ(Bytes(item, "from"), m_files.Path("src/" + names[i].name));
-        EXPECT_EQ(Bytes(item, "to"), m_files.Path("save/" + names[i].name));
+        EXPECT_EQ(FieldBytes(item, "from"), m_files.Path("src/" + names[i].name));
+        EXPECT_EQ(FieldBytes(item, "to"), m_files.Path("save/" + names[i].name));
         ASSERT_EQ(item["changes"].size(), 1u);
-        EXPECT_EQ(Bytes(item["changes"][0], "path"), m_files.Path("save/" + names[i].name));
+        EXPECT_EQ(FieldBytes(item["changes"][0], "path"), m_files.Path("save/" + names[i].name));
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(CliJsonTest, APlanOfThousandsOfChangesHoldsEachOneAndTheItemAfterIt)
     std::set<std::string> paths;
     for (const nlohmann::json& change : many["changes"]) {
         EXPECT_EQ(change["change"], "created");
-        paths.insert(Bytes(change, "path"));
+        paths.insert(FieldBytes(change, "path"));
     }
     EXPECT_EQ(many["changes"].size(), expected.size()) << "each change once";
     EXPECT_EQ(paths, expected);
@@ -132,7 +132,7 @@ TEST_F(CliJsonTest, APlanOfThousandsOfChangesHoldsEachOneAndTheItemAfterIt)
     EXPECT_EQ(many["files"]["created"], kFiles);
 
     const nlohmann::json& missing = plan["items"][1];
-    EXPECT_EQ(Bytes(missing, "from"), gone);
+    EXPECT_EQ(FieldBytes(missing, "from"), gone);
     EXPECT_EQ(missing["copied"], false);
     EXPECT_NE(missing["reason"].get<std::string>().find(gone), std::string::npos);
     EXPECT_TRUE(missing["changes"].empty());
