@@ -45,8 +45,8 @@ class PlanBench:
         self.report.table("plan of a first backup of %s new files in one folder, warm cache" % format(self.files, ","),
                           [json_plan, text_plan, rsync], [])
         ratio = json_plan.peak() / text_plan.peak()
-        status = self.report.verdict("plan as JSON, %s new files: peak MB / the text plan's" % format(self.files, ","), ratio,
-                                     MEMORY_TARGET, sound=json_plan.sound() and text_plan.sound())
+        what = "plan as JSON, %s new files: peak MB / the text plan's" % format(self.files, ",")
+        status = self.report.verdict(what, ratio, MEMORY_TARGET, sound=json_plan.sound() and text_plan.sound())
         print("   %-34s %10.2f   target %s  %s   (JSON plan %.1f MB, rsync -ani %.1f MB)" % (
             "peak MB: JSON plan / text plan", ratio, MEMORY_TARGET.describe(), status, json_plan.peak(),
             rsync.peak()))

@@ -104,7 +104,8 @@ TEST_F(CliTest, ProfilesFromAnotherWriterAsJsonInCreationOrder)
         {"slot": 0, "name": "Work", "created": "12/3/1999 14:5:9", "comment": "daily"},
         {"slot": 2, "name": "Mail", "created": "12/3/1999 14:5:9", "comment": "wide"},
         {"slot": 3, "name": "Music", "created": "6/30/2001 23:59:1", "comment": ""},
-        {"slot": 4, "name": "Caf\ufffd", "name_base64": "Q2Fm6Q==", "created": "6/30/2002 1:2:3", "comment": "not UTF-8"}
+        {"slot": 4, "name": "Caf\ufffd", "name_base64": "Q2Fm6Q==", "created": "6/30/2002 1:2:3",
+         "comment": "not UTF-8"}
     ])"));
     EXPECT_FALSE(FileExists(m_home.Path("config"))) << "a named folder leaves the path file alone";
 }
