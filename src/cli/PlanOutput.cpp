@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "cli/PrintJson.h"
 #include "engine/PlanText.h"
 
 void CPlanPrinter::OnItemStart(const CItemPlan& item)
@@ -20,40 +19,49 @@ void CPlanPrinter::OnItemPlanned(const CItemPlan& plan)
     m_out << PlanOutcomeLine(plan) << '\n' << std::flush;
 }
 
-CPlanJson::CPlanJson(const std::string& profile, ERunKind kind)
-    : m_plan({{"profile", profile},
-              {"run", kind == ERunKind::Backup ? "backup" : "restore"},
-              {"items", nlohmann::json::array()}})
+CPlanJson::CPlanJson(std::ostream& out, const std::string& profile, ERunKind kind) : m_out(out), m_json(out)
 {
+    m_json.BeginObject();
+    m_json.Text("profile", profile);
+    m_json.Text("run", kind == ERunKind::Backup ? "backup" : "restore");
+    m_json.BeginArray("items");
 }
 
-void CPlanJson::OnItemStart(const CItemPlan&)
+void CPlanJson::OnItemStart(const CItemPlan& item)
 {
-    m_changes = nlohmann::json::array();
+    m_json.BeginObject();
+    m_json.Text("from", item.strFrom);
+    m_json.Text("to", item.strTo);
+    m_json.BeginArray("changes");
 }
 
 void CPlanJson::OnChange(EChange change, const std::string& path)
 {
-    m_changes.push_back({{"change", ChangeWord(change)}, {"path", path}});
+    m_json.BeginObject();
+    m_json.Text("change", ChangeWord(change));
+    m_json.Text("path", path);
+    m_json.End();
 }
 
 void CPlanJson::OnItemPlanned(const CItemPlan& plan)
 {
-    nlohmann::json item = {
-        {"from", plan.strFrom}, {"to", plan.strTo}, {"copied", plan.outcome == EItemOutcome::Copied}};
+    m_json.End();
+    m_json.Bool("copied", plan.outcome == EItemOutcome::Copied);
     if (plan.outcome != EItemOutcome::Copied)
-        item["reason"] = plan.strReason;
-    item["files"] = {{"created", plan.counts.nCreated},
-                     {"replaced", plan.counts.nReplaced},
-                     {"kept", plan.counts.nKept},
-                     {"removed", plan.counts.nRemoved}};
-    item["bytes_to_write"] = plan.counts.nBytesWritten;
-    item["changes"] = std::move(m_changes);
-    m_plan["items"].push_back(std::move(item));
-    m_changes = nlohmann::json::array();
+        m_json.Text("reason", plan.strReason);
+    m_json.BeginObject("files");
+    m_json.Number("created", plan.counts.nCreated);
+    m_json.Number("replaced", plan.counts.nReplaced);
+    m_json.Number("kept", plan.counts.nKept);
+    m_json.Number("removed", plan.counts.nRemoved);
+    m_json.End();
+    m_json.Number("bytes_to_write", plan.counts.nBytesWritten);
+    m_json.End();
+    m_out << std::flush;
 }
 
-void CPlanJson::Print(std::ostream& out) const
+void CPlanJson::Finish()
 {
-    PrintJson(m_plan, out);
+    m_json.End();
+    m_json.End();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <iosfwd>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/CJsonWriter.h"
 #include "engine/RunPlan.h"
-#include "store/CBackupLog.h"
 
 // Prints a plan as it comes: each item, its changes one per line, then what it would count.
 class CPlanPrinter final : public CPlanReceiver
@@ -21,20 +20,22 @@ private:
     std::ostream& m_out;
 };
 
-// Gathers a plan into one JSON document for scripts: the profile, the run, and each item with its
-// counts and changes.
+// Writes a plan for scripts as it comes, as one JSON document: the profile, the run, then each item
+// with its changes and, once its walk is done, what it would count. Memory stays the same however
+// many changes there are.
 class CPlanJson final : public CPlanReceiver
 {
 public:
-    CPlanJson(const std::string& profile, ERunKind kind);
+    CPlanJson(std::ostream& out, const std::string& profile, ERunKind kind);
 
     void OnItemStart(const CItemPlan& item) override;
     void OnChange(EChange change, const std::string& path) override;
     void OnItemPlanned(const CItemPlan& plan) override;
 
-    void Print(std::ostream& out) const;
+    // Ends the document after the last item.
+    void Finish();
 
 private:
-    nlohmann::json m_plan;
-    nlohmann::json m_changes;
+    std::ostream& m_out;
+    CJsonWriter m_json;
 };

@@ -46,9 +46,9 @@ int PrintPlan(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind
         run.Plan(kind, printer);
         return kExitOk;
     }
-    CPlanJson json(options.strProfile, kind);
+    CPlanJson json(out, options.strProfile, kind);
     run.Plan(kind, json);
-    json.Print(out);
+    json.Finish();
     return kExitOk;
 }
 

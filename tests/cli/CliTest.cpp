@@ -104,7 +104,8 @@ TEST_F(CliTest, ProfilesFromAnotherWriterAsJsonInCreationOrder)
         {"slot": 0, "name": "Work", "created": "12/3/1999 14:5:9", "comment": "daily"},
         {"slot": 2, "name": "Mail", "created": "12/3/1999 14:5:9", "comment": "wide"},
         {"slot": 3, "name": "Music", "created": "6/30/2001 23:59:1", "comment": ""},
-        {"slot": 4, "name": "Caf\ufffd", "created": "6/30/2002 1:2:3", "comment": "not UTF-8"}
+        {"slot": 4, "name": "Caf\ufffd", "name_base64": "Q2Fm6Q==", "created": "6/30/2002 1:2:3",
+         "comment": "not UTF-8"}
     ])"));
     EXPECT_FALSE(FileExists(m_home.Path("config"))) << "a named folder leaves the path file alone";
 }
@@ -137,7 +138,8 @@ TEST_F(CliTest, ItemsOfTheLowestSlotWithTheNameAndTheirKindsFromDisk)
     EXPECT_EQ(nlohmann::json::parse(result.strOut), nlohmann::json::parse(R"([
         {"from": ")" + letters + R"(", "to": "/save/Letters", "kind": "folder"},
         {"from": ")" + m_db.Path("gone") + R"(", "to": "/save/gone", "kind": "file"},
-        {"from": "/tmp/na\ufffdme", "to": "/save/na\ufffdme", "kind": "file"}
+        {"from": "/tmp/na\ufffdme", "from_base64": "L3RtcC9uYf9tZQ==", "to": "/save/na\ufffdme",
+         "to_base64": "L3NhdmUvbmH/bWU=", "kind": "file"}
     ])"));
 }
 
