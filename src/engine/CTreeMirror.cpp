@@ -335,8 +335,8 @@ void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct sta
         now.st_mtim = sourceStat.st_mtim;
         if (!m_options.bPlanOnly)
             ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                          CEntryRef::Named(destination.nDirFd, destination.strName), now,
-                          KeptSync(sourceStat, *destinationStat), destination.strPath);
+                          CEntryRef::Named(destination.nDirFd, destination.strName), now, EAttributeSync::Both,
+                          destination.strPath);
         CountKept();
         FileDone(source.strPath);
     } else if (m_options.bPlanOnly) {
@@ -741,7 +741,7 @@ bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struc
             if (!m_options.bPlanOnly)
                 ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                               CEntryRef::Named(destination.nDirFd, destination.strName), *destinationStat,
-                              KeptSync(sourceStat, *destinationStat), destination.strPath);
+                              EAttributeSync::Both, destination.strPath);
             return false;
         }
     }
@@ -862,17 +862,6 @@ void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sour
 {
     if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes); error != 0)
         Fail(error, path);
-}
-
-EAttributeSync CTreeMirror::KeptSync(const struct stat& source, const struct stat& copy)
-{
-    // Any change of the source's attributes changes its change time. One not changed since its copy was
-    // last written to is looked at only for attributes the copy may have lost since (a restore's
-    // originals often have).
-    const bool changedSince =
-        source.st_ctim.tv_sec > copy.st_ctim.tv_sec ||
-        (source.st_ctim.tv_sec == copy.st_ctim.tv_sec && source.st_ctim.tv_nsec > copy.st_ctim.tv_nsec);
-    return changedSince ? EAttributeSync::Both : EAttributeSync::BothIfSourceHasAny;
 }
 
 EAttributeSync CTreeMirror::NewEntrySync(const CWalk& walk) const

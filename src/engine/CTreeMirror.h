@@ -204,7 +204,6 @@ private:
     void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                        const struct stat& now, EAttributeSync attributes, const std::string& path);
     EAttributeSync NewEntrySync(const CWalk& walk) const;
-    static EAttributeSync KeptSync(const struct stat& source, const struct stat& copy);
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
     void RemoveLeftovers(int folderFd, const std::vector<std::string>& names);
     void AddPending(CPendingChange change);

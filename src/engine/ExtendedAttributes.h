@@ -5,9 +5,8 @@
 // Which extended attributes a copy needs looked at.
 enum class EAttributeSync
 {
-    SourceOnly,         // the copy is new and has none of its own
-    BothIfSourceHasAny, // the copy was brought in step when it was written, and its source not changed since
-    Both                // the copy may have attributes the source has not (an old copy, an inherited ACL)
+    SourceOnly, // the copy is new and has none of its own
+    Both        // the copy may have attributes the source has not (an old copy, one tagged since, an inherited ACL)
 };
 
 // Makes the copy's extended attributes those of its source, in every namespace the process may read

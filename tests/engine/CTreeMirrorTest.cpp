@@ -734,6 +734,19 @@ TEST_F(MirrorTest, ExtendedAttributesAndAclsAreCopiedAndKeptInStep)
     ASSERT_TRUE(Mirror(source, copy).bSucceeded);
     expectSame("an unchanged copy");
     EXPECT_EQ(AttributesOf(copy + "/folder/new"), AttributesOf(source + "/folder/new"));
+
+    // Attributes the copy gained on its own side (a restore's originals, tagged since) go too, even on a
+    // file whose source has none left.
+    ::removexattr(file.c_str(), "user.one");
+    ::removexattr(file.c_str(), "user.three");
+    ::removexattr(file.c_str(), "trusted.t");
+    ::removexattr(file.c_str(), "security.capability");
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    ::setxattr((copy + "/folder/file").c_str(), "user.tagged", "since", 5, 0);
+    ::setxattr((copy + "/folder/new").c_str(), "user.tagged", "since", 5, 0);
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    expectSame("a copy with attributes of its own");
+    EXPECT_EQ(AttributesOf(copy + "/folder/new"), AttributesOf(source + "/folder/new"));
 }
 
 TEST_F(MirrorTest, ReadingTheSourceLeavesItsAccessTimeAlone)
