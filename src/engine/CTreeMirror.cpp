@@ -1,6 +1,7 @@
 #include "engine/CTreeMirror.h"
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -112,7 +113,9 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const auto [destinationFolder, destinationName] = SplitPath(destinationPath);
     const std::string source = Join(sourceFolder, sourceName);
     const std::string destination = Join(destinationFolder, destinationName);
-    const CFd sourceDir(OpenFolder(sourceFolder));
+    m_sourceParent.Reset(OpenFolder(sourceFolder));
+    m_strSourceParent = sourceFolder;
+    const CFd& sourceDir = m_sourceParent;
     struct stat sourceStat = {};
     if (!sourceDir.IsOpen() || ::fstatat(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
         Fail(errno, source);
@@ -164,6 +167,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         m_pWalkers->Finish();
     if (m_pWorkers)
         m_pWorkers->Drain(0);
+    MirrorLinkGroups();
     FinishChanges();
     if (m_totalsCounter.joinable()) {
         // A count asked for from the start is awaited. One asked for later (a progress window that came up
@@ -310,67 +314,146 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
 void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
                              const CPlace& destination, const struct stat* destinationStat)
 {
+    if (sourceStat.st_nlink > 1)
+        return RecordLinkName(walk, source, sourceStat, destination, destinationStat);
     const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
-    const bool hasOtherNames = sourceStat.st_nlink > 1;
-    std::unique_lock hardLinks(m_hardLinkLock, std::defer_lock);
-    // Another name of a file already copied in this item becomes another name of that copy.
-    if (hasOtherNames) {
-        hardLinks.lock();
-        const auto copied = m_hardLinks.find({sourceStat.st_dev, sourceStat.st_ino});
-        if (copied != m_hardLinks.end() && LinkToCopy(walk, copied->second, destination, destinationStat)) {
-            FileDone(source.strPath);
-            return;
-        }
-    }
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
-    std::string placedName = destination.strName;
     // A copy that shares its file with other names, where the source's file has one name, was linked by an
     // older run: left as it is, it would stay linked to files that are no longer the same.
-    const bool linkedWhereTheSourceIsNot =
-        destinationStat != nullptr && destinationStat->st_nlink > 1 && !hasOtherNames;
+    const bool linkedWhereTheSourceIsNot = destinationStat != nullptr && destinationStat->st_nlink > 1;
     if (destinationStat != nullptr && S_ISREG(destinationStat->st_mode) && !linkedWhereTheSourceIsNot &&
         IsUnchanged(sourceStat, *destinationStat)) {
-        // Its time counts as the same (see IsUnchanged): set the rest only.
-        struct stat now = *destinationStat;
-        now.st_mtim = sourceStat.st_mtim;
-        if (!m_options.bPlanOnly)
-            ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                          CEntryRef::Named(destination.nDirFd, destination.strName), now, EAttributeSync::Both,
-                          destination.strPath);
-        CountKept();
-        FileDone(source.strPath);
+        KeepFile(source, sourceStat, destination, *destinationStat);
     } else if (m_options.bPlanOnly) {
         CountWritten(change, sourceStat);
         Report(change, destination.strPath);
         FileDone(source.strPath);
-        placedName.clear(); // nothing there yet that later names could be linked to
-    } else if (!hasOtherNames && !destinationIsFolder && !walk.frames.empty()) {
+    } else if (!destinationIsFolder && !walk.frames.empty()) {
         // Copied with the other files of its folder, a few hundred at a time: the copiers start early, and
         // a folder of a million new files never has them all waiting in memory.
         constexpr std::size_t kFilesPerBatch = 256;
         walk.batch.push_back({destination.strName, sourceStat, change});
         if (walk.batch.size() == kFilesPerBatch)
             SubmitBatch(walk);
-        return;
     } else {
-        std::string temp;
-        if (!CopyFile(source, sourceStat, destination, &temp, NewEntrySync(walk)) ||
-            !PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr))
-            return;
-        CountWritten(change, sourceStat);
-        if (destinationIsFolder)
-            placedName = temp; // until the end of the item
-        else
-            Report(change, destination.strPath);
+        CopyFileInPlace(source, sourceStat, destination, destinationStat, walk.strRelative, NewEntrySync(walk));
     }
-    if (!hasOtherNames)
-        return;
-    struct stat placed = {};
-    if (placedName.empty() || ::fstatat(destination.nDirFd, placedName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
-        m_hardLinks[{sourceStat.st_dev, sourceStat.st_ino}] = {walk.strRelative, placedName, placed};
 }
 
-bool CTreeMirror::LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace& destination,
+void CTreeMirror::KeepFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                           const struct stat& destinationStat)
+{
+    // Its time counts as the same (see IsUnchanged): set the rest only.
+    struct stat now = destinationStat;
+    now.st_mtim = sourceStat.st_mtim;
+    if (!m_options.bPlanOnly)
+        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                      CEntryRef::Named(destination.nDirFd, destination.strName), now, EAttributeSync::Both,
+                      destination.strPath);
+    CountKept();
+    FileDone(source.strPath);
+}
+
+std::optional<CTreeMirror::CLinkedCopy>
+CTreeMirror::CopyFileInPlace(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                             const struct stat* destinationStat, const std::string& folderRelative,
+                             EAttributeSync newEntrySync)
+{
+    const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
+    const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
+    std::string temp;
+    if (!CopyFile(source, sourceStat, destination, &temp, newEntrySync) ||
+        !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr))
+        return std::nullopt;
+    CountWritten(change, sourceStat);
+    if (!destinationIsFolder)
+        Report(change, destination.strPath);
+    // A file that replaces a folder keeps its temporary name until the end of the item.
+    CLinkedCopy placed{folderRelative, destinationIsFolder ? temp : destination.strName, {}};
+    if (::fstatat(destination.nDirFd, placed.strName.c_str(), &placed.identity, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return placed;
+}
+
+void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
+                                 const CPlace& destination, const struct stat* destinationStat)
+{
+    // Which copy the names of a file share is decided once every name is known: a decision taken as the
+    // walkers meet them would depend on their order, and a plan would then not be what the run does.
+    std::string sourceFolder = walk.strSourcePath.substr(std::min(walk.strSourcePath.size(), m_strSourceParent.size()));
+    if (!sourceFolder.empty() && sourceFolder.front() == kSeparator)
+        sourceFolder.erase(0, 1);
+    CLinkName name{std::move(sourceFolder), walk.strRelative, destination.strName,        source.strPath,
+                   destination.strPath,     sourceStat,       destinationStat != nullptr, {},
+                   NewEntrySync(walk)};
+    if (destinationStat != nullptr)
+        name.destination = *destinationStat;
+    const std::lock_guard lock(m_hardLinkLock);
+    m_linkGroups[{sourceStat.st_dev, sourceStat.st_ino}].push_back(std::move(name));
+}
+
+void CTreeMirror::MirrorLinkGroups()
+{
+    for (auto& [identity, names] : m_linkGroups) {
+        if (m_bStopped || Cancelled())
+            return;
+        std::sort(names.begin(), names.end(),
+                  [](const CLinkName& a, const CLinkName& b) { return a.strPath < b.strPath; });
+        MirrorLinkGroup(names);
+    }
+}
+
+void CTreeMirror::MirrorLinkGroup(const std::vector<CLinkName>& names)
+{
+    // The copy they share: the unchanged one that most of them share already (the first in path order
+    // among equals), or else a new one for the first name.
+    std::map<std::pair<dev_t, ino_t>, int> sharing;
+    const CLinkName* kept = nullptr;
+    for (const CLinkName& name : names) {
+        if (!name.bExists || !S_ISREG(name.destination.st_mode) || !IsUnchanged(name.source, name.destination))
+            continue;
+        const int count = ++sharing[{name.destination.st_dev, name.destination.st_ino}];
+        if (kept == nullptr || count > sharing[{kept->destination.st_dev, kept->destination.st_ino}])
+            kept = &name;
+    }
+    std::optional<CLinkedCopy> copy;
+    if (kept != nullptr)
+        copy = CLinkedCopy{kept->strFolder, kept->strName, kept->destination};
+    for (const CLinkName& name : names) {
+        if (Cancelled())
+            return;
+        // The folders it is in are reached one at a time, never through a link; the copy's folder keeps its
+        // times, given it when the walk left it.
+        const CFd sourceFolder(m_options.bPlanOnly ? -1 : OpenFolderBelow(m_sourceParent.Get(), name.strSourceFolder));
+        const bool opened = m_options.bPlanOnly || sourceFolder.IsOpen();
+        std::optional<CFolderChange> folder;
+        if (!m_options.bPlanOnly && opened)
+            folder.emplace(m_destinationParent.Get(), name.strFolder);
+        if (!opened || (folder && folder->Error() != 0)) {
+            Fail(opened ? folder->Error() : errno, opened ? name.strPath : name.strSourcePath);
+            continue;
+        }
+        const CPlace source{sourceFolder.Get(), name.strName, name.strSourcePath};
+        const CPlace destination{folder ? folder->Fd() : -1, name.strName, name.strPath};
+        const struct stat* destinationStat = name.bExists ? &name.destination : nullptr;
+        if (&name == kept) {
+            KeepFile(source, name.source, destination, name.destination);
+        } else if (copy && LinkToCopy(name.strFolder, *copy, destination, destinationStat)) {
+            FileDone(name.strSourcePath);
+        } else if (m_options.bPlanOnly) {
+            CountWritten(ChangeFor(destinationStat, S_IFREG), name.source);
+            Report(ChangeFor(destinationStat, S_IFREG), name.strPath);
+            FileDone(name.strSourcePath);
+            copy = CLinkedCopy{name.strFolder, name.strName, {}}; // the rest would be linked to it
+        } else if (auto placed = CopyFileInPlace(source, name.source, destination, destinationStat, name.strFolder,
+                                                 name.newEntrySync)) {
+            if (!copy) // one that could not be linked is a copy of its own, the others still share theirs
+                copy = std::move(placed);
+        }
+    }
+}
+
+bool CTreeMirror::LinkToCopy(const std::string& folderRelative, const CLinkedCopy& copy, const CPlace& destination,
                              const struct stat* destinationStat)
 {
     if (destinationStat != nullptr && IsSameEntry(*destinationStat, copy.identity))
@@ -397,7 +480,7 @@ bool CTreeMirror::LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace&
         CallUnlinkAt(destination.nDirFd, temp.c_str(), 0);
         return false;
     }
-    if (PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr) && !destinationIsFolder)
+    if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr) && !destinationIsFolder)
         Report(change, destination.strPath);
     return true;
 }

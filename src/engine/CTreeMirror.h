@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -104,6 +105,21 @@ private:
         struct stat identity;
     };
 
+    // A name of a source file that has several, waiting for the walk's end, when the copy its names share
+    // is decided.
+    struct CLinkName
+    {
+        std::string strSourceFolder; // the folder it is in, below m_sourceParent
+        std::string strFolder;       // where it goes, below m_destinationParent (new folders' temporary names)
+        std::string strName;
+        std::string strSourcePath; // for messages
+        std::string strPath;
+        struct stat source;
+        bool bExists; // something stands at its place in the copy
+        struct stat destination;
+        EAttributeSync newEntrySync;
+    };
+
     // An entry whose place is taken only when the whole item succeeded.
     struct CPendingChange
     {
@@ -184,7 +200,19 @@ private:
 
     void MirrorFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                     const struct stat* destinationStat);
-    bool LinkToCopy(CWalk& walk, const CLinkedCopy& copy, const CPlace& destination,
+    void KeepFile(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                  const struct stat& destinationStat);
+    // Copies a file and puts it in place, or in a folder's place at the end of the item (folderRelative:
+    // the folder it is in, below m_destinationParent). Returns the copy, for other names to link to.
+    std::optional<CLinkedCopy> CopyFileInPlace(const CPlace& source, const struct stat& sourceStat,
+                                               const CPlace& destination, const struct stat* destinationStat,
+                                               const std::string& folderRelative, EAttributeSync newEntrySync);
+    void RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                        const struct stat* destinationStat);
+    // Mirrors the names of each file that has several, once the walk has met them all.
+    void MirrorLinkGroups();
+    void MirrorLinkGroup(const std::vector<CLinkName>& names);
+    bool LinkToCopy(const std::string& folderRelative, const CLinkedCopy& copy, const CPlace& destination,
                     const struct stat* destinationStat);
     bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,
                   EAttributeSync newEntrySync);
@@ -238,12 +266,14 @@ private:
     bool m_bParentHasDefaultAcl = false;
     bool m_bParentIsNew = false; // a plan's copy would go in a folder still to be made
     CTempNamer m_tempNames;
+    CFd m_sourceParent;
+    std::string m_strSourceParent;
     CFd m_destinationParent;
     struct stat m_destinationRoot = {};    // the copy's own folder, never to be entered as part of the source
     std::vector<CPendingChange> m_pending; // under m_lock while the walk goes on
-    // By the source file's identity. Files with more names are mirrored one at a time under
-    // m_hardLinkLock, so that two walkers never copy the same file twice.
-    std::map<std::pair<dev_t, ino_t>, CLinkedCopy> m_hardLinks;
+    // The names of files with several, by the source file's identity; under m_hardLinkLock while the
+    // walkers meet them.
+    std::map<std::pair<dev_t, ino_t>, std::vector<CLinkName>> m_linkGroups;
     std::mutex m_hardLinkLock;
     struct CBatch
     {

@@ -197,6 +197,50 @@ TEST_F(MirrorPlanTest, APlanLeavesEveryAccessTimeAsItWas)
     EXPECT_EQ(AccessTimes(entries), before);
 }
 
+// New names of a file already copied become names of that copy, whichever name the walkers meet first,
+// and the plan says so as the run does it.
+TEST_F(MirrorPlanTest, NewNamesOfAnUnchangedFileArePlannedAndRunAsLinksToItsCopy)
+{
+    const std::string file = m_dir.CreateFile("source/file", "one file", 1000000000);
+    for (int folder = 0; folder < 30; ++folder)
+        m_dir.CreateFile("source/f" + std::to_string(folder) + "/other", "other " + std::to_string(folder));
+    const std::string copy = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(copy, {}).bSucceeded);
+    const ino_t copied = [&] {
+        struct stat st = {};
+        ::stat((copy + "/file").c_str(), &st);
+        return st.st_ino;
+    }();
+    std::vector<std::string> expected;
+    for (int folder = 0; folder < 30; ++folder) {
+        const std::string name = "/f" + std::to_string(folder) + "/name";
+        ::link(file.c_str(), (m_dir.Path("source") + name).c_str());
+        expected.push_back("created " + copy + name);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    CChangeLines planned;
+    CMirrorOptions plan;
+    plan.bPlanOnly = true;
+    plan.pChanges = &planned;
+    const CMirrorResult planResult = Mirror(copy, plan);
+    CChangeLines made;
+    CMirrorOptions run;
+    run.pChanges = &made;
+    const CMirrorResult runResult = Mirror(copy, run);
+    ASSERT_TRUE(runResult.bSucceeded);
+    EXPECT_EQ(planned.Sorted(), expected);
+    EXPECT_EQ(made.Sorted(), expected);
+    EXPECT_EQ(runResult.counts.nBytesWritten, 0u) << "no file was written again";
+    EXPECT_EQ(planResult.counts.nBytesWritten, 0u);
+    for (int folder = 0; folder < 30; ++folder) {
+        struct stat st = {};
+        ::stat((copy + "/f" + std::to_string(folder) + "/name").c_str(), &st);
+        EXPECT_EQ(st.st_ino, copied) << folder;
+    }
+    EXPECT_EQ(ListTree(copy), ListTree(m_dir.Path("source")));
+}
+
 TEST_F(MirrorPlanTest, APlanOfAFirstCopyListsEveryEntryAndMakesNoFolder)
 {
     m_dir.CreateFile("source/a/b/c", "c");
