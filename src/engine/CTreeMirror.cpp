@@ -297,6 +297,8 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
     if (!exists && !inNewFolder && errno != ENOENT)
         return Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
+    if (destinationIsFolder && IsLeftAlone(destinationStat))
+        return;
 
     if (S_ISDIR(sourceStat.st_mode)) {
         EnterFolder(walk, source, sourceStat, destination, destinationIsFolder, exists);
@@ -593,7 +595,10 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
     if (!m_options.bPlanOnly)
         RemoveLeftovers(copyFd, stale);
     for (const std::string& name : stale) {
-        if (m_tempNames.IsLeftover(name))
+        struct stat st = {};
+        if (m_tempNames.IsLeftover(name) ||
+            (!m_options.leaveAlone.empty() && ::fstatat(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISDIR(st.st_mode) && IsLeftAlone(st)))
             continue;
         if (m_options.bPlanOnly) {
             CountRemoved();
@@ -641,6 +646,11 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
         m_pWalkers->Hand([this, part] { Walk(*part); });
         return;
     }
+}
+
+bool CTreeMirror::IsLeftAlone(const struct stat& folder) const
+{
+    return m_options.leaveAlone.count({folder.st_dev, folder.st_ino}) != 0;
 }
 
 bool CTreeMirror::CWalk::LeadsBack(const struct stat& st) const

@@ -99,7 +99,7 @@ private:
             return got < 0 ? -errno : 0;
         for (ssize_t written = 0; written < got;) {
             const ssize_t put = CallPwrite(m_destinationFd, buffer.get() + written,
-                                         static_cast<std::size_t>(got - written), position + written);
+                                           static_cast<std::size_t>(got - written), position + written);
             if (put < 0 && errno != EINTR)
                 return -errno;
             written += std::max<ssize_t>(put, 0);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 
 // One change a mirror makes to the copy, or would make: what a plan lists.
 enum class EChange
@@ -34,4 +37,7 @@ struct CMirrorOptions
     bool bPlanOnly = false;          // walk both trees and report the changes, but make none
     CChangeSink* pChanges = nullptr; // told of each change made (or planned)
     SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
+    // Folders of the written side (device, inode) that a run never goes into, replaces or removes: the
+    // Trash that setAside fills, whose entries would otherwise be trashed again or written over.
+    std::set<std::pair<dev_t, ino_t>> leaveAlone;
 };
