@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <sys/sysmacros.h>
 
 #include "platform/Folders.h"
 
@@ -30,6 +32,29 @@ std::string Owner(const struct stat& st)
     return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
 }
 
+std::string Device(const struct stat& st)
+{
+    return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+// In UTC to the nanosecond, so that the text does not depend on the machine's time zone.
+std::string TimeText(const timespec& time)
+{
+    const std::time_t seconds = time.tv_sec;
+    std::tm utc = {};
+    ::gmtime_r(&seconds, &utc);
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%09ld", static_cast<long>(time.tv_nsec));
+    return text;
+}
+
+// A file system that keeps whole seconds stores no nanoseconds: only what both keep is compared.
+bool IsSameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && (a.tv_nsec == b.tv_nsec || a.tv_nsec == 0 || b.tv_nsec == 0);
+}
+
 } // namespace
 
 bool CompareEntries(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
@@ -46,6 +71,10 @@ bool CompareEntries(const CEntryRef& original, const struct stat& a, const CEntr
         add("mode", Octal(a.st_mode) + " / " + Octal(b.st_mode));
     if (a.st_uid != b.st_uid || a.st_gid != b.st_gid)
         add("owner", Owner(a) + " / " + Owner(b));
+    if (!IsSameTime(a.st_mtim, b.st_mtim))
+        add("time", TimeText(a.st_mtim) + " / " + TimeText(b.st_mtim) + " UTC");
+    if ((S_ISCHR(a.st_mode) || S_ISBLK(a.st_mode)) && a.st_rdev != b.st_rdev)
+        add("device", Device(a) + " / " + Device(b));
     if (S_ISLNK(a.st_mode)) {
         int errorA = 0;
         int errorB = 0;

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "engine/AttributeCompare.h"
 #include "engine/ContentCompare.h"
 #include "engine/EntryCompare.h"
+#include "engine/HardLinkMatch.h"
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
 #include "platform/FileSystem.h"
@@ -85,19 +87,28 @@ private:
             return Add(errno == ENOENT ? "missing" : "unreadable", path, errno == ENOENT ? "" : std::strerror(errno));
         if (!CompareEntries(original, a, copy, b, path, m_differences))
             return;
-        if (S_ISREG(a.st_mode) && a.st_size == b.st_size)
-            CompareFiles(original, copy, path);
-        else if (S_ISDIR(a.st_mode))
+        // Files and folders are opened anyway: their attributes are read through the descriptors, the
+        // cheapest way.
+        if (S_ISREG(a.st_mode)) {
+            CompareFiles(original, a, copy, b, path);
+        } else if (S_ISDIR(a.st_mode)) {
             Enter(original, a, copy, b, path);
+        } else {
+            CompareAttributes(original, copy, path, m_differences);
+        }
     }
 
-    void CompareFiles(const CEntryRef& original, const CEntryRef& copy, const std::string& path)
+    void CompareFiles(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
+                      const std::string& path)
     {
+        m_hardLinks.Compare(a, b, path, m_differences);
         const CFd originalFile(OpenForReading(original));
         const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1);
         if (!originalFile.IsOpen() || !copyFile.IsOpen())
             return Add("unreadable", path, std::strerror(errno));
-        m_contents.Compare(originalFile.Get(), copyFile.Get(), path, m_differences);
+        CompareAttributes(CEntryRef::Open(originalFile.Get()), CEntryRef::Open(copyFile.Get()), path, m_differences);
+        if (a.st_size == b.st_size)
+            m_contents.Compare(originalFile.Get(), copyFile.Get(), path, m_differences);
     }
 
     void Enter(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
@@ -115,6 +126,8 @@ private:
             return Add("unreadable", path, std::strerror(error));
         if (const int error = OpenSorted(copy, b, &copyFolder, &copyNames); error != 0)
             return Add("unreadable", path, std::string("in the copy: ") + std::strerror(error));
+        CompareAttributes(CEntryRef::Open(originalFolder.Get()), CEntryRef::Open(copyFolder.Get()), path,
+                          m_differences);
         m_original.Push(std::move(originalFolder), a, std::move(originalNames));
         m_copy.Push(std::move(copyFolder), b, std::move(copyNames));
         m_folderLengths.push_back(m_strFolder.size());
@@ -139,6 +152,7 @@ private:
     std::string m_strFolder;                  // the folder walked, in the original, with a separator at its end
     std::vector<std::size_t> m_folderLengths; // the lengths of m_strFolder of the folders above
     CContentCompare m_contents;
+    CHardLinkMatch m_hardLinks;
     bool m_bLost = false;
 };
 

@@ -7,11 +7,12 @@
 
 #include "engine/Difference.h"
 
-// Compares a copy with its original entry by entry, in name order: kind, size, mode, owner, link targets and
-// every byte of every file (read in large blocks, leaving access times alone where allowed; nothing is
-// written). A link at either root is followed, as a run follows it; inside the trees links are compared as
-// links. Any depth is walked without recursion and with a few descriptors. progress is told of each file as
-// it is read, with the bytes read so far.
+// Compares a copy with its original entry by entry, in name order: everything a backup keeps (kind, size,
+// mode, owner, modification time, device numbers, link targets, extended attributes with the ACLs, the
+// hard links between the entries of the item) and every byte of every file, read in large blocks, leaving
+// access times alone where allowed; nothing is written. A link at either root is followed, as a run follows
+// it; inside the trees links are compared as links. Any depth is walked without recursion and with a few
+// descriptors. progress is told of each file as it is read, with the bytes read so far.
 std::vector<CDifference>
 CompareTrees(const std::string& original, const std::string& copy,
              const std::function<void(const std::string& path, std::uint64_t bytes)>& progress);

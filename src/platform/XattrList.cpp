@@ -1,13 +1,32 @@
 #include "platform/XattrList.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/types.h>
 #include <sys/xattr.h>
 
 namespace {
 
-// The kernel takes no longer list of names.
+// The kernel's limits: 64 KiB for a value and for the list of names.
 constexpr std::size_t kMostBytes = 64 * 1024;
+
+// The value of the attribute name of the entry open at fd, or at path; 0 or errno.
+int ReadValue(int fd, const char* path, const std::string& name, std::string* value)
+{
+    // Most values are short: one call reads them, a second one the rare long one.
+    value->resize(256);
+    for (;;) {
+        const ssize_t length = fd >= 0 ? ::fgetxattr(fd, name.c_str(), value->data(), value->size())
+                                       : ::lgetxattr(path, name.c_str(), value->data(), value->size());
+        if (length >= 0) {
+            value->resize(static_cast<std::size_t>(length));
+            return 0;
+        }
+        if (errno != ERANGE || value->size() >= kMostBytes)
+            return errno;
+        value->resize(kMostBytes);
+    }
+}
 
 } // namespace
 
@@ -33,4 +52,23 @@ int ListXattrNames(int fd, const char* path, std::vector<std::string>* names)
             return errno;
         buffer.resize(kMostBytes);
     }
+}
+
+int ReadXattrs(int fd, const char* path, std::vector<CXattr>* xattrs)
+{
+    std::vector<std::string> names;
+    if (const int error = ListXattrNames(fd, path, &names); error != 0)
+        return error == ENOTSUP ? 0 : error;
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) {
+        std::string value;
+        // One removed since it was listed is not there any more; one the process may not read is not its to see.
+        if (const int error = ReadValue(fd, path, name, &value); error != 0) {
+            if (error == ENODATA || error == EPERM || error == EACCES)
+                continue;
+            return error;
+        }
+        xattrs->push_back({std::move(name), std::move(value)});
+    }
+    return 0;
 }

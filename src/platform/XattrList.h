@@ -12,3 +12,13 @@ std::string EntryPathAt(int dirFd, const char* name);
 // The names of the attributes of the entry open at fd, or at path when fd is negative (a link there is not
 // followed). Returns 0 or errno.
 int ListXattrNames(int fd, const char* path, std::vector<std::string>* names);
+
+struct CXattr
+{
+    std::string strName;
+    std::string strValue;
+};
+
+// Every attribute that the process may read of the entry open at fd, or at path when fd is negative (a link
+// there is not followed), in name order; none where the file system keeps none. Returns 0 or errno.
+int ReadXattrs(int fd, const char* path, std::vector<CXattr>* xattrs);

@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +23,47 @@ namespace {
 
 // Every entry of the trees gets this time, to the nanosecond, so that trees made apart can be exact copies.
 constexpr timespec kTime = {1000000000, 500000000};
+
+void SetTime(const std::string& path, timespec time)
+{
+    const timespec times[2] = {time, time};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The value of an ACL as the kernel stores it in system.posix_acl_*: a version, then tag, permissions and id
+// of each entry, little-endian.
+struct CAclEntry
+{
+    std::uint16_t nTag;
+    std::uint16_t nPerm;
+    std::uint32_t nId = 0xFFFFFFFF;
+};
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+
+std::string AclValue(const std::vector<CAclEntry>& entries)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(2, 4);
+    for (const CAclEntry& entry : entries) {
+        put(entry.nTag, 2);
+        put(entry.nPerm, 2);
+        put(entry.nId, 4);
+    }
+    return bytes;
+}
+
+const std::vector<CAclEntry> kNotesAcl = {{kUserObj, 6},  {kUser, 4, 1}, {kUser, 4, 65534},
+                                          {kGroupObj, 4}, {kMask, 4},    {kOther, 4}};
+
+void SetXattr(const std::string& path, const char* name, const std::string& value)
+{
+    ASSERT_EQ(::lsetxattr(path.c_str(), name, value.data(), value.size(), 0), 0)
+        << name << ": " << std::strerror(errno);
+}
 
 // One line per difference, for readable failures.
 std::string Lines(const std::vector<CDifference>& differences)
@@ -43,6 +87,26 @@ protected:
     std::string Original(const std::string& name) const { return m_strOriginal + "/" + name; }
     std::string Copy(const std::string& name) const { return m_strCopy + "/" + name; }
 
+    // A tree with what a backup keeps beyond names and bytes: attributes, ACLs, hard links, a device.
+    void MakeOriginal()
+    {
+        m_dir.CreateFile("original/notes", "notes");
+        m_dir.CreateFile("original/plain", "plain");
+        m_dir.CreateFile("original/linked-a", "one file, two names");
+        ASSERT_EQ(::link(Original("linked-a").c_str(), Original("linked-b").c_str()), 0);
+        m_dir.CreateFile("original/twin-1", "two files alike");
+        m_dir.CreateFile("original/twin-2", "two files alike");
+        m_dir.CreateDir("original/shared");
+        SetXattr(Original("notes"), "user.note", "kept");
+        SetXattr(Original("notes"), "system.posix_acl_access", AclValue(kNotesAcl));
+        SetXattr(Original("shared"), "system.posix_acl_default",
+                 AclValue({{kUserObj, 7}, {kUser, 5, 65534}, {kGroupObj, 5}, {kMask, 5}, {kOther, 5}}));
+        m_bDevice = ::mknod(Original("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+        for (const char* name : {"notes", "plain", "linked-a", "twin-1", "twin-2", "shared", "device"})
+            SetTime(Original(name), kTime);
+        SetTime(m_strOriginal, kTime);
+    }
+
     // A fresh backup of the original.
     void MakeCopy()
     {
@@ -55,9 +119,98 @@ protected:
     CTempDir m_dir;
     const std::string m_strOriginal;
     const std::string m_strCopy;
+    bool m_bDevice = false;
 };
 
+// Makes the file at path a file of its own, alike in all but its identity.
+void SplitFromItsOtherNames(const std::string& path)
+{
+    struct stat st = {};
+    ::lstat(path.c_str(), &st);
+    const std::string content = ReadWholeFile(path);
+    ::unlink(path.c_str());
+    const CFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777));
+    ASSERT_EQ(::write(file.Get(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::fchmod(file.Get(), st.st_mode & 07777);
+}
+
 } // namespace
+
+TEST_F(TreeCompareTest, FindsEveryDifferenceABackupWouldHaveMendedAndNoneInAFreshCopy)
+{
+    MakeOriginal();
+    const struct
+    {
+        const char* name;
+        std::function<void()> fault;
+        std::vector<CDifference> expected;
+        bool bNeedsDevice = false;
+    } cases[] = {
+        {"a user attribute changed",
+         [&] { SetXattr(Copy("notes"), "user.note", "changed"); },
+         {{"attribute", Original("notes"), "user.note: changed"}}},
+        {"a user attribute removed",
+         [&] { ::lremovexattr(Copy("notes").c_str(), "user.note"); },
+         {{"attribute", Original("notes"), "user.note: only in the original"}}},
+        {"an attribute the original lacks",
+         [&] { SetXattr(Copy("plain"), "user.extra", "x"); },
+         {{"attribute", Original("plain"), "user.extra: only in the copy"}}},
+        {"an ACL entry removed",
+         [&] {
+             std::vector<CAclEntry> fewer = kNotesAcl;
+             fewer.erase(fewer.begin() + 1);
+             SetXattr(Copy("notes"), "system.posix_acl_access", AclValue(fewer));
+         },
+         {{"attribute", Original("notes"), "system.posix_acl_access: changed"}}},
+        {"a default ACL removed",
+         [&] { ::lremovexattr(Copy("shared").c_str(), "system.posix_acl_default"); },
+         {{"attribute", Original("shared"), "system.posix_acl_default: only in the original"}}},
+        {"the modification time alone changed",
+         [&] {
+             SetTime(Copy("plain"), {kTime.tv_sec + 5, kTime.tv_nsec});
+         },
+         {{"time", Original("plain"), "2001-09-09 01:46:40.500000000 / 2001-09-09 01:46:45.500000000 UTC"}}},
+        {"the modification time one nanosecond later",
+         [&] {
+             SetTime(Copy("shared"), {kTime.tv_sec, kTime.tv_nsec + 1});
+         },
+         {{"time", Original("shared"), "2001-09-09 01:46:40.500000000 / 2001-09-09 01:46:40.500000001 UTC"}}},
+        {"two names of one file became two files",
+         [&] {
+             KeepingTimes({m_strCopy, Copy("linked-b")}, [&] { SplitFromItsOtherNames(Copy("linked-b")); });
+         },
+         {{"hard link", Original("linked-b"), "one file with " + Original("linked-a") + " / a file of its own"}}},
+        {"two files became two names of one file",
+         [&] {
+             KeepingTimes({m_strCopy}, [&] {
+                 ::unlink(Copy("twin-2").c_str());
+                 ::link(Copy("twin-1").c_str(), Copy("twin-2").c_str());
+             });
+         },
+         {{"hard link", Original("twin-2"), "a file of its own / one file with " + Original("twin-1")}}},
+        {"a device's numbers changed",
+         [&] {
+             KeepingTimes({m_strCopy, Copy("device")}, [&] {
+                 ::unlink(Copy("device").c_str());
+                 ::mknod(Copy("device").c_str(), S_IFCHR | 0600, makedev(1, 5));
+                 ::chmod(Copy("device").c_str(), 0600);
+             });
+         },
+         {{"device", Original("device"), "1:3 / 1:5"}},
+         true},
+    };
+    if (!m_bDevice)
+        std::cout << "the device case is left out: making a device node needs root\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bNeedsDevice && !m_bDevice)
+            continue;
+        MakeCopy();
+        ASSERT_EQ(Lines(Compare(m_strOriginal, m_strCopy)), "") << "a fresh copy is whole";
+        c.fault();
+        EXPECT_EQ(Lines(Compare(m_strOriginal, m_strCopy)), Lines(c.expected));
+    }
+}
 
 TEST_F(TreeCompareTest, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn)
 {
