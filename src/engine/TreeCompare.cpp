@@ -85,6 +85,9 @@ private:
             return Add("unreadable", path, std::strerror(errno));
         if (::fstatat(copy.nDirFd, copy.pszName, &b, AT_SYMLINK_NOFOLLOW) != 0)
             return Add(errno == ENOENT ? "missing" : "unreadable", path, errno == ENOENT ? "" : std::strerror(errno));
+        // A bind mount can make an entry of the copy the original's own: compared with itself, it would pass.
+        if (IsSameEntry(a, b))
+            return Add("same", path, "the copy is the original itself");
         if (!CompareEntries(original, a, copy, b, path, m_differences))
             return;
         // Files and folders are opened anyway: their attributes are read through the descriptors, the
@@ -158,22 +161,34 @@ private:
 
 } // namespace
 
-std::vector<CDifference> CompareTrees(const std::string& original, const std::string& copy,
-                                      const std::function<void(const std::string& path, std::uint64_t bytes)>& progress)
+CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
+                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress)
 {
+    CTreeComparison result;
     const CRootEntry from = LookUpRoot(original);
     const CRootEntry to = LookUpRoot(copy);
-    if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink)
-        return {{"missing", original, "the original is not there"}};
-    if (to.kind == ERootKind::Missing || to.kind == ERootKind::BrokenLink)
-        return {{"missing", copy, "the copy is not there"}};
+    if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
+        result.differences.push_back({"missing", original, "the original is not there"});
+        return result;
+    }
+    if (to.kind == ERootKind::Missing || to.kind == ERootKind::BrokenLink) {
+        result.differences.push_back({"missing", copy, "the copy is not there"});
+        return result;
+    }
+    // Where each really is, links at the roots followed, as a run's refusal looks at it.
+    result.overlap = FindOverlap(from.strPath, to.strPath);
+    if (result.overlap != EOverlap::None)
+        return result;
     const CFd fromDir(OpenFolder(ParentFolder(from.strPath)));
     const CFd toDir(OpenFolder(ParentFolder(to.strPath)));
-    if (!fromDir.IsOpen() || !toDir.IsOpen())
-        return {{"unreadable", original, std::strerror(errno)}};
+    if (!fromDir.IsOpen() || !toDir.IsOpen()) {
+        result.differences.push_back({"unreadable", original, std::strerror(errno)});
+        return result;
+    }
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
     CTreeWalk walk(progress);
     walk.Compare(CEntryRef::Named(fromDir.Get(), fromName), CEntryRef::Named(toDir.Get(), toName), original);
-    return std::move(walk.m_differences);
+    result.differences = std::move(walk.m_differences);
+    return result;
 }

@@ -6,6 +6,15 @@
 #include <vector>
 
 #include "engine/Difference.h"
+#include "engine/ItemOverlap.h"
+
+struct CTreeComparison
+{
+    // Other than None when the copy is the original itself, lies inside it or holds it (a link or a bind
+    // mount can make it so): then nothing was compared, since a tree compared with itself looks whole.
+    EOverlap overlap = EOverlap::None;
+    std::vector<CDifference> differences;
+};
 
 // Compares a copy with its original entry by entry, in name order: everything a backup keeps (kind, size,
 // mode, owner, modification time, device numbers, link targets, extended attributes with the ACLs, the
@@ -13,6 +22,5 @@
 // access times alone where allowed; nothing is written. A link at either root is followed, as a run follows
 // it; inside the trees links are compared as links. Any depth is walked without recursion and with a few
 // descriptors. progress is told of each file as it is read, with the bytes read so far.
-std::vector<CDifference>
-CompareTrees(const std::string& original, const std::string& copy,
-             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress);
+CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
+                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress);

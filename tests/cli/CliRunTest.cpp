@@ -378,6 +378,31 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
     }
 }
 
+TEST_F(CliRunTest, VerifyRefusesACopyThatALinkMakesTheOriginal)
+{
+    m_files.CreateFile("Letters/a", "a");
+    m_files.CreateDir("save");
+    ASSERT_EQ(::symlink(m_files.Path("Letters").c_str(), m_files.Path("save/Letters").c_str()), 0);
+    ASSERT_EQ(::symlink(m_files.Path().c_str(), m_files.Path("alias").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::string copy;
+    } cases[] = {
+        {"the copy is a link to the original", m_files.Path("save/Letters")},
+        {"the copy's folder is a link to the original's", m_files.Path("alias/Letters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveItems({{m_files.Path("Letters"), c.copy}});
+        const CProgramResult result = Cli({"verify", "Docs"});
+        EXPECT_EQ(result.nExitCode, 1);
+        EXPECT_EQ(result.strOut, "1 copy not compared.\n");
+        EXPECT_EQ(result.strErr, "zephyrcask-cli: the copy " + c.copy + " is the original " + m_files.Path("Letters") +
+                                     " itself; it was not compared\n");
+    }
+}
+
 namespace {
 
 // The change lines of a printed plan, in path order (the walk lists them in the file system's order).

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -74,7 +75,12 @@ std::string Lines(const std::vector<CDifference>& differences)
     return lines;
 }
 
-std::vector<CDifference> Compare(const std::string& original, const std::string& copy)
+std::string Lines(const CTreeComparison& comparison)
+{
+    return Lines(comparison.differences);
+}
+
+CTreeComparison Compare(const std::string& original, const std::string& copy)
 {
     return CompareTrees(original, copy, [](const std::string&, std::uint64_t) {});
 }
@@ -208,8 +214,53 @@ TEST_F(TreeCompareTest, FindsEveryDifferenceABackupWouldHaveMendedAndNoneInAFres
         MakeCopy();
         ASSERT_EQ(Lines(Compare(m_strOriginal, m_strCopy)), "") << "a fresh copy is whole";
         c.fault();
-        EXPECT_EQ(Lines(Compare(m_strOriginal, m_strCopy)), Lines(c.expected));
+        const CTreeComparison found = Compare(m_strOriginal, m_strCopy);
+        EXPECT_EQ(found.overlap, EOverlap::None);
+        EXPECT_EQ(Lines(found), Lines(c.expected));
     }
+}
+
+TEST_F(TreeCompareTest, RefusesACopyThatIsTheOriginalOrLiesInsideOrAroundIt)
+{
+    m_dir.CreateFile("original/sub/file", "file");
+    ASSERT_EQ(::symlink(m_strOriginal.c_str(), m_dir.Path("link to the original").c_str()), 0);
+    ASSERT_EQ(::symlink(m_dir.Path().c_str(), m_dir.Path("link to its folder").c_str()), 0);
+    ASSERT_EQ(::symlink(Original("sub").c_str(), m_dir.Path("link into it").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::string copy;
+        EOverlap expected;
+    } cases[] = {
+        {"the copy is a link to the original", m_dir.Path("link to the original"), EOverlap::Same},
+        {"the copy's folder is a link to the original's", m_dir.Path("link to its folder/original"), EOverlap::Same},
+        {"the copy is a link into the original", m_dir.Path("link into it"), EOverlap::DestinationInsideSource},
+        {"the copy holds the original", m_dir.Path(), EOverlap::SourceInsideDestination},
+    };
+    for (const auto& c : cases) {
+        const CTreeComparison found = Compare(m_strOriginal, c.copy);
+        EXPECT_EQ(found.overlap, c.expected) << c.name;
+        EXPECT_EQ(Lines(found), "") << c.name;
+    }
+}
+
+TEST_F(TreeCompareTest, ABindMountOfTheOriginalIsRefusedAtTheRootAndFoundInsideTheCopy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "bind mounts need root";
+    m_dir.CreateFile("original/sub/file", "file");
+    MakeCopy();
+    const std::string mounted = m_dir.CreateDir("mounted");
+    if (::mount(m_strOriginal.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
+    const CTreeComparison atTheRoot = Compare(m_strOriginal, mounted);
+    ::umount2(mounted.c_str(), MNT_DETACH);
+    EXPECT_EQ(atTheRoot.overlap, EOverlap::Same);
+
+    ASSERT_EQ(::mount(Original("sub").c_str(), Copy("sub").c_str(), nullptr, MS_BIND, nullptr), 0);
+    const CTreeComparison inside = Compare(m_strOriginal, m_strCopy);
+    ::umount2(Copy("sub").c_str(), MNT_DETACH);
+    EXPECT_EQ(Lines(inside), Lines({{"same", Original("sub"), "the copy is the original itself"}}));
 }
 
 TEST_F(TreeCompareTest, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn)
@@ -283,10 +334,10 @@ TEST_F(TreeCompareTest, ADeepTreeIsWalkedToItsBottomWithFewDescriptorsAndNoRecur
         MakeDeepChain(m_strOriginal, c.depth);
         MakeDeepChain(m_strCopy, c.depth);
         const auto verdict = [&] {
-            if (!Compare(m_strOriginal, m_strCopy).empty())
+            if (!Compare(m_strOriginal, m_strCopy).differences.empty())
                 return 1;
             ChangeBottomOfDeepChain(m_strCopy);
-            const std::vector<CDifference> changed = Compare(m_strOriginal, m_strCopy);
+            const std::vector<CDifference> changed = Compare(m_strOriginal, m_strCopy).differences;
             const bool foundAtTheBottom = changed.size() == 1 && changed[0].strWhat == "content" &&
                                           changed[0].strPath.size() == m_strOriginal.size() + 2 * c.depth + 7;
             return foundAtTheBottom ? 0 : 2;
