@@ -11,6 +11,39 @@
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
 
+namespace {
+
+// Why a copy was not compared: a link or a bind mount makes it the original, or one lies in the other.
+std::string Refusal(EOverlap overlap, const std::string& original, const std::string& copy)
+{
+    switch (overlap) {
+    case EOverlap::Same:
+        return "the copy " + copy + " is the original " + original + " itself";
+    case EOverlap::DestinationInsideSource:
+        return "the copy " + copy + " lies inside the original " + original;
+    case EOverlap::SourceInsideDestination:
+    case EOverlap::None:
+        break;
+    }
+    return "the original " + original + " lies inside the copy " + copy;
+}
+
+// "The copy is whole." or what is not: "2 differences.", "1 copy not compared.", or both.
+std::string Summary(std::size_t differences, std::size_t refused)
+{
+    if (differences == 0 && refused == 0)
+        return "The copy is whole.";
+    std::string text;
+    if (differences != 0)
+        text = std::to_string(differences) + (differences == 1 ? " difference" : " differences");
+    if (refused != 0)
+        text += (text.empty() ? "" : "; ") + std::to_string(refused) + (refused == 1 ? " copy" : " copies") +
+                " not compared";
+    return text + ".";
+}
+
+} // namespace
+
 int VerifyCommand(CCliDatabase& data, const std::string& profile, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
@@ -29,26 +62,29 @@ int VerifyCommand(CCliDatabase& data, const std::string& profile, std::ostream& 
         return code;
 
     std::size_t differences = 0;
+    std::size_t refused = 0;
     std::uint64_t bytesBefore = 0;
     for (const CProfileItem& item : items) {
         CTerminalProgress progress(err);
         std::uint64_t bytes = 0;
-        const std::vector<CDifference> found =
+        const CTreeComparison found =
             CompareTrees(item.strFrom, item.strTo, [&](const std::string& path, std::uint64_t read) {
                 bytes = read;
                 progress.ShowBytes(bytesBefore + read, path);
             });
         bytesBefore += bytes;
-        for (const CDifference& difference : found) {
+        if (found.overlap != EOverlap::None) {
+            err << "zephyrcask-cli: " << Refusal(found.overlap, item.strFrom, item.strTo) << "; it was not compared\n";
+            ++refused;
+        }
+        for (const CDifference& difference : found.differences) {
             out << difference.strWhat << "  " << difference.strPath;
             if (!difference.strDetail.empty())
                 out << "  (" << difference.strDetail << ")";
             out << '\n';
         }
-        differences += found.size();
+        differences += found.differences.size();
     }
-    out << (differences == 0 ? std::string("The copy is whole.")
-                             : std::to_string(differences) + (differences == 1 ? " difference." : " differences."))
-        << '\n';
-    return differences == 0 ? kExitOk : kExitIncomplete;
+    out << Summary(differences, refused) << '\n';
+    return differences == 0 && refused == 0 ? kExitOk : kExitIncomplete;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/SystemCalls.h"
+#include "platform/XattrList.h"
 
 namespace {
 
@@ -20,28 +21,14 @@ public:
     explicit CAttributeAccess(const CEntryRef& entry) : m_entry(entry)
     {
         if (entry.IsNamed())
-            m_strPath = "/proc/self/fd/" + std::to_string(entry.nDirFd) + "/" + entry.pszName;
+            m_strPath = EntryPathAt(entry.nDirFd, entry.pszName);
     }
 
     // The names of its attributes; false with errno when they cannot be read.
     bool List(std::vector<std::string>* names) const
     {
-        std::string buffer(1024, '\0');
-        for (;;) {
-            const ssize_t length = m_entry.IsNamed() ? ::llistxattr(m_strPath.c_str(), buffer.data(), buffer.size())
-                                                     : ::flistxattr(m_entry.nFd, buffer.data(), buffer.size());
-            if (length >= 0) {
-                for (std::size_t start = 0; start < static_cast<std::size_t>(length);) {
-                    const std::size_t end = buffer.find('\0', start);
-                    names->push_back(buffer.substr(start, end - start));
-                    start = end + 1;
-                }
-                return true;
-            }
-            if (errno != ERANGE || buffer.size() >= (1u << 20))
-                return false;
-            buffer.resize(buffer.size() * 4);
-        }
+        errno = ListXattrNames(m_entry.IsNamed() ? -1 : m_entry.nFd, m_strPath.c_str(), names);
+        return errno == 0;
     }
     ssize_t Get(const std::string& name, char* value) const
     {

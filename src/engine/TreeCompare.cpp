@@ -1,108 +1,48 @@
 #include "engine/TreeCompare.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "engine/FileOperationError.h"
+#include "engine/AttributeCompare.h"
+#include "engine/ContentCompare.h"
+#include "engine/EntryCompare.h"
+#include "engine/HardLinkMatch.h"
 #include "platform/CFd.h"
+#include "platform/CFolderStack.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
-
-const char* KindOf(mode_t mode)
+// Opens a folder and reads its names in byte order. Returns 0 or errno.
+int OpenSorted(const CEntryRef& folder, const struct stat& st, CFd* fd, CNameList* names)
 {
-    if (S_ISDIR(mode))
-        return "folder";
-    if (S_ISREG(mode))
-        return "file";
-    if (S_ISLNK(mode))
-        return "link";
-    return "special file";
+    fd->Reset(OpenFolderAt(folder.nDirFd, folder.pszName));
+    if (!fd->IsOpen())
+        return errno;
+    int error = 0;
+    *names = ReadFolderNames(fd->Get(), static_cast<std::uint64_t>(st.st_size), &error);
+    names->Sort();
+    return error;
 }
 
-std::string Octal(mode_t mode)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
-}
-
-// Opens a file to read it without touching its access time where the process may.
-int OpenForReading(int dirFd, const char* name)
-{
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = ::openat(dirFd, name, flags | O_NOATIME);
-    return fd >= 0 || errno != EPERM ? fd : ::openat(dirFd, name, flags);
-}
-
-class CComparison
+// Both trees walked in step: a stack of the folders on the way down in each, and the entries of each
+// folder in name order, so that one pass over the two lists meets the entries missing from the copy, those
+// extra in it and those in both.
+class CTreeWalk
 {
 public:
-    CComparison(const std::function<void(const std::string&, std::uint64_t)>& progress) : m_progress(progress) {}
+    explicit CTreeWalk(const std::function<void(const std::string&, std::uint64_t)>& progress) : m_contents(progress) {}
 
-    // The entry originalName in originalDir against copyName in copyDir.
-    void CompareEntry(int originalDir, const std::string& originalName, int copyDir, const std::string& copyName,
-                      const std::string& path)
+    // Compares the two roots, and everything below them when they are folders.
+    void Compare(const CEntryRef& original, const CEntryRef& copy, const std::string& path)
     {
-        struct stat a = {};
-        struct stat b = {};
-        if (::fstatat(originalDir, originalName.c_str(), &a, AT_SYMLINK_NOFOLLOW) != 0) {
-            Add("unreadable", path, std::strerror(errno));
-            return;
-        }
-        if (::fstatat(copyDir, copyName.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0) {
-            Add("missing", path, "");
-            return;
-        }
-        CompareStats(a, b, path);
-        if ((a.st_mode & S_IFMT) != (b.st_mode & S_IFMT))
-            return;
-        if (S_ISLNK(a.st_mode)) {
-            int errorA = 0;
-            int errorB = 0;
-            const std::string targetA = ReadLinkAt(originalDir, originalName, &errorA);
-            const std::string targetB = ReadLinkAt(copyDir, copyName, &errorB);
-            if (targetA != targetB)
-                Add("link", path, targetA + " / " + targetB);
-        } else if (S_ISREG(a.st_mode) && a.st_size == b.st_size) {
-            CompareContents(originalDir, originalName, copyDir, copyName, path);
-        } else if (S_ISDIR(a.st_mode)) {
-            const CFd originalFolder(OpenFolderAt(originalDir, originalName));
-            const CFd copyFolder(OpenFolderAt(copyDir, copyName));
-            if (!originalFolder.IsOpen() || !copyFolder.IsOpen()) {
-                Add("unreadable", path, std::strerror(errno));
-                return;
-            }
-            CompareFolders(originalFolder.Get(), copyFolder.Get(), path);
-        }
-    }
-
-    void CompareFolders(int originalFd, int copyFd, const std::string& path)
-    {
-        int error = 0;
-        const std::vector<std::string> originalNames = ListFolderNames(originalFd, &error);
-        if (error != 0)
-            Add("unreadable", path, std::strerror(error));
-        std::vector<std::string> copyNames = ListFolderNames(copyFd, &error);
-        for (const std::string& name : originalNames)
-            CompareEntry(originalFd, name, copyFd, name, WithTrailingSeparator(path) + name);
-        std::sort(copyNames.begin(), copyNames.end());
-        std::vector<std::string> sortedOriginal = originalNames;
-        std::sort(sortedOriginal.begin(), sortedOriginal.end());
-        for (const std::string& name : copyNames) {
-            if (!std::binary_search(sortedOriginal.begin(), sortedOriginal.end(), name))
-                Add("extra", WithTrailingSeparator(path) + name, "");
-        }
+        CompareEntry(original, copy, path);
+        while (!m_original.IsEmpty() && !m_bLost)
+            Step();
     }
 
     std::vector<CDifference> m_differences;
@@ -113,96 +53,142 @@ private:
         m_differences.push_back({what, path, detail});
     }
 
-    void CompareStats(const struct stat& a, const struct stat& b, const std::string& path)
+    // Goes on with the next name of the deepest folder on either side.
+    void Step()
     {
-        if ((a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) {
-            Add("kind", path, std::string(KindOf(a.st_mode)) + " / " + KindOf(b.st_mode));
+        CFolderStack::CLevel& original = m_original.Top();
+        CFolderStack::CLevel& copy = m_copy.Top();
+        const bool originalLeft = original.nNext < original.names.size();
+        const bool copyLeft = copy.nNext < copy.names.size();
+        if (!originalLeft && !copyLeft)
+            return Leave();
+        const int order = !copyLeft       ? -1
+                          : !originalLeft ? 1
+                                          : original.names[original.nNext].compare(copy.names[copy.nNext]);
+        if (order < 0) {
+            Add("missing", m_strFolder + std::string(original.names[original.nNext++]), "");
+        } else if (order > 0) {
+            Add("extra", m_strFolder + std::string(copy.names[copy.nNext++]), "");
+        } else {
+            const std::string name(original.names[original.nNext++]);
+            ++copy.nNext;
+            CompareEntry(CEntryRef::Named(original.folder.Get(), name), CEntryRef::Named(copy.folder.Get(), name),
+                         m_strFolder + name);
+        }
+    }
+
+    void CompareEntry(const CEntryRef& original, const CEntryRef& copy, const std::string& path)
+    {
+        struct stat a = {};
+        struct stat b = {};
+        if (::fstatat(original.nDirFd, original.pszName, &a, AT_SYMLINK_NOFOLLOW) != 0)
+            return Add("unreadable", path, std::strerror(errno));
+        if (::fstatat(copy.nDirFd, copy.pszName, &b, AT_SYMLINK_NOFOLLOW) != 0)
+            return Add(errno == ENOENT ? "missing" : "unreadable", path, errno == ENOENT ? "" : std::strerror(errno));
+        // A bind mount can make an entry of the copy the original's own: compared with itself, it would pass.
+        if (IsSameEntry(a, b))
+            return Add("same", path, "the copy is the original itself");
+        if (!CompareEntries(original, a, copy, b, path, m_differences))
             return;
+        // Files and folders are opened anyway: their attributes are read through the descriptors, the
+        // cheapest way.
+        if (S_ISREG(a.st_mode)) {
+            CompareFiles(original, a, copy, b, path);
+        } else if (S_ISDIR(a.st_mode)) {
+            Enter(original, a, copy, b, path);
+        } else {
+            CompareAttributes(original, copy, path, m_differences);
         }
-        if (S_ISREG(a.st_mode) && a.st_size != b.st_size)
-            Add("size", path, std::to_string(a.st_size) + " / " + std::to_string(b.st_size));
-        if (!S_ISLNK(a.st_mode) && (a.st_mode & 07777) != (b.st_mode & 07777))
-            Add("mode", path, Octal(a.st_mode) + " / " + Octal(b.st_mode));
-        if (a.st_uid != b.st_uid || a.st_gid != b.st_gid)
-            Add("owner", path,
-                std::to_string(a.st_uid) + ":" + std::to_string(a.st_gid) + " / " + std::to_string(b.st_uid) + ":" +
-                    std::to_string(b.st_gid));
     }
 
-    void CompareContents(int originalDir, const std::string& originalName, int copyDir, const std::string& copyName,
-                         const std::string& path)
+    void CompareFiles(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
+                      const std::string& path)
     {
-        const CFd a(OpenForReading(originalDir, originalName.c_str()));
-        const CFd b(OpenForReading(copyDir, copyName.c_str()));
-        if (!a.IsOpen() || !b.IsOpen()) {
-            Add("unreadable", path, std::strerror(errno));
-            return;
-        }
-        for (std::uint64_t offset = 0;;) {
-            const ssize_t gotA = ReadFull(a.Get(), m_bufferA.get());
-            const ssize_t gotB = ReadFull(b.Get(), m_bufferB.get());
-            if (gotA < 0 || gotB < 0) {
-                Add("unreadable", path, std::strerror(errno));
-                return;
-            }
-            if (gotA != gotB || std::memcmp(m_bufferA.get(), m_bufferB.get(), static_cast<std::size_t>(gotA)) != 0) {
-                Add("content", path, "differs in the block at byte " + std::to_string(offset));
-                return;
-            }
-            m_nBytes += static_cast<std::uint64_t>(gotA);
-            m_progress(path, m_nBytes);
-            if (gotA == 0)
-                return;
-            offset += static_cast<std::uint64_t>(gotA);
-        }
+        m_hardLinks.Compare(a, b, path, m_differences);
+        const CFd originalFile(OpenForReading(original));
+        const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1);
+        if (!originalFile.IsOpen() || !copyFile.IsOpen())
+            return Add("unreadable", path, std::strerror(errno));
+        CompareAttributes(CEntryRef::Open(originalFile.Get()), CEntryRef::Open(copyFile.Get()), path, m_differences);
+        if (a.st_size == b.st_size)
+            m_contents.Compare(originalFile.Get(), copyFile.Get(), path, m_differences);
     }
 
-    // Reads a whole block, or what is left of the file; -1 on an error.
-    static ssize_t ReadFull(int fd, char* buffer)
+    void Enter(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
+               const std::string& path)
     {
-        std::size_t got = 0;
-        while (got < kBlock) {
-            const ssize_t n = ::read(fd, buffer + got, kBlock - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return -1;
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        return static_cast<ssize_t>(got);
+        // A folder already on the way down, on either side, would be walked round in a circle (a bind mount of
+        // a folder above it) or compared with the other tree's own folder.
+        if (m_original.Holds(a) || m_copy.Holds(a) || m_original.Holds(b) || m_copy.Holds(b))
+            return Add("unreadable", path, "it leads back into a folder above it");
+        CFd originalFolder;
+        CFd copyFolder;
+        CNameList originalNames;
+        CNameList copyNames;
+        if (const int error = OpenSorted(original, a, &originalFolder, &originalNames); error != 0)
+            return Add("unreadable", path, std::strerror(error));
+        if (const int error = OpenSorted(copy, b, &copyFolder, &copyNames); error != 0)
+            return Add("unreadable", path, std::string("in the copy: ") + std::strerror(error));
+        CompareAttributes(CEntryRef::Open(originalFolder.Get()), CEntryRef::Open(copyFolder.Get()), path,
+                          m_differences);
+        m_original.Push(std::move(originalFolder), a, std::move(originalNames));
+        m_copy.Push(std::move(copyFolder), b, std::move(copyNames));
+        m_folderLengths.push_back(m_strFolder.size());
+        m_strFolder = WithTrailingSeparator(path);
     }
 
-    const std::function<void(const std::string&, std::uint64_t)>& m_progress;
-    std::unique_ptr<char[]> m_bufferA{new char[kBlock]};
-    std::unique_ptr<char[]> m_bufferB{new char[kBlock]};
-    std::uint64_t m_nBytes = 0;
+    void Leave()
+    {
+        const int originalError = m_original.Pop();
+        const int copyError = m_copy.Pop();
+        m_strFolder.resize(m_folderLengths.back());
+        m_folderLengths.pop_back();
+        if (originalError != 0 || copyError != 0) {
+            // The folder above was moved or removed meanwhile: the rest of it cannot be found again.
+            Add("unreadable", m_strFolder, std::strerror(originalError != 0 ? originalError : copyError));
+            m_bLost = true;
+        }
+    }
+
+    CFolderStack m_original;
+    CFolderStack m_copy;
+    std::string m_strFolder;                  // the folder walked, in the original, with a separator at its end
+    std::vector<std::size_t> m_folderLengths; // the lengths of m_strFolder of the folders above
+    CContentCompare m_contents;
+    CHardLinkMatch m_hardLinks;
+    bool m_bLost = false;
 };
 
 } // namespace
 
-std::vector<CDifference> CompareTrees(const std::string& original, const std::string& copy,
-                                      const std::function<void(const std::string& path, std::uint64_t bytes)>& progress)
+CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
+                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress)
 {
-    CComparison comparison(progress);
+    CTreeComparison result;
     const CRootEntry from = LookUpRoot(original);
     const CRootEntry to = LookUpRoot(copy);
     if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
-        comparison.m_differences.push_back({"missing", original, "the original is not there"});
-        return comparison.m_differences;
+        result.differences.push_back({"missing", original, "the original is not there"});
+        return result;
     }
     if (to.kind == ERootKind::Missing || to.kind == ERootKind::BrokenLink) {
-        comparison.m_differences.push_back({"missing", copy, "the copy is not there"});
-        return comparison.m_differences;
+        result.differences.push_back({"missing", copy, "the copy is not there"});
+        return result;
     }
+    // Where each really is, links at the roots followed, as a run's refusal looks at it.
+    result.overlap = FindOverlap(from.strPath, to.strPath);
+    if (result.overlap != EOverlap::None)
+        return result;
     const CFd fromDir(OpenFolder(ParentFolder(from.strPath)));
     const CFd toDir(OpenFolder(ParentFolder(to.strPath)));
     if (!fromDir.IsOpen() || !toDir.IsOpen()) {
-        comparison.m_differences.push_back({"unreadable", original, std::strerror(errno)});
-        return comparison.m_differences;
+        result.differences.push_back({"unreadable", original, std::strerror(errno)});
+        return result;
     }
-    comparison.CompareEntry(fromDir.Get(), std::string(LastPathComponent(from.strPath)), toDir.Get(),
-                            std::string(LastPathComponent(to.strPath)), original);
-    return comparison.m_differences;
+    const std::string fromName(LastPathComponent(from.strPath));
+    const std::string toName(LastPathComponent(to.strPath));
+    CTreeWalk walk(progress);
+    walk.Compare(CEntryRef::Named(fromDir.Get(), fromName), CEntryRef::Named(toDir.Get(), toName), original);
+    result.differences = std::move(walk.m_differences);
+    return result;
 }

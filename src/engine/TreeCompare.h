@@ -5,20 +5,22 @@
 #include <string>
 #include <vector>
 
-// One way an entry of a copy differs from its original.
-struct CDifference
-{
-    std::string strWhat; // "missing", "extra", "kind", "size", "mode", "owner", "link", "content", "unreadable"
-    std::string strPath; // the entry in the original (for "extra", where it would be in the original)
-    std::string strDetail;
+#include "engine/Difference.h"
+#include "engine/ItemOverlap.h"
 
-    bool operator==(const CDifference&) const = default;
+struct CTreeComparison
+{
+    // Other than None when the copy is the original itself, lies inside it or holds it (a link or a bind
+    // mount can make it so): then nothing was compared, since a tree compared with itself looks whole.
+    EOverlap overlap = EOverlap::None;
+    std::vector<CDifference> differences;
 };
 
-// Compares a copy with its original entry by entry: kind, size, mode, owner, link targets and every
-// byte of every file (read in large blocks, leaving access times alone where allowed; nothing is
-// written). A link at either root is followed, as a run follows it; inside the trees links are compared
-// as links. progress is told of each file as it is read, with the bytes read so far.
-std::vector<CDifference>
-CompareTrees(const std::string& original, const std::string& copy,
-             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress);
+// Compares a copy with its original entry by entry, in name order: everything a backup keeps (kind, size,
+// mode, owner, modification time, device numbers, link targets, extended attributes with the ACLs, the
+// hard links between the entries of the item) and every byte of every file, read in large blocks, leaving
+// access times alone where allowed; nothing is written. A link at either root is followed, as a run follows
+// it; inside the trees links are compared as links. Any depth is walked without recursion and with a few
+// descriptors. progress is told of each file as it is read, with the bytes read so far.
+CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
+                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress);

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include "support/Bytes.h"
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
+#include "support/TimesKept.h"
 #include "support/TreeListing.h"
 
 namespace {
@@ -314,6 +318,7 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
     m_files.CreateFile("Letters/short", "short text");
     m_files.CreateFile("Letters/private", "mode");
     m_files.CreateFile("Letters/sub/deep", "deep");
+    m_files.CreateFile("Letters/dated", "dated", 1000000000);
     m_files.CreateFile("note.txt", "note");
     SaveItems({{m_files.Path("Letters"), m_files.Path("save/Letters")},
                {m_files.Path("note.txt"), m_files.Path("save/note.txt")}});
@@ -323,6 +328,7 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
     EXPECT_EQ(fresh.strOut, "The copy is whole.\n");
 
     const std::string copy = m_files.Path("save/Letters/");
+    // Each damage keeps the times it would change, so that only it shows.
     const struct
     {
         const char* name;
@@ -333,16 +339,26 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
          [&] {
              std::string flipped = large;
              flipped[large.size() / 2] ^= 0x20;
-             m_files.CreateFile("save/Letters/large", flipped);
+             KeepingTimes({copy + "large"}, [&] { m_files.CreateFile("save/Letters/large", flipped); });
          },
          "content  " + m_files.Path("Letters/large") + "  (differs in the block at byte 1048576)"},
-        {"a truncated file", [&] { ASSERT_EQ(::truncate((copy + "short").c_str(), 5), 0); },
+        {"a truncated file",
+         [&] { KeepingTimes({copy + "short"}, [&] { ASSERT_EQ(::truncate((copy + "short").c_str(), 5), 0); }); },
          "size  " + m_files.Path("Letters/short") + "  (10 / 5)"},
         {"a changed mode", [&] { ASSERT_EQ(::chmod((copy + "private").c_str(), 0600), 0); },
          "mode  " + m_files.Path("Letters/private") + "  (0644 / 0600)"},
-        {"a missing file", [&] { ASSERT_EQ(::unlink((copy + "sub/deep").c_str()), 0); },
+        {"a changed modification time",
+         [&] {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000005, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (copy + "dated").c_str(), times, 0), 0);
+         },
+         "time  " + m_files.Path("Letters/dated") +
+             "  (2001-09-09 01:46:40.000000000 / 2001-09-09 01:46:45.000000000 UTC)"},
+        {"a missing file",
+         [&] { KeepingTimes({copy + "sub"}, [&] { ASSERT_EQ(::unlink((copy + "sub/deep").c_str()), 0); }); },
          "missing  " + m_files.Path("Letters/sub/deep")},
-        {"a file the original does not have", [&] { m_files.CreateFile("save/Letters/stray", "x"); },
+        {"a file the original does not have",
+         [&] { KeepingTimes({copy}, [&] { m_files.CreateFile("save/Letters/stray", "x"); }); },
          "extra  " + m_files.Path("Letters/stray")},
         {"a missing copy of a file item", [&] { ASSERT_EQ(::unlink(m_files.Path("save/note.txt").c_str()), 0); },
          "missing  " + m_files.Path("save/note.txt") + "  (the copy is not there)"},
@@ -350,6 +366,8 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ::chmod(m_files.Path("Letters/private").c_str(), 0644);
+        // A backup passes over a file of the same size and time: each case starts from a fresh copy.
+        std::filesystem::remove_all(m_files.Path("save"));
         ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
         c.damage();
         const std::string before = ListTree(m_files.Path("save"));
@@ -357,6 +375,31 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
         EXPECT_EQ(result.nExitCode, 1);
         EXPECT_EQ(result.strOut, c.line + "\n1 difference.\n");
         EXPECT_EQ(ListTree(m_files.Path("save")), before) << "verify writes nothing";
+    }
+}
+
+TEST_F(CliRunTest, VerifyRefusesACopyThatALinkMakesTheOriginal)
+{
+    m_files.CreateFile("Letters/a", "a");
+    m_files.CreateDir("save");
+    ASSERT_EQ(::symlink(m_files.Path("Letters").c_str(), m_files.Path("save/Letters").c_str()), 0);
+    ASSERT_EQ(::symlink(m_files.Path().c_str(), m_files.Path("alias").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::string copy;
+    } cases[] = {
+        {"the copy is a link to the original", m_files.Path("save/Letters")},
+        {"the copy's folder is a link to the original's", m_files.Path("alias/Letters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveItems({{m_files.Path("Letters"), c.copy}});
+        const CProgramResult result = Cli({"verify", "Docs"});
+        EXPECT_EQ(result.nExitCode, 1);
+        EXPECT_EQ(result.strOut, "1 copy not compared.\n");
+        EXPECT_EQ(result.strErr, "zephyrcask-cli: the copy " + c.copy + " is the original " + m_files.Path("Letters") +
+                                     " itself; it was not compared\n");
     }
 }
 

@@ -1,0 +1,64 @@
+#include "engine/ContentCompare.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20;
+
+// Reads a whole block, or what is left of the file; -1 on an error.
+ssize_t ReadBlock(int fd, char* buffer)
+{
+    std::size_t got = 0;
+    while (got < kBlock) {
+        const ssize_t n = ::read(fd, buffer + got, kBlock - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+} // namespace
+
+int OpenForReading(const CEntryRef& file)
+{
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::openat(file.nDirFd, file.pszName, flags | O_NOATIME);
+    return fd >= 0 || errno != EPERM ? fd : ::openat(file.nDirFd, file.pszName, flags);
+}
+
+CContentCompare::CContentCompare(const std::function<void(const std::string&, std::uint64_t)>& progress)
+    : m_progress(progress), m_pOriginalBlock(new char[kBlock]), m_pCopyBlock(new char[kBlock])
+{
+}
+
+void CContentCompare::Compare(int originalFd, int copyFd, const std::string& path,
+                              std::vector<CDifference>& differences)
+{
+    for (std::uint64_t offset = 0;;) {
+        const ssize_t gotA = ReadBlock(originalFd, m_pOriginalBlock.get());
+        const ssize_t gotB = gotA < 0 ? -1 : ReadBlock(copyFd, m_pCopyBlock.get());
+        if (gotA < 0 || gotB < 0) {
+            differences.push_back({"unreadable", path, std::strerror(errno)});
+            return;
+        }
+        if (gotA != gotB ||
+            std::memcmp(m_pOriginalBlock.get(), m_pCopyBlock.get(), static_cast<std::size_t>(gotA)) != 0) {
+            differences.push_back({"content", path, "differs in the block at byte " + std::to_string(offset)});
+            return;
+        }
+        m_nBytes += static_cast<std::uint64_t>(gotA);
+        m_progress(path, m_nBytes);
+        if (gotA == 0)
+            return;
+        offset += static_cast<std::uint64_t>(gotA);
+    }
+}

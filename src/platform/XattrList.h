@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Reading an entry's extended attributes, never through a link at its name.
+
+// A path that reaches the entry name in dirFd through the descriptor, so that the folder's own path, which
+// may be longer than the kernel takes, is not needed. The l*xattr calls do not follow a link there.
+std::string EntryPathAt(int dirFd, const char* name);
+
+// The names of the attributes of the entry open at fd, or at path when fd is negative (a link there is not
+// followed). Returns 0 or errno.
+int ListXattrNames(int fd, const char* path, std::vector<std::string>* names);
+
+struct CXattr
+{
+    std::string strName;
+    std::string strValue;
+};
+
+// Every attribute that the process may read of the entry open at fd, or at path when fd is negative (a link
+// there is not followed), in name order; none where the file system keeps none. Returns 0 or errno.
+int ReadXattrs(int fd, const char* path, std::vector<CXattr>* xattrs);
