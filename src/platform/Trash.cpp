@@ -1,7 +1,6 @@
 #include "platform/Trash.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,31 +8,14 @@
 
 #include "platform/CClock.h"
 #include "platform/CFd.h"
+#include "platform/DiskUse.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "platform/SystemCalls.h"
+#include "platform/TrashInfo.h"
 
 namespace {
-
-// Percent-encodes a path as the info file and the size cache hold it (RFC 2396), '/' kept.
-std::string Escaped(const std::string& path)
-{
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string escaped;
-    for (const unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            escaped += static_cast<char>(c);
-        } else {
-            escaped += '%';
-            escaped += kHex[c >> 4];
-            escaped += kHex[c & 15];
-        }
-    }
-    return escaped;
-}
 
 // The folder at the top of the volume path is on: the highest folder above it on the same device.
 std::string TopOfVolume(const std::string& path, dev_t device)
@@ -95,28 +77,11 @@ std::string TrashFor(const std::string& path, dev_t device, const std::string& h
     return MakeTrash(own) && IsFolderOnDevice(own, device) ? own : std::string();
 }
 
-// Bytes below a folder, for the size cache.
-std::uint64_t SizeOfTree(int dirFd, const std::string& name)
-{
-    const CFd folder(OpenFolderAt(dirFd, name));
-    if (!folder.IsOpen())
-        return 0;
-    std::uint64_t bytes = 0;
-    int error = 0;
-    for (const std::string& child : ListFolderNames(folder.Get(), &error)) {
-        struct stat st = {};
-        if (::fstatat(folder.Get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        bytes += S_ISDIR(st.st_mode) ? SizeOfTree(folder.Get(), child) : static_cast<std::uint64_t>(st.st_size);
-    }
-    return bytes;
-}
-
 // Creates info/NAME.trashinfo under the first free name: the info file claims the name.
 int ClaimName(const std::string& trash, const std::string& wanted, const std::string& info, std::string* name)
 {
     for (int n = 1; n < 10000; ++n) {
-        *name = n == 1 ? wanted : wanted + "." + std::to_string(n);
+        *name = TrashEntryName(wanted, static_cast<std::uint64_t>(n));
         const std::string infoPath = trash + "/info/" + *name + ".trashinfo";
         CFd fd(::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd.IsOpen()) {
@@ -180,11 +145,7 @@ CTrashed MoveToTrashAt(int dirFd, const std::string& name, const std::string& pa
     std::string original = path;
     if (!pathBase.empty() && pathBase != "/")
         original = path.substr(pathBase.size() + 1);
-    const CLocalTime now = clock.Now();
-    char date[32];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", now.nYear, now.nMonth, now.nDay, now.nHour,
-                  now.nMinute, now.nSecond);
-    const std::string info = "[Trash Info]\nPath=" + Escaped(original) + "\nDeletionDate=" + date + "\n";
+    const std::string info = TrashInfoText(original, clock.Now());
     if (const int error =
             ClaimName(trashed.strTrashFolder, std::string(LastPathComponent(path)), info, &trashed.strName);
         error != 0) {
@@ -192,7 +153,7 @@ CTrashed MoveToTrashAt(int dirFd, const std::string& name, const std::string& pa
         return trashed;
     }
     const std::string infoPath = trashed.strTrashFolder + "/info/" + trashed.strName + ".trashinfo";
-    const std::uint64_t folderBytes = S_ISDIR(entry.st_mode) ? SizeOfTree(dirFd, name) : 0;
+    const std::uint64_t folderBytes = S_ISDIR(entry.st_mode) ? DiskUseAt(dirFd, name) : 0;
     const std::string inTrash = trashed.strTrashFolder + "/files/" + trashed.strName;
     if (CallRenameAt(dirFd, name.c_str(), AT_FDCWD, inTrash.c_str(), 0) != 0) {
         trashed.nError = errno;
@@ -204,9 +165,7 @@ CTrashed MoveToTrashAt(int dirFd, const std::string& name, const std::string& pa
     if (S_ISDIR(entry.st_mode)) {
         struct stat infoStat = {};
         ::stat(infoPath.c_str(), &infoStat);
-        const std::string line = std::to_string(folderBytes) + " " +
-                                 std::to_string(static_cast<long long>(infoStat.st_mtim.tv_sec)) + " " +
-                                 Escaped(trashed.strName) + "\n";
+        const std::string line = DirectorySizesLine(folderBytes, infoStat.st_mtim.tv_sec, trashed.strName);
         const CFd cache(::open((trashed.strTrashFolder + "/directorysizes").c_str(),
                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (cache.IsOpen())
