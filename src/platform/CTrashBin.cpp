@@ -63,7 +63,8 @@ CTrashed CTrashBin::MoveAt(int dirFd, const std::string& name, const std::string
     CTrashed trashed;
     const std::string wanted(LastPathComponent(originalPath));
     std::uint64_t mountId = 0;
-    trashed.nError = wanted.empty() ? EINVAL : MountIdAt(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, &mountId);
+    mode_t type = 0;
+    trashed.nError = wanted.empty() ? EINVAL : MountIdAt(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, &mountId, &type);
     if (trashed.nError != 0)
         return trashed;
     CTrashFolder* folder = FolderOn(mountId);
@@ -72,8 +73,8 @@ CTrashed CTrashBin::MoveAt(int dirFd, const std::string& name, const std::string
         return trashed;
     }
     trashed.strTrashFolder = folder->Path();
-    trashed.nError = folder->Move(dirFd, name, wanted, TrashInfoText(folder->PathInInfo(originalPath), m_clock.Now()),
-                                  &trashed.strName);
+    trashed.nError = folder->Move(dirFd, name, S_ISDIR(type), wanted,
+                                  TrashInfoText(folder->PathInInfo(originalPath), m_clock.Now()), &trashed.strName);
     return trashed;
 }
 

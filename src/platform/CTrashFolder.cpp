@@ -16,7 +16,10 @@
 // over and no session can tell from someone else's.
 //
 // Nothing is synced entry by entry: the order above protects against a kill, and a power cut is covered
-// once per batch (syncfs of the trash's file system, every few hundred entries and at Flush).
+// once per batch (a syncfs of the trash's file system, which also writes the info files' text) and at
+// Flush. A batch is a few hundred entries and at least a second: on a disk a sync costs milliseconds
+// and writing an info file's block (which rm -r never does) costs what removing a file does, so a sync
+// every few hundred entries would cost more than the rest of the trashing.
 #include "platform/CTrashFolder.h"
 
 #include <algorithm>
@@ -36,8 +39,9 @@
 
 namespace {
 
-// Entries moved between two syncs of the trash.
-constexpr int kBatch = 256;
+// A batch, ended by a sync of the trash: at least this many entries over at least this long.
+constexpr int kBatchEntries = 256;
+constexpr std::chrono::seconds kBatchSpan{1};
 // Names tried for one entry, further and further apart, before the trash counts as full.
 constexpr int kMostAttempts = 48;
 
@@ -127,30 +131,27 @@ bool CTrashFolder::IsGuarded(const struct stat& st) const
            m_place.guarded.end();
 }
 
-int CTrashFolder::Move(int dirFd, const std::string& name, const std::string& wanted, const std::string& info,
-                       std::string* trashName)
+int CTrashFolder::Move(int dirFd, const std::string& name, bool isFolder, const std::string& wanted,
+                       const std::string& info, std::string* trashName)
 {
     const std::string temp = m_temps.Next();
-    struct stat written = {};
-    if (const int error = WriteTemp(temp, info, &written); error != 0)
+    if (const int error = WriteTemp(temp, info); error != 0)
         return error;
     bool removeTemp = true;
     const int error = PutInTrash(dirFd, name, wanted, temp, trashName, &removeTemp);
     if (removeTemp && CallUnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
         m_temps.LeftOneBehind();
     if (error == 0)
-        Moved(*trashName, written.st_mtim.tv_sec);
+        Moved(*trashName, isFolder);
     return error;
 }
 
-int CTrashFolder::WriteTemp(const std::string& temp, const std::string& info, struct stat* written)
+int CTrashFolder::WriteTemp(const std::string& temp, const std::string& info)
 {
     CFd fd(CallOpenAt(m_info.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.IsOpen())
         return errno;
     int error = WriteAll(fd.Get(), info);
-    if (error == 0 && ::fstat(fd.Get(), written) != 0)
-        error = errno;
     if (const int closed = fd.Close(); error == 0)
         error = closed;
     if (error != 0 && CallUnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
@@ -244,17 +245,20 @@ void CTrashFolder::Remember(const std::string& wanted, std::uint64_t attempt)
     next = std::max(next, attempt + 1);
 }
 
-void CTrashFolder::Moved(const std::string& trashName, std::int64_t infoTime)
+void CTrashFolder::Moved(const std::string& trashName, bool isFolder)
 {
-    struct stat st = {};
+    struct stat info = {};
     std::string line;
-    if (::fstatat(m_files.Get(), trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-        line = DirectorySizesLine(DiskUseAt(m_files.Get(), trashName), infoTime, trashName);
+    if (isFolder && ::fstatat(m_info.Get(), (trashName + kTrashInfoSuffix).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        line = DirectorySizesLine(DiskUseAt(m_files.Get(), trashName), info.st_mtim.tv_sec, trashName);
+    const auto now = std::chrono::steady_clock::now();
     bool batchDone = false;
     {
         const std::lock_guard lock(m_lock);
         m_strSizeLines += line;
-        batchDone = ++m_nUnflushed >= kBatch;
+        if (m_nUnflushed++ == 0)
+            m_batchStart = now;
+        batchDone = m_nUnflushed >= kBatchEntries && now - m_batchStart >= kBatchSpan;
     }
     if (batchDone)
         Flush();

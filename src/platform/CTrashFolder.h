@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -30,10 +31,11 @@ public:
     // Whether st is this trash folder, or the shared folder it lies in.
     bool IsGuarded(const struct stat& st) const;
 
-    // Moves the entry name in the folder dirFd into files/ under wanted, or under the first free name
-    // made from it, with info as its info file's content. Returns 0 with *trashName set, or the errno of
-    // a failure that left the entry in its place.
-    int Move(int dirFd, const std::string& name, const std::string& wanted, const std::string& info,
+    // Moves the entry name in the folder dirFd (isFolder: a folder, whose disk use goes into the size
+    // cache) into files/ under wanted, or under the first free name made from it, with info as its info
+    // file's content. Returns 0 with *trashName set, or the errno of a failure that left the entry in its
+    // place.
+    int Move(int dirFd, const std::string& name, bool isFolder, const std::string& wanted, const std::string& info,
              std::string* trashName);
     // Finishes what sessions killed midway left in this trash: see the top of CTrashFolder.cpp.
     void Repair();
@@ -42,14 +44,14 @@ public:
     int Flush();
 
 private:
-    int WriteTemp(const std::string& temp, const std::string& info, struct stat* written);
+    int WriteTemp(const std::string& temp, const std::string& info);
     int PutInTrash(int dirFd, const std::string& name, const std::string& wanted, const std::string& temp,
                    std::string* trashName, bool* removeTemp);
     int Claim(const std::string& temp, const std::string& infoName, bool* removeTemp);
     int Unclaim(const std::string& temp, const std::string& infoName, bool* removeTemp);
     std::uint64_t FirstAttempt(const std::string& wanted);
     void Remember(const std::string& wanted, std::uint64_t attempt);
-    void Moved(const std::string& trashName, std::int64_t infoTime);
+    void Moved(const std::string& trashName, bool isFolder);
     void RemoveOrphansOf(const std::set<ino_t>& claimedBy);
     void WriteSizes(const std::string& lines);
 
@@ -62,6 +64,7 @@ private:
     std::mutex m_lock;
     std::map<std::string, std::uint64_t> m_nextAttempt; // GUARDED_BY(m_lock): names that were taken before
     std::string m_strSizeLines;                         // GUARDED_BY(m_lock)
-    int m_nUnflushed = 0;                               // GUARDED_BY(m_lock): entries moved since the last batch
+    int m_nUnflushed = 0;                               // GUARDED_BY(m_lock): entries moved in this batch
+    std::chrono::steady_clock::time_point m_batchStart; // GUARDED_BY(m_lock): when its first entry moved
     std::mutex m_flushLock;                             // one size cache rewrite at a time
 };

@@ -51,13 +51,15 @@ std::string MountPointOf(std::uint64_t id)
     return {};
 }
 
-int MountIdAt(int dirFd, const char* name, int flags, std::uint64_t* id)
+int MountIdAt(int dirFd, const char* name, int flags, std::uint64_t* id, mode_t* mode)
 {
     struct statx st = {};
-    if (::statx(dirFd, name, flags, STATX_MNT_ID, &st) != 0)
+    if (::statx(dirFd, name, flags, STATX_MNT_ID | STATX_TYPE, &st) != 0)
         return errno;
     if ((st.stx_mask & STATX_MNT_ID) == 0)
         return ENOSYS;
     *id = st.stx_mnt_id;
+    if (mode != nullptr)
+        *mode = st.stx_mode & S_IFMT;
     return 0;
 }

@@ -54,7 +54,9 @@ std::string TrashInfoText(const std::string& path, const CLocalTime& deleted)
 
 std::string TrashEntryName(const std::string& name, std::uint64_t attempt)
 {
-    const std::string suffix = attempt > 1 ? "." + std::to_string(attempt) : std::string();
+    std::string suffix; // appended to, since GCC 12 warns wrongly of "." + string in optimised builds
+    if (attempt > 1)
+        suffix.append(".").append(std::to_string(attempt));
     if (name.size() + suffix.size() <= kLongestEntryName)
         return name + suffix;
     return Shortened(name, kLongestEntryName - suffix.size()) + suffix;
