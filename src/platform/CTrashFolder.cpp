@@ -17,9 +17,8 @@
 //
 // Nothing is synced entry by entry: the order above protects against a kill, and a power cut is covered
 // once per batch (a syncfs of the trash's file system, which also writes the info files' text) and at
-// Flush. A batch is a few hundred entries and at least a second: on a disk a sync costs milliseconds
-// and writing an info file's block (which rm -r never does) costs what removing a file does, so a sync
-// every few hundred entries would cost more than the rest of the trashing.
+// Flush. A batch is a few hundred entries and at least a second: on a disk one sync costs more than
+// trashing a few hundred entries does.
 #include "platform/CTrashFolder.h"
 
 #include <algorithm>

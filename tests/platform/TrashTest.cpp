@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -112,20 +113,13 @@ private:
     std::string m_strWhyNot;
 };
 
-// What is at path, to tell whether it changed: a file's bytes, a link's target, a folder's whole tree.
+// What is at path, to tell whether it changed: a file's bytes or a folder's whole tree.
 std::string Snapshot(const std::string& path)
 {
     struct stat st = {};
     if (::lstat(path.c_str(), &st) != 0)
         return "missing";
-    if (S_ISDIR(st.st_mode))
-        return "folder\n" + ListTree(path);
-    if (S_ISLNK(st.st_mode)) {
-        char target[4096] = {};
-        return "link to " +
-               std::string(target, static_cast<std::size_t>(::readlink(path.c_str(), target, sizeof target)));
-    }
-    return "file " + ReadWholeFile(path);
+    return S_ISDIR(st.st_mode) ? "folder\n" + ListTree(path) : "file " + ReadWholeFile(path);
 }
 
 void MakeLink(const std::string& target, const std::string& path)
