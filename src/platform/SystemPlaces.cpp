@@ -1,7 +1,6 @@
 #include "platform/SystemPlaces.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
@@ -9,24 +8,10 @@
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 
 namespace {
-
-// Mount points are written with blanks, tabs, newlines and backslashes as octal escapes.
-std::string UnescapeMountField(const std::string& field)
-{
-    std::string text;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
-            text += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-            i += 3;
-        } else {
-            text += field[i];
-        }
-    }
-    return text;
-}
 
 std::string HomeFolder()
 {
