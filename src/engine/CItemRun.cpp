@@ -11,8 +11,10 @@
 #include "engine/ItemOverlap.h"
 #include "engine/KindClash.h"
 #include "engine/PlanText.h"
+#include "engine/TrashDisposal.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/CFd.h"
+#include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -286,12 +288,10 @@ bool CItemRun::ChooseDisposal(const CTarget& target, CMirrorOptions* options)
 {
     if (!m_bUseTrash)
         return true;
-    const std::string homeTrash = HomeTrashFolder();
-    if (MakeTrashFor(target.strTo, homeTrash) == 0) {
-        const CClock& clock = m_doc.Clock();
-        options->setAside = [homeTrash, &clock](int dirFd, const std::string& name, const std::string& path) {
-            return MoveToTrashAt(dirFd, name, path, homeTrash, clock).nError;
-        };
+    if (!m_pTrash)
+        m_pTrash = std::make_unique<CTrashBin>(HomeTrashFolder(), m_doc.Clock());
+    if (m_pTrash->PrepareFor(target.strTo) == 0) {
+        KeepInTrash(*m_pTrash, target.strTo, options);
         return true;
     }
     // Nothing is lost where nothing would be replaced or removed.
@@ -330,6 +330,8 @@ void CItemRun::FlushDestinations()
 {
     // One syncfs per file system written to, instead of an fsync per file.
     m_host.PerformFileOperation([this](CCopyMonitor&) {
+        if (m_pTrash)
+            m_pTrash->Flush();
         std::set<dev_t> flushed;
         for (const std::string& folder : m_destinationFolders) {
             const CFd fd(OpenFolder(folder));

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/CRunHost.h"
 #include "engine/RunPlan.h"
-#include "store/ProfileFile.h"
+#include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
+#include "store/ProfileFile.h"
 
 class CZephyrcaskDoc;
 
@@ -85,4 +87,5 @@ private:
     bool m_bUseTrash = false;
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end
+    std::unique_ptr<CTrashBin> m_pTrash;        // what the run replaces or removes goes there, when it keeps it
 };

@@ -297,7 +297,9 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
     if (!exists && !inNewFolder && errno != ENOENT)
         return Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
-    if (destinationIsFolder && IsLeftAlone(destinationStat))
+    // The Trash stays as it is; a folder that holds it is never replaced by something else.
+    const ETrashRelation trash = destinationIsFolder ? TrashRelationOf(destinationStat) : ETrashRelation::None;
+    if (trash == ETrashRelation::Is || (trash == ETrashRelation::Holds && !S_ISDIR(sourceStat.st_mode)))
         return;
 
     if (S_ISDIR(sourceStat.st_mode)) {
@@ -597,8 +599,8 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
     for (const std::string& name : stale) {
         struct stat st = {};
         if (m_tempNames.IsLeftover(name) ||
-            (!m_options.leaveAlone.empty() && ::fstatat(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-             S_ISDIR(st.st_mode) && IsLeftAlone(st)))
+            (m_options.trashRelation && ::fstatat(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISDIR(st.st_mode) && TrashRelationOf(st) != ETrashRelation::None))
             continue;
         if (m_options.bPlanOnly) {
             CountRemoved();
@@ -648,9 +650,9 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
     }
 }
 
-bool CTreeMirror::IsLeftAlone(const struct stat& folder) const
+ETrashRelation CTreeMirror::TrashRelationOf(const struct stat& folder) const
 {
-    return m_options.leaveAlone.count({folder.st_dev, folder.st_ino}) != 0;
+    return m_options.trashRelation ? m_options.trashRelation(folder) : ETrashRelation::None;
 }
 
 bool CTreeMirror::CWalk::LeadsBack(const struct stat& st) const

@@ -185,7 +185,7 @@ private:
     // Queues the removal (or, in a plan, reports) each entry of the copy's folder just gone into that its
     // source folder lacks.
     void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames);
-    bool IsLeftAlone(const struct stat& folder) const;
+    ETrashRelation TrashRelationOf(const struct stat& folder) const;
     // Hands part of the walk's work to a walker that waits for some.
     void ShareOutWork(CWalk& walk);
     void LeaveFolder(CWalk& walk);

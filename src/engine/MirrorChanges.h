@@ -1,10 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
-#include <sys/types.h>
-#include <utility>
+#include <sys/stat.h>
 
 // One change a mirror makes to the copy, or would make: what a plan lists.
 enum class EChange
@@ -32,12 +30,20 @@ public:
 // of a failure that left the entry where it was.
 using SetAsideEntry = std::function<int(int dirFd, const std::string& name, const std::string& path)>;
 
+enum class ETrashRelation
+{
+    None,
+    Holds, // the Trash is somewhere below it
+    Is
+};
+
 struct CMirrorOptions
 {
     bool bPlanOnly = false;          // walk both trees and report the changes, but make none
     CChangeSink* pChanges = nullptr; // told of each change made (or planned)
     SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
-    // Folders of the written side (device, inode) that a run never goes into, replaces or removes: the
-    // Trash that setAside fills, whose entries would otherwise be trashed again or written over.
-    std::set<std::pair<dev_t, ino_t>> leaveAlone;
+    // What a folder of the written side is to the Trash that setAside fills: the Trash itself is never
+    // gone into, replaced or removed (its entries would be trashed again or written over); a folder that
+    // holds it is gone into, but never replaced or removed as a whole.
+    std::function<ETrashRelation(const struct stat& folder)> trashRelation;
 };

@@ -515,6 +515,47 @@ TEST_F(ItemRunTest, RestoreMovesWhatItReplacesOrRemovesToTheTrashFromWhereItCanB
     EXPECT_EQ(ReadWholeFile(trash + "/files/new folder/x"), "x");
 }
 
+// A whole home folder restored: the Trash inside it is where the run puts what it replaces, so it is
+// neither trashed again, nor written over with the Trash the backup holds, nor removed with a folder
+// that holds it.
+TEST_F(ItemRunTest, RestoringAHomeFolderLeavesItsOwnTrashAlone)
+{
+    const struct
+    {
+        const char* name;
+        const char* backedUp; // what the backup holds besides the notes
+    } cases[] = {
+        {"the backup holds the Trash as it was", ".local/share/Trash/files/old"},
+        {"the backup holds no .local at all", "other/file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = m_dir.CreateDir(std::string(c.name) + "/home");
+        const std::string backup = m_dir.Path(std::string(c.name) + "/backup");
+        const CScopedEnv dataHome("XDG_DATA_HOME", home + "/.local/share");
+        const std::string trash = home + "/.local/share/Trash";
+        m_dir.CreateFile(std::string(c.name) + "/backup/notes", "as backed up");
+        m_dir.CreateFile(std::string(c.name) + "/backup/" + c.backedUp, "backed up");
+        m_dir.CreateFile(std::string(c.name) + "/home/notes", "edited since");
+        m_dir.CreateFile(std::string(c.name) + "/home/.local/share/Trash/files/thrown away", "thrown away since");
+        m_dir.CreateFile(std::string(c.name) + "/home/.local/share/Trash/info/thrown away.trashinfo",
+                         "[Trash Info]\nPath=/x\n");
+        m_host.m_rows.clear();
+        AddRow(backup, home);
+        m_host.m_bUseTrash = true;
+        m_host.m_nStatus = kStatusReady;
+        m_messages.QueueAnswer(IDYES);
+        Restore();
+
+        ASSERT_FALSE(m_host.m_outcomes.empty());
+        EXPECT_EQ(m_host.m_outcomes.back().second, EItemOutcome::Copied);
+        EXPECT_EQ(ReadWholeFile(home + "/notes"), "as backed up");
+        EXPECT_EQ(ListFolder(trash + "/files"), "notes thrown away");
+        EXPECT_EQ(ReadWholeFile(trash + "/files/notes"), "edited since");
+        EXPECT_EQ(ReadWholeFile(trash + "/files/thrown away"), "thrown away since");
+    }
+}
+
 TEST_F(ItemRunTest, WithoutATrashOnTheDriveARunAsksBeforeDeletingForGood)
 {
     // A file where the home trash would be: no trash can be made on this drive.

@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include "engine/CTreeMirror.h"
+#include "engine/TrashDisposal.h"
 #include "platform/CFd.h"
 #include "platform/Folders.h"
 #include "platform/SystemCalls.h"
-#include "platform/Trash.h"
+#include "platform/CTrashBin.h"
 #include "support/CFixedClock.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CScopedEnv.h"
@@ -164,13 +165,15 @@ std::vector<std::string> PartialEntries(const CContents& source, const CContents
     return partial;
 }
 
-bool HasTemporaryNames(const CContents& tree)
+// Names of ours still there: a run's temporary entries, or the Trash's.
+std::vector<std::string> TemporaryNames(const CContents& tree)
 {
+    std::vector<std::string> found;
     for (const auto& [path, content] : tree) {
-        if (path.find(".zc-tmp-") != std::string::npos)
-            return true;
+        if (path.find(".zc-tmp-") != std::string::npos || path.find(".zc-trash-") != std::string::npos)
+            found.push_back(path);
     }
-    return false;
+    return found;
 }
 
 struct CScenario
@@ -241,12 +244,11 @@ protected:
     {
         CRecordingMonitor monitor;
         CMirrorOptions options;
+        const CFixedClock clock;
+        CTrashBin trash(dir.Path("data/Trash"), clock);
         if (GetParam().keepReplaced) {
-            options.setAside = [trash = dir.Path("data/Trash")](int dirFd, const std::string& name,
-                                                                const std::string& path) {
-                static const CFixedClock clock;
-                return MoveToTrashAt(dirFd, name, path, trash, clock).nError;
-            };
+            EXPECT_EQ(trash.PrepareFor(dir.Path("destination")), 0);
+            KeepInTrash(trash, dir.Path("destination"), &options);
         }
         return CTreeMirror(monitor, options).Mirror(dir.Path("source"), dir.Path("destination"));
     }
@@ -298,10 +300,11 @@ TEST_P(CrashPointTest, AKillAtAnyChangingCallLosesNoVersionAndTheNextRunRepairsA
 
         ASSERT_TRUE(Run(dir).bSucceeded) << "the next run repairs everything";
         EXPECT_EQ(ListTree(dir.Path("destination")), ListTree(dir.Path("source")));
-        EXPECT_FALSE(HasTemporaryNames(ContentsOf(dir.Path())));
+        EXPECT_EQ(TemporaryNames(ContentsOf(dir.Path())), std::vector<std::string>{});
         EXPECT_EQ(LostVersions(before, dir.Path("destination"), trash), std::vector<std::string>{});
         const CTrashView after = ViewTrash(trash);
         EXPECT_EQ(after.withoutInfo, std::vector<std::string>{});
+        EXPECT_EQ(after.infoWithoutEntry, std::vector<std::string>{});
         if (HasFailure())
             break; // one stop that loses something says it; the rest would say it again
     }
