@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "platform/CClock.h"
 #include "platform/CFd.h"
 #include "platform/CTrashBin.h"
@@ -28,19 +29,6 @@ extern char** environ;
 namespace {
 
 constexpr int kRounds = 3;
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void WriteFile(int dirFd, const std::string& name)
 {

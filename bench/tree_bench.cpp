@@ -12,25 +12,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "controls/CShellTreeCtrl.h"
 
 namespace {
 
 constexpr int kEntries = 10000;
 constexpr int kRounds = 15;
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void ListAndStat(const std::string& folder)
 {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "controls/CCopyProgressDialog.h"
 #include "engine/CTreeMirror.h"
 
@@ -33,13 +34,6 @@ public:
     bool IsCancelled() const override { return false; }
     bool WantsTotals() const override { return false; }
 };
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Write-back left by one round is charged to nobody.
 void Flush(const std::string& path)

@@ -1,6 +1,5 @@
 #include "cli/ScheduleCommands.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include "cli/SavedItems.h"
 #include "cli/TextTable.h"
 #include "platform/FileSystem.h"
+#include "platform/XdgFolders.h"
 #include "store/CAtomicFile.h"
 #include "store/CDataFileError.h"
 
@@ -24,11 +24,7 @@ constexpr const char* kUnitPrefix = "zephyrcask-backup-";
 
 std::string UserUnitFolder()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string base =
-        config != nullptr && config[0] == '/' ? config : std::string(home ? home : "") + "/.config";
-    return base + "/systemd/user/";
+    return XdgFolder("XDG_CONFIG_HOME", ".config/") + "systemd/user/";
 }
 
 std::string ThisProgram()

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/XdgFolders.h"
 
 namespace {
 
@@ -63,11 +63,7 @@ void PruneOldRecords(int folderFd)
 
 std::string RunRecordsFolder()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/')
-        return WithTrailingSeparator(state) + "zephyrcask/runs";
-    const char* home = std::getenv("HOME");
-    return WithTrailingSeparator(home != nullptr ? home : "/") + ".local/state/zephyrcask/runs";
+    return XdgFolder("XDG_STATE_HOME", ".local/state/") + "zephyrcask/runs";
 }
 
 CRunRecord::CRunRecord() : m_strFolder(RunRecordsFolder()), m_strId(NewId())

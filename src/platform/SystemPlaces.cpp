@@ -1,27 +1,13 @@
 #include "platform/SystemPlaces.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/FileSystem.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
-
-namespace {
-
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
-}
-
-} // namespace
+#include "platform/XdgFolders.h"
 
 std::vector<std::string> ParseMountedVolumes(const std::string& mounts)
 {
@@ -56,9 +42,7 @@ std::vector<std::string> GetLogicalDrives()
 std::string GetDesktopFolder()
 {
     const std::string home = HomeFolder();
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = configHome != nullptr && configHome[0] == kSeparator ? configHome : home + "/.config";
-    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::ifstream dirs(XdgFolder("XDG_CONFIG_HOME", ".config/") + "user-dirs.dirs");
     std::string line;
     std::string desktop = home + "/Desktop";
     while (std::getline(dirs, line)) {

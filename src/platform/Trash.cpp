@@ -1,18 +1,13 @@
 #include "platform/Trash.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 
 #include "platform/CClock.h"
-#include "platform/Paths.h"
+#include "platform/XdgFolders.h"
 
 std::string HomeTrashFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/')
-        return WithTrailingSeparator(data) + "Trash";
-    const char* home = std::getenv("HOME");
-    return WithTrailingSeparator(home != nullptr ? home : "/") + ".local/share/Trash";
+    return XdgFolder("XDG_DATA_HOME", ".local/share/") + "Trash";
 }
 
 CTrashed MoveToTrash(const std::string& path, const std::string& homeTrash, const CClock& clock)
