@@ -388,8 +388,7 @@ void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct
     if (!sourceFolder.empty() && sourceFolder.front() == kSeparator)
         sourceFolder.erase(0, 1);
     CLinkName name{std::move(sourceFolder), walk.strRelative, destination.strName,        source.strPath,
-                   destination.strPath,     sourceStat,       destinationStat != nullptr, {},
-                   NewEntrySync(walk)};
+                   destination.strPath,     sourceStat,       destinationStat != nullptr, {}};
     if (destinationStat != nullptr)
         name.destination = *destinationStat;
     const std::lock_guard lock(m_hardLinkLock);
@@ -450,7 +449,9 @@ void CTreeMirror::MirrorLinkGroup(const std::vector<CLinkName>& names)
             FileDone(name.strSourcePath);
             copy = CLinkedCopy{name.strFolder, name.strName, {}}; // the rest would be linked to it
         } else if (auto placed = CopyFileInPlace(source, name.source, destination, destinationStat, name.strFolder,
-                                                 name.newEntrySync)) {
+                                                 // the folder has its own attributes by now: what the new
+                                                 // file inherited from its default ACL is looked at too
+                                                 EAttributeSync::Both)) {
             if (!copy) // one that could not be linked is a copy of its own, the others still share theirs
                 copy = std::move(placed);
         }

@@ -117,7 +117,6 @@ private:
         struct stat source;
         bool bExists; // something stands at its place in the copy
         struct stat destination;
-        EAttributeSync newEntrySync;
     };
 
     // An entry whose place is taken only when the whole item succeeded.

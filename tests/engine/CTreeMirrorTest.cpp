@@ -749,6 +749,22 @@ TEST_F(MirrorTest, ExtendedAttributesAndAclsAreCopiedAndKeptInStep)
     EXPECT_EQ(AttributesOf(copy + "/folder/new"), AttributesOf(source + "/folder/new"));
 }
 
+// The names of a file with several are copied after the walk has left their folder and given it its
+// own attributes: what a new copy inherits from the folder's default ACL must not stay on it.
+TEST_F(MirrorTest, AFileWithSeveralNamesGetsOnlyItsOwnAttributesInAFolderWithADefaultAcl)
+{
+    const std::string source = m_dir.CreateDir("source");
+    const std::string file = m_dir.CreateFile("source/folder/a", "one file, two names");
+    ::link(file.c_str(), m_dir.Path("source/folder/b").c_str());
+    if (!SetFacl({"-d", "-m", "u:65534:rwx", m_dir.Path("source/folder")}))
+        GTEST_SKIP() << "this file system keeps no ACLs";
+    const std::string copy = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    EXPECT_EQ(AttributesOf(copy + "/folder/a"), AttributesOf(file));
+    EXPECT_EQ(AttributesOf(copy + "/folder"), AttributesOf(m_dir.Path("source/folder")));
+    EXPECT_EQ(InodeOf(copy + "/folder/a"), InodeOf(copy + "/folder/b"));
+}
+
 TEST_F(MirrorTest, ReadingTheSourceLeavesItsAccessTimeAlone)
 {
     const std::string source = m_dir.CreateDir("source");
