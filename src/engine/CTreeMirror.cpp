@@ -319,7 +319,7 @@ void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct sta
                              const CPlace& destination, const struct stat* destinationStat)
 {
     if (sourceStat.st_nlink > 1)
-        return RecordLinkName(walk, source, sourceStat, destination, destinationStat);
+        return RecordLinkName(walk, source, sourceStat, destination);
     const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     // A copy that shares its file with other names, where the source's file has one name, was linked by an
@@ -380,17 +380,15 @@ CTreeMirror::CopyFileInPlace(const CPlace& source, const struct stat& sourceStat
 }
 
 void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
-                                 const CPlace& destination, const struct stat* destinationStat)
+                                 const CPlace& destination)
 {
     // Which copy the names of a file share is decided once every name is known: a decision taken as the
     // walkers meet them would depend on their order, and a plan would then not be what the run does.
     std::string sourceFolder = walk.strSourcePath.substr(std::min(walk.strSourcePath.size(), m_strSourceParent.size()));
     if (!sourceFolder.empty() && sourceFolder.front() == kSeparator)
         sourceFolder.erase(0, 1);
-    CLinkName name{std::move(sourceFolder), walk.strRelative, destination.strName,        source.strPath,
-                   destination.strPath,     sourceStat,       destinationStat != nullptr, {}};
-    if (destinationStat != nullptr)
-        name.destination = *destinationStat;
+    CLinkName name{std::move(sourceFolder), walk.strRelative, destination.strName,
+                   source.strName != destination.strName ? source.strName : std::string(), destination.strPath};
     const std::lock_guard lock(m_hardLinkLock);
     m_linkGroups[{sourceStat.st_dev, sourceStat.st_ino}].push_back(std::move(name));
 }
@@ -402,53 +400,83 @@ void CTreeMirror::MirrorLinkGroups()
             return;
         std::sort(names.begin(), names.end(),
                   [](const CLinkName& a, const CLinkName& b) { return a.strPath < b.strPath; });
-        MirrorLinkGroup(names);
+        MirrorLinkGroup(identity, names);
     }
 }
 
-void CTreeMirror::MirrorLinkGroup(const std::vector<CLinkName>& names)
+CTreeMirror::CFoundName CTreeMirror::LookUpLinkName(const CLinkName& name) const
 {
+    // Looked up again rather than kept from the walk: a name costs the walk's memory only its paths.
+    CFoundName found;
+    const CFd sourceFolder(OpenFolderBelow(m_sourceParent.Get(), name.strSourceFolder));
+    if (!sourceFolder.IsOpen() ||
+        ::fstatat(sourceFolder.Get(), name.SourceName().c_str(), &found.source, AT_SYMLINK_NOFOLLOW) != 0)
+        found.nSourceError = errno;
+    // A plan's folder still to be made is not there: nothing stands at the name.
+    const CFd folder(m_destinationParent.IsOpen() ? OpenFolderBelow(m_destinationParent.Get(), name.strFolder) : -1);
+    found.bExists =
+        folder.IsOpen() && ::fstatat(folder.Get(), name.strName.c_str(), &found.destination, AT_SYMLINK_NOFOLLOW) == 0;
+    return found;
+}
+
+void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const std::vector<CLinkName>& names)
+{
+    std::vector<CFoundName> found;
+    for (const CLinkName& name : names)
+        found.push_back(LookUpLinkName(name));
     // The copy they share: the unchanged one that most of them share already (the first in path order
     // among equals), or else a new one for the first name.
     std::map<std::pair<dev_t, ino_t>, int> sharing;
-    const CLinkName* kept = nullptr;
-    for (const CLinkName& name : names) {
-        if (!name.bExists || !S_ISREG(name.destination.st_mode) || !IsUnchanged(name.source, name.destination))
+    std::size_t kept = names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const CFoundName& at = found[i];
+        if (at.nSourceError != 0 || !at.bExists || !S_ISREG(at.destination.st_mode) ||
+            !IsUnchanged(at.source, at.destination))
             continue;
-        const int count = ++sharing[{name.destination.st_dev, name.destination.st_ino}];
-        if (kept == nullptr || count > sharing[{kept->destination.st_dev, kept->destination.st_ino}])
-            kept = &name;
+        const int count = ++sharing[{at.destination.st_dev, at.destination.st_ino}];
+        if (kept == names.size() || count > sharing[{found[kept].destination.st_dev, found[kept].destination.st_ino}])
+            kept = i;
     }
     std::optional<CLinkedCopy> copy;
-    if (kept != nullptr)
-        copy = CLinkedCopy{kept->strFolder, kept->strName, kept->destination};
-    for (const CLinkName& name : names) {
-        if (Cancelled())
-            return;
+    if (kept != names.size())
+        copy = CLinkedCopy{names[kept].strFolder, names[kept].strName, found[kept].destination};
+    for (std::size_t i = 0; i < names.size() && !Cancelled(); ++i) {
+        const CLinkName& name = names[i];
+        const CFoundName& at = found[i];
+        const std::string sourcePath = Join(m_strSourceParent, Join(name.strSourceFolder, name.SourceName()));
+        if (at.nSourceError != 0) {
+            Fail(at.nSourceError, sourcePath);
+            continue;
+        }
+        if (at.source.st_dev != identity.first || at.source.st_ino != identity.second) {
+            Fail(EAGAIN, sourcePath, EOperationProblem::ChangedWhileCopied); // another file has the name now
+            continue;
+        }
         // The folders it is in are reached one at a time, never through a link; the copy's folder keeps its
         // times, given it when the walk left it.
         const CFd sourceFolder(m_options.bPlanOnly ? -1 : OpenFolderBelow(m_sourceParent.Get(), name.strSourceFolder));
-        const bool opened = m_options.bPlanOnly || sourceFolder.IsOpen();
         std::optional<CFolderChange> folder;
-        if (!m_options.bPlanOnly && opened)
+        if (!m_options.bPlanOnly) {
             folder.emplace(m_destinationParent.Get(), name.strFolder);
-        if (!opened || (folder && folder->Error() != 0)) {
-            Fail(opened ? folder->Error() : errno, opened ? name.strPath : name.strSourcePath);
-            continue;
+            if (!sourceFolder.IsOpen() || folder->Error() != 0) {
+                Fail(sourceFolder.IsOpen() ? folder->Error() : errno,
+                     sourceFolder.IsOpen() ? name.strPath : sourcePath);
+                continue;
+            }
         }
-        const CPlace source{sourceFolder.Get(), name.strName, name.strSourcePath};
+        const CPlace source{sourceFolder.Get(), name.SourceName(), sourcePath};
         const CPlace destination{folder ? folder->Fd() : -1, name.strName, name.strPath};
-        const struct stat* destinationStat = name.bExists ? &name.destination : nullptr;
-        if (&name == kept) {
-            KeepFile(source, name.source, destination, name.destination);
+        const struct stat* destinationStat = at.bExists ? &at.destination : nullptr;
+        if (i == kept) {
+            KeepFile(source, at.source, destination, at.destination);
         } else if (copy && LinkToCopy(name.strFolder, *copy, destination, destinationStat)) {
-            FileDone(name.strSourcePath);
+            FileDone(sourcePath);
         } else if (m_options.bPlanOnly) {
-            CountWritten(ChangeFor(destinationStat, S_IFREG), name.source);
+            CountWritten(ChangeFor(destinationStat, S_IFREG), at.source);
             Report(ChangeFor(destinationStat, S_IFREG), name.strPath);
-            FileDone(name.strSourcePath);
+            FileDone(sourcePath);
             copy = CLinkedCopy{name.strFolder, name.strName, {}}; // the rest would be linked to it
-        } else if (auto placed = CopyFileInPlace(source, name.source, destination, destinationStat, name.strFolder,
+        } else if (auto placed = CopyFileInPlace(source, at.source, destination, destinationStat, name.strFolder,
                                                  // the folder has its own attributes by now: what the new
                                                  // file inherited from its default ACL is looked at too
                                                  EAttributeSync::Both)) {

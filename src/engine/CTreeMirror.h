@@ -112,11 +112,18 @@ private:
         std::string strSourceFolder; // the folder it is in, below m_sourceParent
         std::string strFolder;       // where it goes, below m_destinationParent (new folders' temporary names)
         std::string strName;
-        std::string strSourcePath; // for messages
-        std::string strPath;
-        struct stat source;
-        bool bExists; // something stands at its place in the copy
-        struct stat destination;
+        std::string strSourceName; // when the source's own differs (an item's top)
+        std::string strPath;       // in the copy, for messages
+
+        const std::string& SourceName() const { return strSourceName.empty() ? strName : strSourceName; }
+    };
+    // What stands at a name's two places when its names are mirrored.
+    struct CFoundName
+    {
+        int nSourceError = 0;
+        struct stat source = {};
+        bool bExists = false; // something stands at its place in the copy
+        struct stat destination = {};
     };
 
     // An entry whose place is taken only when the whole item succeeded.
@@ -207,11 +214,11 @@ private:
     std::optional<CLinkedCopy> CopyFileInPlace(const CPlace& source, const struct stat& sourceStat,
                                                const CPlace& destination, const struct stat* destinationStat,
                                                const std::string& folderRelative, EAttributeSync newEntrySync);
-    void RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
-                        const struct stat* destinationStat);
+    void RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
     // Mirrors the names of each file that has several, once the walk has met them all.
     void MirrorLinkGroups();
-    void MirrorLinkGroup(const std::vector<CLinkName>& names);
+    CFoundName LookUpLinkName(const CLinkName& name) const;
+    void MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const std::vector<CLinkName>& names);
     bool LinkToCopy(const std::string& folderRelative, const CLinkedCopy& copy, const CPlace& destination,
                     const struct stat* destinationStat);
     bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,

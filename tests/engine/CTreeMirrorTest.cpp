@@ -630,6 +630,10 @@ TEST_F(MirrorTest, HardLinksWithinATreeStayHardLinks)
     EXPECT_EQ(ListTree(copy), ListTree(source));
     EXPECT_EQ(InodeOf(copy + "/sub/d"), InodeOf(copy + "/a"));
     EXPECT_NE(InodeOf(copy + "/sub/b"), InodeOf(copy + "/a"));
+
+    // A file item with other names elsewhere is copied as itself, under a name of its own.
+    ASSERT_TRUE(Mirror(m_dir.Path("source/a"), m_dir.Path("single/copy of a")).bSucceeded);
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("single/copy of a")), "shared");
 }
 
 // A second name of a file is linked to the copy kept for the first one. A folder of the copy swapped for
