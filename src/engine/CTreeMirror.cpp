@@ -319,7 +319,7 @@ void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct sta
                              const CPlace& destination, const struct stat* destinationStat)
 {
     if (sourceStat.st_nlink > 1)
-        return RecordLinkName(walk, source, sourceStat, destination);
+        return RecordLinkName(walk, source, sourceStat, destination, destinationStat);
     const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     // A copy that shares its file with other names, where the source's file has one name, was linked by an
@@ -380,27 +380,42 @@ CTreeMirror::CopyFileInPlace(const CPlace& source, const struct stat& sourceStat
 }
 
 void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
-                                 const CPlace& destination)
+                                 const CPlace& destination, const struct stat* destinationStat)
 {
     // Which copy the names of a file share is decided once every name is known: a decision taken as the
-    // walkers meet them would depend on their order, and a plan would then not be what the run does.
+    // walkers meet them would depend on their order, and a plan would then not be what the run does. Only
+    // a name whose copy is unchanged and has as many names as the source's file is kept at once (what an
+    // unchanged tree holds): whether a name is, depends on that name alone.
+    const bool keptNow = destinationStat != nullptr && S_ISREG(destinationStat->st_mode) &&
+                         destinationStat->st_nlink == sourceStat.st_nlink && IsUnchanged(sourceStat, *destinationStat);
+    if (keptNow)
+        KeepFile(source, sourceStat, destination, *destinationStat);
     std::string sourceFolder = walk.strSourcePath.substr(std::min(walk.strSourcePath.size(), m_strSourceParent.size()));
     if (!sourceFolder.empty() && sourceFolder.front() == kSeparator)
         sourceFolder.erase(0, 1);
     CLinkName name{std::move(sourceFolder), walk.strRelative, destination.strName,
                    source.strName != destination.strName ? source.strName : std::string(), destination.strPath};
     const std::lock_guard lock(m_hardLinkLock);
-    m_linkGroups[{sourceStat.st_dev, sourceStat.st_ino}].push_back(std::move(name));
+    CLinkGroup& group = m_linkGroups[{sourceStat.st_dev, sourceStat.st_ino}];
+    if (!keptNow) {
+        group.waiting.push_back(std::move(name));
+        return;
+    }
+    CLinkGroup::CKept& kept = group.kept[{destinationStat->st_dev, destinationStat->st_ino}];
+    if (kept.nNames++ == 0 || name.strPath < kept.first.strPath)
+        kept.first = std::move(name);
 }
 
 void CTreeMirror::MirrorLinkGroups()
 {
-    for (auto& [identity, names] : m_linkGroups) {
+    for (auto& [identity, group] : m_linkGroups) {
         if (m_bStopped || Cancelled())
             return;
-        std::sort(names.begin(), names.end(),
+        if (group.waiting.empty())
+            continue; // every name kept already
+        std::sort(group.waiting.begin(), group.waiting.end(),
                   [](const CLinkName& a, const CLinkName& b) { return a.strPath < b.strPath; });
-        MirrorLinkGroup(identity, names);
+        MirrorLinkGroup(identity, group);
     }
 }
 
@@ -419,27 +434,43 @@ CTreeMirror::CFoundName CTreeMirror::LookUpLinkName(const CLinkName& name) const
     return found;
 }
 
-void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const std::vector<CLinkName>& names)
+void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group)
 {
+    const std::vector<CLinkName>& names = group.waiting;
     std::vector<CFoundName> found;
     for (const CLinkName& name : names)
         found.push_back(LookUpLinkName(name));
-    // The copy they share: the unchanged one that most of them share already (the first in path order
-    // among equals), or else a new one for the first name.
-    std::map<std::pair<dev_t, ino_t>, int> sharing;
-    std::size_t kept = names.size();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const CFoundName& at = found[i];
-        if (at.nSourceError != 0 || !at.bExists || !S_ISREG(at.destination.st_mode) ||
-            !IsUnchanged(at.source, at.destination))
-            continue;
-        const int count = ++sharing[{at.destination.st_dev, at.destination.st_ino}];
-        if (kept == names.size() || count > sharing[{found[kept].destination.st_dev, found[kept].destination.st_ino}])
-            kept = i;
-    }
+    // The copy they share: one kept as the walk met it (the one most names share, the first in path order
+    // among equals); else the unchanged one that most of the others share already; else a new one for the
+    // first name.
     std::optional<CLinkedCopy> copy;
-    if (kept != names.size())
-        copy = CLinkedCopy{names[kept].strFolder, names[kept].strName, found[kept].destination};
+    const CLinkGroup::CKept* best = nullptr;
+    for (const auto& [copyIdentity, kept] : group.kept) {
+        if (best == nullptr || kept.nNames > best->nNames ||
+            (kept.nNames == best->nNames && kept.first.strPath < best->first.strPath)) {
+            best = &kept;
+            struct stat st = {};
+            st.st_dev = copyIdentity.first;
+            st.st_ino = copyIdentity.second;
+            copy = CLinkedCopy{kept.first.strFolder, kept.first.strName, st};
+        }
+    }
+    std::size_t keptHere = names.size();
+    if (!copy) {
+        std::map<std::pair<dev_t, ino_t>, int> sharing;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const CFoundName& at = found[i];
+            if (at.nSourceError != 0 || !at.bExists || !S_ISREG(at.destination.st_mode) ||
+                !IsUnchanged(at.source, at.destination))
+                continue;
+            const int count = ++sharing[{at.destination.st_dev, at.destination.st_ino}];
+            if (keptHere == names.size() ||
+                count > sharing[{found[keptHere].destination.st_dev, found[keptHere].destination.st_ino}])
+                keptHere = i;
+        }
+        if (keptHere != names.size())
+            copy = CLinkedCopy{names[keptHere].strFolder, names[keptHere].strName, found[keptHere].destination};
+    }
     for (std::size_t i = 0; i < names.size() && !Cancelled(); ++i) {
         const CLinkName& name = names[i];
         const CFoundName& at = found[i];
@@ -467,7 +498,7 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
         const CPlace source{sourceFolder.Get(), name.SourceName(), sourcePath};
         const CPlace destination{folder ? folder->Fd() : -1, name.strName, name.strPath};
         const struct stat* destinationStat = at.bExists ? &at.destination : nullptr;
-        if (i == kept) {
+        if (i == keptHere) {
             KeepFile(source, at.source, destination, at.destination);
         } else if (copy && LinkToCopy(name.strFolder, *copy, destination, destinationStat)) {
             FileDone(sourcePath);

@@ -117,6 +117,18 @@ private:
 
         const std::string& SourceName() const { return strSourceName.empty() ? strName : strSourceName; }
     };
+    // The names of one source file: those kept as the walk met them, by the copy they share (counted, with
+    // the first in path order), and those waiting for the walk's end.
+    struct CLinkGroup
+    {
+        struct CKept
+        {
+            int nNames = 0;
+            CLinkName first;
+        };
+        std::map<std::pair<dev_t, ino_t>, CKept> kept;
+        std::vector<CLinkName> waiting;
+    };
     // What stands at a name's two places when its names are mirrored.
     struct CFoundName
     {
@@ -214,11 +226,12 @@ private:
     std::optional<CLinkedCopy> CopyFileInPlace(const CPlace& source, const struct stat& sourceStat,
                                                const CPlace& destination, const struct stat* destinationStat,
                                                const std::string& folderRelative, EAttributeSync newEntrySync);
-    void RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
+    void RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                        const struct stat* destinationStat);
     // Mirrors the names of each file that has several, once the walk has met them all.
     void MirrorLinkGroups();
     CFoundName LookUpLinkName(const CLinkName& name) const;
-    void MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const std::vector<CLinkName>& names);
+    void MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group);
     bool LinkToCopy(const std::string& folderRelative, const CLinkedCopy& copy, const CPlace& destination,
                     const struct stat* destinationStat);
     bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,
@@ -280,7 +293,7 @@ private:
     std::vector<CPendingChange> m_pending; // under m_lock while the walk goes on
     // The names of files with several, by the source file's identity; under m_hardLinkLock while the
     // walkers meet them.
-    std::map<std::pair<dev_t, ino_t>, std::vector<CLinkName>> m_linkGroups;
+    std::map<std::pair<dev_t, ino_t>, CLinkGroup> m_linkGroups;
     std::mutex m_hardLinkLock;
     struct CBatch
     {

@@ -18,35 +18,40 @@ constexpr std::size_t kMaxValue = 64 * 1024;
 class CAttributeAccess
 {
 public:
-    explicit CAttributeAccess(const CEntryRef& entry) : m_entry(entry)
-    {
-        if (entry.IsNamed())
-            m_strPath = EntryPathAt(entry.nDirFd, entry.pszName);
-    }
+    explicit CAttributeAccess(const CEntryRef& entry) : m_entry(entry) {}
 
     // The names of its attributes; false with errno when they cannot be read.
     bool List(std::vector<std::string>* names) const
     {
-        errno = ListXattrNames(m_entry.IsNamed() ? -1 : m_entry.nFd, m_strPath.c_str(), names);
+        errno = m_entry.IsNamed() ? ListXattrNamesAt(m_entry.nDirFd, m_entry.pszName, names)
+                                  : ListXattrNames(m_entry.nFd, nullptr, names);
         return errno == 0;
     }
     ssize_t Get(const std::string& name, char* value) const
     {
-        return m_entry.IsNamed() ? ::lgetxattr(m_strPath.c_str(), name.c_str(), value, kMaxValue)
+        return m_entry.IsNamed() ? ::lgetxattr(Path(), name.c_str(), value, kMaxValue)
                                  : ::fgetxattr(m_entry.nFd, name.c_str(), value, kMaxValue);
     }
     int Set(const std::string& name, const char* value, std::size_t size) const
     {
-        return CallSetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, m_strPath.c_str(), name.c_str(), value, size);
+        return CallSetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str(), value, size);
     }
     int Remove(const std::string& name) const
     {
-        return CallRemoveXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, m_strPath.c_str(), name.c_str());
+        return CallRemoveXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str());
     }
 
 private:
+    // Made only when an attribute is read or written: most entries have none, and listing needs no path.
+    const char* Path() const
+    {
+        if (m_entry.IsNamed() && m_strPath.empty())
+            m_strPath = EntryPathAt(m_entry.nDirFd, m_entry.pszName);
+        return m_strPath.c_str();
+    }
+
     CEntryRef m_entry;
-    std::string m_strPath;
+    mutable std::string m_strPath;
 };
 
 // Errors that mean "not here, not for this process": the file system keeps no such attributes, the

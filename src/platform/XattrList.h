@@ -12,6 +12,8 @@ std::string EntryPathAt(int dirFd, const char* name);
 // The names of the attributes of the entry open at fd, or at path when fd is negative (a link there is not
 // followed). Returns 0 or errno.
 int ListXattrNames(int fd, const char* path, std::vector<std::string>* names);
+// The same for the entry name in the folder dirFd (a link there is not followed).
+int ListXattrNamesAt(int dirFd, const char* name, std::vector<std::string>* names);
 
 struct CXattr
 {
