@@ -102,6 +102,61 @@ EChange ChangeFor(const struct stat* destinationStat, mode_t sourceMode)
 
 } // namespace
 
+// The folders that the names of files with several are in, each side's last one kept open for the next
+// name (a folder's names come one after another). In a run the copy's folder is opened as a late change:
+// it gets its mode and times back when the next one is opened, or at the end.
+class CTreeMirror::CLinkFolders
+{
+public:
+    CLinkFolders(int sourceBase, int destinationBase, bool change)
+        : m_nSourceBase(sourceBase), m_nDestinationBase(destinationBase), m_bChange(change)
+    {
+    }
+
+    // The descriptor of the folder below the base, or -1 with errno set.
+    int Source(const std::string& relative)
+    {
+        if (!m_bSourceKnown || relative != m_strSource) {
+            m_source.Reset(OpenFolderBelow(m_nSourceBase, relative));
+            m_nSourceError = m_source.IsOpen() ? 0 : errno;
+            m_strSource = relative;
+            m_bSourceKnown = true;
+        }
+        errno = m_nSourceError;
+        return m_source.Get();
+    }
+    int Destination(const std::string& relative)
+    {
+        if (!m_bDestinationKnown || relative != m_strDestination) {
+            m_change.reset();
+            m_destination.Reset();
+            if (m_bChange)
+                m_change.emplace(m_nDestinationBase, relative);
+            else if (m_nDestinationBase >= 0) // a plan's copy whose folder is still to be made has none
+                m_destination.Reset(OpenFolderBelow(m_nDestinationBase, relative));
+            m_nDestinationError = m_change ? m_change->Error() : (m_destination.IsOpen() ? 0 : errno);
+            m_strDestination = relative;
+            m_bDestinationKnown = true;
+        }
+        errno = m_nDestinationError;
+        return m_change ? m_change->Fd() : m_destination.Get();
+    }
+
+private:
+    int m_nSourceBase;
+    int m_nDestinationBase;
+    bool m_bChange;
+    bool m_bSourceKnown = false;
+    std::string m_strSource;
+    CFd m_source;
+    int m_nSourceError = 0;
+    bool m_bDestinationKnown = false;
+    std::string m_strDestination;
+    std::optional<CFolderChange> m_change;
+    CFd m_destination;
+    int m_nDestinationError = 0;
+};
+
 CTreeMirror::CTreeMirror(CCopyMonitor& monitor, CMirrorOptions options)
     : m_monitor(monitor), m_options(std::move(options)), m_bAsRoot(::geteuid() == 0)
 {
@@ -408,6 +463,8 @@ void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct
 
 void CTreeMirror::MirrorLinkGroups()
 {
+    CLinkFolders folders(m_sourceParent.Get(), m_destinationParent.IsOpen() ? m_destinationParent.Get() : -1,
+                         !m_options.bPlanOnly);
     for (auto& [identity, group] : m_linkGroups) {
         if (m_bStopped || Cancelled())
             return;
@@ -415,31 +472,31 @@ void CTreeMirror::MirrorLinkGroups()
             continue; // every name kept already
         std::sort(group.waiting.begin(), group.waiting.end(),
                   [](const CLinkName& a, const CLinkName& b) { return a.strPath < b.strPath; });
-        MirrorLinkGroup(identity, group);
+        MirrorLinkGroup(identity, group, folders);
     }
 }
 
-CTreeMirror::CFoundName CTreeMirror::LookUpLinkName(const CLinkName& name) const
+CTreeMirror::CFoundName CTreeMirror::LookUpLinkName(const CLinkName& name, CLinkFolders& folders) const
 {
     // Looked up again rather than kept from the walk: a name costs the walk's memory only its paths.
     CFoundName found;
-    const CFd sourceFolder(OpenFolderBelow(m_sourceParent.Get(), name.strSourceFolder));
-    if (!sourceFolder.IsOpen() ||
-        ::fstatat(sourceFolder.Get(), name.SourceName().c_str(), &found.source, AT_SYMLINK_NOFOLLOW) != 0)
+    const int sourceFolder = folders.Source(name.strSourceFolder);
+    if (sourceFolder < 0 || ::fstatat(sourceFolder, name.SourceName().c_str(), &found.source, AT_SYMLINK_NOFOLLOW) != 0)
         found.nSourceError = errno;
     // A plan's folder still to be made is not there: nothing stands at the name.
-    const CFd folder(m_destinationParent.IsOpen() ? OpenFolderBelow(m_destinationParent.Get(), name.strFolder) : -1);
+    const int folder = folders.Destination(name.strFolder);
     found.bExists =
-        folder.IsOpen() && ::fstatat(folder.Get(), name.strName.c_str(), &found.destination, AT_SYMLINK_NOFOLLOW) == 0;
+        folder >= 0 && ::fstatat(folder, name.strName.c_str(), &found.destination, AT_SYMLINK_NOFOLLOW) == 0;
     return found;
 }
 
-void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group)
+void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group,
+                                  CLinkFolders& folders)
 {
     const std::vector<CLinkName>& names = group.waiting;
     std::vector<CFoundName> found;
     for (const CLinkName& name : names)
-        found.push_back(LookUpLinkName(name));
+        found.push_back(LookUpLinkName(name, folders));
     // The copy they share: one kept as the walk met it (the one most names share, the first in path order
     // among equals); else the unchanged one that most of the others share already; else a new one for the
     // first name.
@@ -485,18 +542,14 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
         }
         // The folders it is in are reached one at a time, never through a link; the copy's folder keeps its
         // times, given it when the walk left it.
-        const CFd sourceFolder(m_options.bPlanOnly ? -1 : OpenFolderBelow(m_sourceParent.Get(), name.strSourceFolder));
-        std::optional<CFolderChange> folder;
-        if (!m_options.bPlanOnly) {
-            folder.emplace(m_destinationParent.Get(), name.strFolder);
-            if (!sourceFolder.IsOpen() || folder->Error() != 0) {
-                Fail(sourceFolder.IsOpen() ? folder->Error() : errno,
-                     sourceFolder.IsOpen() ? name.strPath : sourcePath);
-                continue;
-            }
+        const int sourceFolder = folders.Source(name.strSourceFolder);
+        const int folder = folders.Destination(name.strFolder);
+        if (!m_options.bPlanOnly && folder < 0) {
+            Fail(errno, name.strPath);
+            continue;
         }
-        const CPlace source{sourceFolder.Get(), name.SourceName(), sourcePath};
-        const CPlace destination{folder ? folder->Fd() : -1, name.strName, name.strPath};
+        const CPlace source{sourceFolder, name.SourceName(), sourcePath};
+        const CPlace destination{folder, name.strName, name.strPath};
         const struct stat* destinationStat = at.bExists ? &at.destination : nullptr;
         if (i == keptHere) {
             KeepFile(source, at.source, destination, at.destination);

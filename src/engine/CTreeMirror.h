@@ -129,6 +129,7 @@ private:
         std::map<std::pair<dev_t, ino_t>, CKept> kept;
         std::vector<CLinkName> waiting;
     };
+    class CLinkFolders;
     // What stands at a name's two places when its names are mirrored.
     struct CFoundName
     {
@@ -230,8 +231,8 @@ private:
                         const struct stat* destinationStat);
     // Mirrors the names of each file that has several, once the walk has met them all.
     void MirrorLinkGroups();
-    CFoundName LookUpLinkName(const CLinkName& name) const;
-    void MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group);
+    CFoundName LookUpLinkName(const CLinkName& name, CLinkFolders& folders) const;
+    void MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group, CLinkFolders& folders);
     bool LinkToCopy(const std::string& folderRelative, const CLinkedCopy& copy, const CPlace& destination,
                     const struct stat* destinationStat);
     bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,
