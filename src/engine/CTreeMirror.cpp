@@ -196,7 +196,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
     if (!m_options.bPlanOnly) {
         int error = 0;
-        RemoveLeftovers(m_destinationParent.Get(), ListFolderNames(m_destinationParent.Get(), &error));
+        std::vector<std::string> beside = ListFolderNames(m_destinationParent.Get(), &error);
+        DropLeftovers(m_destinationParent.Get(), &beside);
         if (S_ISDIR(sourceStat.st_mode))
             m_pWorkers = std::make_unique<CCopyWorkers>();
         m_sourceForTotals = {CFd(::fcntl(sourceDir.Get(), F_DUPFD_CLOEXEC, 0)), sourceName, sourceStat,
@@ -237,8 +238,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         }
         m_monitor.OnProgress(m_progress);
     }
-    if (m_result.bSucceeded)
-        m_tempNames.LeftNothingBehind();
+    if (!m_result.bSucceeded)
+        m_tempNames.LeftOneBehind(); // a failed copy's temporary file may not have gone
     return m_result;
 }
 
@@ -707,13 +708,11 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
     });
     if (error != 0)
         return Fail(error, walk.strDestinationPath); // what cannot be listed is never judged stale
-    if (!m_options.bPlanOnly)
-        RemoveLeftovers(copyFd, stale);
+    DropLeftovers(copyFd, &stale);
     for (const std::string& name : stale) {
         struct stat st = {};
-        if (m_tempNames.IsLeftover(name) ||
-            (m_options.trashRelation && ::fstatat(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-             S_ISDIR(st.st_mode) && TrashRelationOf(st) != ETrashRelation::None))
+        if (m_options.trashRelation && ::fstatat(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode) && TrashRelationOf(st) != ETrashRelation::None)
             continue;
         if (m_options.bPlanOnly) {
             CountRemoved();
@@ -1091,13 +1090,16 @@ bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& dest
     return from.tv_sec == to.tv_sec && (from.tv_nsec == to.tv_nsec || from.tv_nsec == 0 || to.tv_nsec == 0);
 }
 
-void CTreeMirror::RemoveLeftovers(int folderFd, const std::vector<std::string>& names)
+void CTreeMirror::DropLeftovers(int folderFd, std::vector<std::string>* names)
 {
-    // Nobody will put these in place any more; they are no one's data.
-    for (const std::string& name : names) {
-        if (m_tempNames.IsLeftover(name))
+    // Nobody will put these in place any more; they are no one's data. A plan passes them over.
+    std::erase_if(*names, [this, folderFd](const std::string& name) {
+        if (!m_tempNames.IsLeftover(name))
+            return false;
+        if (!m_options.bPlanOnly)
             RemoveTreeAt(folderFd, name);
-    }
+        return true;
+    });
 }
 
 void CTreeMirror::AddPending(CPendingChange change)

@@ -22,9 +22,9 @@
 #include "engine/FileOperationError.h"
 #include "engine/MirrorChanges.h"
 #include "engine/MirrorCounts.h"
-#include "engine/TempNames.h"
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
+#include "platform/CRunTempNames.h"
 
 // What a mirror achieved. It succeeded when every entry of the source is in the copy as it is in the
 // source; otherwise firstError says what went wrong first.
@@ -254,7 +254,8 @@ private:
                        const struct stat& now, EAttributeSync attributes, const std::string& path);
     EAttributeSync NewEntrySync(const CWalk& walk) const;
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
-    void RemoveLeftovers(int folderFd, const std::vector<std::string>& names);
+    // Takes out of names the temporary names that runs which ended left, removing them in a run.
+    void DropLeftovers(int folderFd, std::vector<std::string>* names);
     void AddPending(CPendingChange change);
     void FinishChanges();
 
@@ -286,7 +287,10 @@ private:
     bool m_bCoarseTimes = false;
     bool m_bParentHasDefaultAcl = false;
     bool m_bParentIsNew = false; // a plan's copy would go in a folder still to be made
-    CTempNamer m_tempNames;
+    // Every entry a copy writes is written under a temporary name beside its place and renamed into place
+    // when it is whole. Such a name never holds an old version of anything a person had: an entry a run
+    // replaces or removes and keeps goes straight to where it is kept, never under a name of ours.
+    CRunTempNames m_tempNames{".zc-tmp-"};
     CFd m_sourceParent;
     std::string m_strSourceParent;
     CFd m_destinationParent;

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/CTrashTempNames.h"
+#include "platform/CRunTempNames.h"
 
 class CClock;
 class CTrashFolder;
@@ -65,7 +65,7 @@ private:
 
     std::string m_strHomeTrash;
     const CClock& m_clock;
-    CTrashTempNames m_temps;
+    CRunTempNames m_temps{".zc-trash-"}; // in info/: file managers pass them over (no .trashinfo)
     mutable std::mutex m_lock;
     std::map<std::uint64_t, std::unique_ptr<CTrashFolder>> m_folders; // GUARDED_BY(m_lock), by mount id
 };

@@ -8,7 +8,7 @@
 //   4. T is removed.
 //
 // So info/X.trashinfo only ever exists before files/X while T, a name of a recorded session, is a second
-// name of it. A session that first opens a trash repairs what ended sessions left (CTrashTempNames tells
+// name of it. A session that first opens a trash repairs what ended sessions left (CRunTempNames tells
 // them): each T with a second name X.trashinfo whose files/X is missing was killed between 2 and 3, and
 // that info file goes; an entry that reached files/X keeps its info file; then T goes. Nothing else is
 // ever removed. On a file system without hard links (FAT, exFAT) T is renamed to X.trashinfo in step 2
@@ -29,7 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/CTrashTempNames.h"
+#include "platform/CRunTempNames.h"
 #include "platform/DiskUse.h"
 #include "platform/Folders.h"
 #include "platform/MountTable.h"
@@ -105,7 +105,7 @@ bool IsMissingAt(int dirFd, const std::string& name)
 
 } // namespace
 
-CTrashFolder::CTrashFolder(CTrashPlace place, std::uint64_t mountId, CTrashTempNames& temps)
+CTrashFolder::CTrashFolder(CTrashPlace place, std::uint64_t mountId, CRunTempNames& temps)
     : m_place(std::move(place)), m_temps(temps)
 {
     CFd files = OpenPart(m_place.trash.Get(), "files", mountId);
@@ -298,8 +298,8 @@ void CTrashFolder::WriteSizes(const std::string& lines)
 void CTrashFolder::Repair()
 {
     std::vector<std::string> leftovers;
-    ForEachNameIn(m_info.Get(), [&leftovers](const char* name) {
-        if (CTrashTempNames::IsLeftover(name))
+    ForEachNameIn(m_info.Get(), [this, &leftovers](const char* name) {
+        if (m_temps.IsLeftover(name))
             leftovers.emplace_back(name);
     });
     std::set<ino_t> claimedBy;

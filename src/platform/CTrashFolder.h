@@ -12,7 +12,7 @@
 #include "platform/CFd.h"
 #include "platform/TrashPlaces.h"
 
-class CTrashTempNames;
+class CRunTempNames;
 
 // One trash folder a session moves entries into: its files/ and info/ held open and used through their
 // descriptors alone, the names given so far, and what is owed at the end of a batch (size cache lines,
@@ -22,7 +22,7 @@ class CTrashFolder
 public:
     // Opens files/ and info/ in place.trash, made when missing: each must be a real folder (no link) on
     // the mount mountId, or the trash cannot be used.
-    CTrashFolder(CTrashPlace place, std::uint64_t mountId, CTrashTempNames& temps);
+    CTrashFolder(CTrashPlace place, std::uint64_t mountId, CRunTempNames& temps);
 
     bool IsOpen() const { return m_files.IsOpen() && m_info.IsOpen(); }
     const std::string& Path() const { return m_place.strPath; }
@@ -58,7 +58,7 @@ private:
     CTrashPlace m_place;
     CFd m_files;
     CFd m_info;
-    CTrashTempNames& m_temps;
+    CRunTempNames& m_temps;
     std::atomic<bool> m_bHardLinks{true}; // false once the file system refused one
 
     std::mutex m_lock;

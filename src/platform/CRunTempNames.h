@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/CRunRecord.h"
+
+// The names a run gives what it writes before it is in place: PREFIX + RUN + "-" + N, RUN the run's
+// recorded id. A later run removes those of a run that has ended (killed midway). The run is recorded
+// when it first needs a name (one that needs none, a plan, never is), and its record goes with it when
+// it left none of its names behind. Safe to call from several threads at once.
+class CRunTempNames
+{
+public:
+    explicit CRunTempNames(const char* prefix) : m_pszPrefix(prefix) {}
+    ~CRunTempNames();
+    CRunTempNames(const CRunTempNames&) = delete;
+    CRunTempNames& operator=(const CRunTempNames&) = delete;
+
+    std::string Next();
+    // A name may have been left behind: the record stays, for a later run to tidy up after.
+    void LeftOneBehind() { m_bLeftBehind = true; }
+
+    // Whether name is one of these names, given by a run that has ended: nobody will put it in place
+    // any more. A run lists a folder before it writes into it, so never finds its own.
+    bool IsLeftover(const std::string& name) const;
+
+private:
+    const char* m_pszPrefix;
+    std::once_flag m_recorded;
+    std::unique_ptr<CRunRecord> m_pRecord;
+    std::atomic<std::uint64_t> m_nCounter{0};
+    std::atomic<bool> m_bLeftBehind{false};
+};
