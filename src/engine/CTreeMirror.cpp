@@ -1025,16 +1025,7 @@ int CTreeMirror::ReplaceKeepingOld(int dirFd, const std::string& tempName, const
     // there again) before the new one takes its place. A kill in between leaves the place empty for the
     // next run to fill, and nothing lost. Whatever someone puts there meanwhile is theirs: the new entry
     // never takes its place.
-    const auto placeNew = [&] {
-        if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL) // a file system that cannot refuse to replace
-            return errno;
-        struct stat st = {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return EEXIST;
-        return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
-    };
+    const auto placeNew = [&] { return RenameNoReplaceAt(dirFd, tempName.c_str(), dirFd, name.c_str()); };
     const int placed = placeNew();
     if (placed != EEXIST)
         return placed; // in place where nothing stood, or failed with the old entry untouched

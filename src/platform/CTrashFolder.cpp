@@ -31,6 +31,7 @@
 
 #include "platform/CRunTempNames.h"
 #include "platform/DiskUse.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/MountTable.h"
 #include "platform/SystemCalls.h"
@@ -72,20 +73,6 @@ std::string ReadFileAt(int dirFd, const char* name)
     for (ssize_t got = 0; fd.IsOpen() && (got = ::read(fd.Get(), buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<std::size_t>(got));
     return text;
-}
-
-// renameat2 that never replaces. Where the file system cannot be asked not to (EINVAL: some FUSE ones),
-// a plain rename once the name is found free, which only a writer at that very instant could beat.
-int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to)
-{
-    if (CallRenameAt(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    struct stat st = {};
-    if (::fstatat(toFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return CallRenameAt(fromFd, from, toFd, to, 0) == 0 ? 0 : errno;
 }
 
 // Each name in the folder dirFd, read through a descriptor of its own: dirFd is shared and may have been
@@ -176,7 +163,7 @@ int CTrashFolder::PutInTrash(int dirFd, const std::string& name, const std::stri
                 continue;
             return claimed;
         }
-        const int moved = RenameNoReplace(dirFd, name.c_str(), m_files.Get(), candidate.c_str());
+        const int moved = RenameNoReplaceAt(dirFd, name.c_str(), m_files.Get(), candidate.c_str());
         if (moved == 0) {
             Remember(wanted, attempt);
             *trashName = candidate;
@@ -200,7 +187,7 @@ int CTrashFolder::Claim(const std::string& temp, const std::string& infoName, bo
             return errno;
         m_bHardLinks = false;
     }
-    if (const int error = RenameNoReplace(m_info.Get(), temp.c_str(), m_info.Get(), infoName.c_str()); error != 0)
+    if (const int error = RenameNoReplaceAt(m_info.Get(), temp.c_str(), m_info.Get(), infoName.c_str()); error != 0)
         return error;
     *removeTemp = false;
     return 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
+#include "platform/SystemCalls.h"
 
 EEntryType GetEntryType(const std::string& path)
 {
@@ -76,4 +77,16 @@ int CreateFolderPath(const std::string& path, unsigned mode)
     if (::stat(path.c_str(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int RenameNoReplaceAt(int fromDirFd, const char* from, int toDirFd, const char* to)
+{
+    if (CallRenameAt(fromDirFd, from, toDirFd, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    struct stat st = {};
+    if (::fstatat(toDirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return CallRenameAt(fromDirFd, from, toDirFd, to, 0) == 0 ? 0 : errno;
 }

@@ -43,3 +43,8 @@ CRootEntry LookUpRoot(const std::string& path);
 
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode);
+
+// renameat2 that never replaces what is at to: 0, or errno (EEXIST when something is there). Where the
+// file system cannot be asked not to (EINVAL: some FUSE ones), a plain rename once the name is found
+// free, which only a writer at that very instant could beat.
+int RenameNoReplaceAt(int fromDirFd, const char* from, int toDirFd, const char* to);

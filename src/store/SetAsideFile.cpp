@@ -15,19 +15,6 @@
 
 namespace {
 
-// rename() that fails with EEXIST instead of replacing the target.
-int RenameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    // The file system cannot rename without replacing; look first instead.
-    if (::access(to.c_str(), F_OK) == 0)
-        return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 // Writes a copy of from at to, which must not exist yet. Returns 0 or errno; a copy that fails is removed.
 int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode)
 {
@@ -75,7 +62,7 @@ int KeepUnder(const std::string& path, const std::string& keep)
     // A folder or a device in a data file's place cannot be linked or copied, and no save replaces it
     // while it is there; renaming it keeps it whole.
     if (!S_ISREG(st.st_mode))
-        return RenameNoReplace(path, keep);
+        return RenameNoReplaceAt(AT_FDCWD, path.c_str(), AT_FDCWD, keep.c_str());
     if (::link(path.c_str(), keep.c_str()) == 0)
         return 0;
     if (errno == EEXIST)
