@@ -54,17 +54,6 @@ CFd OpenPart(int trashFd, const char* name, std::uint64_t mountId)
     return part;
 }
 
-int WriteAll(int fd, const std::string& text)
-{
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t written = CallWrite(fd, text.data() + done, text.size() - done);
-        if (written <= 0)
-            return written < 0 ? errno : EIO;
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 std::string ReadFileAt(int dirFd, const char* name)
 {
     const CFd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -79,6 +79,19 @@ int CreateFolderPath(const std::string& path, unsigned mode)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = CallWrite(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
 int RenameNoReplaceAt(int fromDirFd, const char* from, int toDirFd, const char* to)
 {
     if (CallRenameAt(fromDirFd, from, toDirFd, to, RENAME_NOREPLACE) == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Thin, errno-reporting wrappers over the POSIX calls the store needs. They return 0 or an errno value,
 // so each caller decides how a failure reads to the user.
@@ -43,6 +44,9 @@ CRootEntry LookUpRoot(const std::string& path);
 
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode);
+
+// Writes all of bytes to fd, through the seam, again after an interruption. Returns 0 or errno.
+int WriteAll(int fd, std::string_view bytes);
 
 // renameat2 that never replaces what is at to: 0, or errno (EEXIST when something is there). Where the
 // file system cannot be asked not to (EINVAL: some FUSE ones), a plain rename once the name is found

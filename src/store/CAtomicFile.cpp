@@ -61,15 +61,8 @@ std::string CAtomicFile::TempNamePrefix(std::string_view fileName)
 
 void CAtomicFile::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = CallWrite(m_fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (const int error = WriteAll(m_fd, bytes); error != 0)
+        Fail(error);
 }
 
 void CAtomicFile::Commit()

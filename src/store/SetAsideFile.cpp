@@ -34,14 +34,7 @@ int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode)
             error = got < 0 ? errno : 0;
             break;
         }
-        for (ssize_t done = 0; done < got && error == 0;) {
-            const ssize_t put = CallWrite(out.Get(), buffer + done, static_cast<std::size_t>(got - done));
-            if (put >= 0)
-                done += put;
-            else if (errno != EINTR)
-                error = errno;
-        }
-        if (error != 0)
+        if ((error = WriteAll(out.Get(), std::string_view(buffer, static_cast<std::size_t>(got)))) != 0)
             break;
     }
     if (error == 0 && CallFsync(out.Get()) != 0)
