@@ -868,9 +868,7 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
 {
     // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    CFd from(::openat(source.nDirFd, source.strName.c_str(), kFlags | O_NOATIME));
-    if (!from.IsOpen() && errno == EPERM) // the access time is only the owner's to keep
-        from.Reset(::openat(source.nDirFd, source.strName.c_str(), kFlags));
+    const CFd from(OpenLeavingAccessTime(source.nDirFd, source.strName.c_str(), kFlags));
     struct stat before = {};
     if (!from.IsOpen() || ::fstat(from.Get(), &before) != 0) {
         if (errno == ELOOP)

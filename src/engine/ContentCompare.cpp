@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/Folders.h"
+
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
@@ -30,9 +32,7 @@ ssize_t ReadBlock(int fd, char* buffer)
 
 int OpenForReading(const CEntryRef& file)
 {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = ::openat(file.nDirFd, file.pszName, flags | O_NOATIME);
-    return fd >= 0 || errno != EPERM ? fd : ::openat(file.nDirFd, file.pszName, flags);
+    return OpenLeavingAccessTime(file.nDirFd, file.pszName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 CContentCompare::CContentCompare(const std::function<void(const std::string&, std::uint64_t)>& progress)

@@ -10,26 +10,20 @@
 #include "platform/CFd.h"
 #include "platform/Paths.h"
 
-namespace {
-
-// Listing a folder moves its access time, unless the process may ask otherwise (its own folders, or
-// as root): a backup, a plan or a check should leave no trace on what it only reads.
-int OpenForListing(int dirFd, const char* name, int flags)
+int OpenLeavingAccessTime(int dirFd, const char* name, int flags)
 {
     const int fd = ::openat(dirFd, name, flags | O_NOATIME);
     return fd >= 0 || errno != EPERM ? fd : ::openat(dirFd, name, flags);
 }
 
-} // namespace
-
 int OpenFolderAt(int dirFd, const std::string& name)
 {
-    return OpenForListing(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return OpenLeavingAccessTime(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 int OpenFolder(const std::string& path)
 {
-    return OpenForListing(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return OpenLeavingAccessTime(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int ForEachFolderName(int folderFd, const std::function<void(const char*)>& visit)

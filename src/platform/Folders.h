@@ -7,6 +7,10 @@
 
 // Folder access through descriptors, never through a symbolic link, with errors as values.
 
+// openat, with O_NOATIME where the process may ask for it (its own entries, or as root): a backup, a plan
+// or a check leaves no trace on what it only reads. Returns the descriptor or -1 with errno set.
+int OpenLeavingAccessTime(int dirFd, const char* name, int flags);
+
 // Opens the folder at path for listing, links on the way followed. Returns the descriptor or -1 with
 // errno set.
 int OpenFolder(const std::string& path);
