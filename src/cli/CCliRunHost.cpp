@@ -36,7 +36,7 @@ CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& rows, bool allowEmptyS
 {
 }
 
-void CCliRunHost::AppendLogRecord(ERunKind kind)
+void CCliRunHost::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>&)
 {
     m_log.AppendLogRecord(m_doc, kind);
 }

@@ -349,5 +349,5 @@ void CItemRun::Finish(ERunKind kind)
     m_host.SetStatus(kStatusDone, true);
     m_doc.m_strLastRunFiles = std::to_string(m_nFiles);
     m_doc.m_strLastRunFolders = std::to_string(m_nFolders);
-    m_host.AppendLogRecord(kind);
+    m_host.AppendLogRecord(kind, {});
 }

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/MirrorCounts.h"
 #include "store/CBackupLog.h"
+#include "store/RunFailures.h"
 
 class CCopyMonitor;
 
@@ -58,7 +60,8 @@ public:
     virtual void Tell(const std::string& caption, const std::string& text, unsigned icon) = 0;
     // Told how each row ended, and what its copy changed.
     virtual void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts) = 0;
-    virtual void AppendLogRecord(ERunKind kind) = 0;
+    // Records the run that just ended; failures lists its items that did not end copied.
+    virtual void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) = 0;
 
     // Carries out a long file operation and returns when it is done. A window runs it on a worker
     // thread behind a progress window; the command line runs it in place.

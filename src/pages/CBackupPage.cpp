@@ -104,7 +104,7 @@ void CBackupPage::OnBackup()
     run.RunBackup();
 }
 
-void CBackupPage::AppendLogRecord(ERunKind kind)
+void CBackupPage::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures)
 {
-    m_pLogPage->AppendLogRecord(kind);
+    m_pLogPage->AppendLogRecord(kind, failures);
 }

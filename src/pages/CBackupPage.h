@@ -28,7 +28,7 @@ public:
 
     void OnBackup();
 
-    void AppendLogRecord(ERunKind kind) override;
+    void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) override;
 
     QLineEdit* NameField() const { return m_pName; }
     QLineEdit* CommentsField() const { return m_pComments; }

@@ -83,7 +83,7 @@ void CLogRestorePage::SaveLog()
     m_log.SaveLog(m_doc);
 }
 
-void CLogRestorePage::AppendLogRecord(ERunKind kind)
+void CLogRestorePage::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>&)
 {
     m_log.AppendLogRecord(m_doc, kind);
     m_pRecords->AppendRecordRow();

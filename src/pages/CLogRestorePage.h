@@ -22,7 +22,7 @@ public:
     void LoadLog();
     // Writes the log file; throws CFileError.
     void SaveLog();
-    void AppendLogRecord(ERunKind kind) override;
+    void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) override;
     // Deletes the record row last clicked with the mouse; pressing again deletes the row that moved up.
     void DeleteLogRecord();
     void OnRestore();

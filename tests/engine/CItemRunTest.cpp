@@ -56,7 +56,7 @@ public:
     {
         m_messages.Show(caption, text, icon);
     }
-    void AppendLogRecord(ERunKind kind) override { m_trace.push_back(kind == ERunKind::Backup ? "log B" : "log R"); }
+    void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>&) override { m_trace.push_back(kind == ERunKind::Backup ? "log B" : "log R"); }
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override
     {
         CRecordingMonitor monitor;
