@@ -68,9 +68,10 @@ bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std:
     return false;
 }
 
-void CCliRunHost::Tell(const std::string& caption, const std::string& text, unsigned icon)
+void CCliRunHost::Tell(const std::string& caption, const std::string& text, unsigned icon,
+                       const std::string& details)
 {
-    m_messageBoxes.Show(caption, text, icon);
+    m_messageBoxes.ShowWithDetails(caption, text, details, icon);
 }
 
 void CCliRunHost::OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts)

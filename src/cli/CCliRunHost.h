@@ -31,7 +31,8 @@ public:
     // go on.
     bool Ask(EQuestion question, const std::string& caption, const std::string& text,
              const std::function<std::string()>& details) override;
-    void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
+    void Tell(const std::string& caption, const std::string& text, unsigned icon,
+              const std::string& details) override;
     void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) override;
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
     void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts) override;

@@ -173,11 +173,11 @@ bool CItemRun::Start(const char* noProfileText)
     m_nSteps = 0;
     m_host.SetProgress(0, 2 * static_cast<int>(m_rows.size()));
     if (m_rows.empty()) {
-        m_host.Tell("INFO BOX", kEmptyProfileText, MB_ICONINFORMATION);
+        m_host.Tell("INFO BOX", kEmptyProfileText, MB_ICONINFORMATION, {});
         return false;
     }
     if (m_host.GetStatusIndex() != kStatusReady) {
-        m_host.Tell("No profile selected", noProfileText, MB_ICONINFORMATION);
+        m_host.Tell("No profile selected", noProfileText, MB_ICONINFORMATION, {});
         return false;
     }
     return true;
@@ -188,6 +188,7 @@ void CItemRun::CopyRows()
     m_nFiles = 0;
     m_nFolders = 0;
     m_summary = {};
+    m_failures.clear();
     const auto started = std::chrono::steady_clock::now();
     FindSharedCopies();
     for (std::size_t row = 0; row < m_rows.size(); ++row)
@@ -205,14 +206,16 @@ CItemRun::CTarget CItemRun::TargetOf(int row) const
         target.refusal = EItemOutcome::NotFound;
         target.strCaption = "File not found";
         target.strText = "Cannot find " + source + " ! File not saved.";
+        target.strReason = "Cannot find " + source + ".";
         return target;
     }
     if (row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0) {
         const int earlierRow = m_sharedWith[row];
         target.refusal = EItemOutcome::Refused;
         target.strCaption = "Copy refused";
-        target.strText = NotSavedText(source) + "The earlier item " + FromPathOf(earlierRow) + " already copies to " +
-                         ToPathOf(earlierRow) + "; one copy would overwrite the other.";
+        target.strReason = "The earlier item " + FromPathOf(earlierRow) + " already copies to " + ToPathOf(earlierRow) +
+                           "; one copy would overwrite the other.";
+        target.strText = NotSavedText(source) + target.strReason;
         return target;
     }
     // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
@@ -222,7 +225,8 @@ CItemRun::CTarget CItemRun::TargetOf(int row) const
     if (const EOverlap overlap = FindOverlap(target.from.strPath, target.strTo); overlap != EOverlap::None) {
         target.refusal = EItemOutcome::Refused;
         target.strCaption = "Copy refused";
-        target.strText = NotSavedText(source) + OverlapReason(overlap);
+        target.strReason = OverlapReason(overlap);
+        target.strText = NotSavedText(source) + target.strReason;
     }
     return target;
 }
@@ -231,7 +235,8 @@ void CItemRun::CopyItem(int row)
 {
     const CTarget target = TargetOf(row);
     if (target.refusal == EItemOutcome::NotFound) {
-        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION);
+        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION, {});
+        m_failures.push_back({FromPathOf(row), {target.strReason}});
         m_host.OnItemDone(row, EItemOutcome::NotFound, {});
         return;
     }
@@ -239,10 +244,15 @@ void CItemRun::CopyItem(int row)
     Step();
     CMirrorCounts counts;
     EItemOutcome outcome = target.refusal;
-    if (outcome == EItemOutcome::Copied)
-        outcome = CopyFoundItem(row, target, &counts);
-    else
-        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION);
+    std::vector<std::string> problems;
+    if (outcome == EItemOutcome::Copied) {
+        outcome = CopyFoundItem(row, target, &counts, &problems);
+    } else {
+        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION, {});
+        problems.push_back(target.strReason);
+    }
+    if (outcome != EItemOutcome::Copied)
+        m_failures.push_back({FromPathOf(row), std::move(problems)});
     m_summary.counts += counts;
     m_host.SetStatus(kStatusSaving, true);
     // Only what was really copied is counted.
@@ -252,23 +262,29 @@ void CItemRun::CopyItem(int row)
     m_host.OnItemDone(row, outcome, counts);
 }
 
-EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts)
+EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts,
+                                     std::vector<std::string>* problems)
 {
+    // What a person declined stays as it was; the log still tells that the item was not copied.
+    const auto declined = [problems](EItemOutcome outcome) {
+        problems->push_back("It was not copied: the question about it was answered No.");
+        return outcome;
+    };
     const CRootEntry& from = target.from;
     const std::string& source = m_rows[static_cast<std::size_t>(row)].strFrom;
     const std::string& destination = m_rows[static_cast<std::size_t>(row)].strTo;
     if (target.existing.kind != ERootKind::Missing && target.existing.kind != from.kind &&
         !m_host.Ask(EQuestion::ReplaceKind, "Copy",
                     KindClashQuestion({source, from.kind, target.strTo, target.existing.kind}), {}))
-        return EItemOutcome::Refused;
+        return declined(EItemOutcome::Refused);
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
     if (from.kind == ERootKind::Folder && IsEmptyFolder(from.strPath) && target.existing.kind == ERootKind::Folder &&
         !IsEmptyFolder(target.strTo) &&
         !m_host.Ask(EQuestion::EmptyFolder, "Empty folder", EmptySourceQuestion(m_kind, source, destination), {}))
-        return EItemOutcome::Skipped;
+        return declined(EItemOutcome::Skipped);
     CMirrorOptions options;
     if (!ChooseDisposal(target, &options))
-        return EItemOutcome::Refused;
+        return declined(EItemOutcome::Refused);
 
     CMirrorResult result;
     m_host.PerformFileOperation(
@@ -277,10 +293,21 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     *counts = result.counts;
     if (result.bSucceeded)
         return EItemOutcome::Copied;
-    std::string text = NotSavedText(source) + DescribeFileOperationError(result.firstError);
-    if (result.nErrorCount > 1)
-        text += "\n" + std::to_string(result.nErrorCount - 1) + " more problems were found in this item.";
-    m_host.Tell("Copy failed", text, MB_ICONEXCLAMATION);
+    // Each problem on a line of its own: one named and the rest only counted hides the real causes.
+    for (const CFileOperationError& error : result.errors)
+        problems->push_back(DescribeFileOperationError(error));
+    if (const auto unlisted = static_cast<std::size_t>(result.nErrorCount) - result.errors.size(); unlisted > 0)
+        problems->push_back(std::to_string(unlisted) + " more problems were found in this item.");
+    std::string text = NotSavedText(source);
+    std::string details;
+    if (result.nErrorCount == 1) {
+        text += problems->front();
+    } else {
+        text += std::to_string(result.nErrorCount) + " problems were found in this item:";
+        for (const std::string& problem : *problems)
+            details += problem + "\n";
+    }
+    m_host.Tell("Copy failed", text, MB_ICONEXCLAMATION, details);
     return EItemOutcome::Failed;
 }
 
@@ -349,5 +376,5 @@ void CItemRun::Finish(ERunKind kind)
     m_host.SetStatus(kStatusDone, true);
     m_doc.m_strLastRunFiles = std::to_string(m_nFiles);
     m_doc.m_strLastRunFolders = std::to_string(m_nFolders);
-    m_host.AppendLogRecord(kind, {});
+    m_host.AppendLogRecord(kind, m_failures);
 }

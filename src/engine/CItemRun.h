@@ -10,6 +10,7 @@
 #include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
 #include "store/ProfileFile.h"
+#include "store/RunFailures.h"
 
 class CZephyrcaskDoc;
 
@@ -54,6 +55,7 @@ private:
         EItemOutcome refusal = EItemOutcome::Copied; // Copied when nothing stands in the way
         std::string strCaption;                      // the message that says why not
         std::string strText;
+        std::string strReason; // the text's cause alone, for the log
         CRootEntry from;
         CRootEntry existing; // what is at the to path now
         std::string strTo;   // the path the copy goes to
@@ -63,7 +65,8 @@ private:
     void CopyRows();
     CTarget TargetOf(int row) const;
     void CopyItem(int row);
-    EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts);
+    EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts,
+                               std::vector<std::string>* problems);
     // How the copy of target treats what it replaces or removes; false when it is not to be copied.
     bool ChooseDisposal(const CTarget& target, CMirrorOptions* options);
     CMirrorCounts PlanTarget(const CTarget& target, CChangeSink* changes);
@@ -87,5 +90,6 @@ private:
     bool m_bUseTrash = false;
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end
+    std::vector<CItemFailure> m_failures;       // the items of this run that did not end copied
     std::unique_ptr<CTrashBin> m_pTrash;        // what the run replaces or removes goes there, when it keeps it
 };

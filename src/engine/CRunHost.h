@@ -56,8 +56,10 @@ public:
     // given, makes the longer account a box may offer beside its text (it may take a walk of the trees).
     virtual bool Ask(EQuestion question, const std::string& caption, const std::string& text,
                      const std::function<std::string()>& details) = 0;
-    // Reports what went wrong with an item, or a hint, with a message box's caption, text and icon.
-    virtual void Tell(const std::string& caption, const std::string& text, unsigned icon) = 0;
+    // Reports what went wrong with an item, or a hint, with a message box's caption, text and icon;
+    // details, when not empty, lists one problem a line.
+    virtual void Tell(const std::string& caption, const std::string& text, unsigned icon,
+                      const std::string& details) = 0;
     // Told how each row ended, and what its copy changed.
     virtual void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts) = 0;
     // Records the run that just ended; failures lists its items that did not end copied.

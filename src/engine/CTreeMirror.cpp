@@ -1154,8 +1154,9 @@ void CTreeMirror::Fail(int error, const std::string& path, EOperationProblem pro
 void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProblem problem)
 {
     m_result.bSucceeded = false;
-    if (m_result.nErrorCount++ == 0)
-        m_result.firstError = {error, path, problem};
+    ++m_result.nErrorCount;
+    if (m_result.errors.size() < CMirrorResult::kKeptErrors)
+        m_result.errors.push_back({error, path, problem});
 }
 
 bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
@@ -1185,6 +1186,12 @@ void CTreeMirror::CountRemoved()
 {
     const std::lock_guard lock(m_lock);
     ++m_result.counts.nRemoved;
+}
+
+const CFileOperationError& CMirrorResult::FirstError() const
+{
+    static const CFileOperationError kNone;
+    return errors.empty() ? kNone : errors.front();
 }
 
 CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)

@@ -27,13 +27,19 @@
 #include "platform/CRunTempNames.h"
 
 // What a mirror achieved. It succeeded when every entry of the source is in the copy as it is in the
-// source; otherwise firstError says what went wrong first.
+// source; otherwise errors says what went wrong, each problem with its path, in the order they were met.
 struct CMirrorResult
 {
+    // Beyond this many, problems are only counted: a tree that cannot be read at all would otherwise
+    // fill memory with one line per entry.
+    static constexpr std::size_t kKeptErrors = 1000;
+
     bool bSucceeded = true;
     CMirrorCounts counts;
-    CFileOperationError firstError;
+    std::vector<CFileOperationError> errors;
     int nErrorCount = 0;
+
+    const CFileOperationError& FirstError() const;
 };
 
 // Makes a path an exact copy of another: a file, a link, or a whole folder tree with its contents,

@@ -59,9 +59,9 @@ bool CRunPage::Ask(EQuestion, const std::string& caption, const std::string& tex
                                           MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void CRunPage::Tell(const std::string& caption, const std::string& text, unsigned icon)
+void CRunPage::Tell(const std::string& caption, const std::string& text, unsigned icon, const std::string& details)
 {
-    m_messageBoxes.Show(caption, text, icon);
+    m_messageBoxes.ShowWithDetails(caption, text, details, icon);
 }
 
 void CRunPage::PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation)

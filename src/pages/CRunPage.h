@@ -22,7 +22,8 @@ public:
     // shows, behind the progress window when they take long.
     bool Ask(EQuestion question, const std::string& caption, const std::string& text,
              const std::function<std::string()>& details) override;
-    void Tell(const std::string& caption, const std::string& text, unsigned icon) override;
+    void Tell(const std::string& caption, const std::string& text, unsigned icon,
+              const std::string& details) override;
     void OnItemDone(int, EItemOutcome, const CMirrorCounts&) override {}
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override;
 

@@ -52,11 +52,15 @@ public:
         }
         return m_messages.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
-    void Tell(const std::string& caption, const std::string& text, unsigned icon) override
+    void Tell(const std::string& caption, const std::string& text, unsigned icon, const std::string& details) override
     {
-        m_messages.Show(caption, text, icon);
+        m_messages.ShowWithDetails(caption, text, details, icon);
     }
-    void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>&) override { m_trace.push_back(kind == ERunKind::Backup ? "log B" : "log R"); }
+    void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) override
+    {
+        m_trace.push_back(kind == ERunKind::Backup ? "log B" : "log R");
+        m_failures = failures;
+    }
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override
     {
         CRecordingMonitor monitor;
@@ -84,6 +88,7 @@ public:
     int m_nPosition = -1;
     int m_nUpper = 100;
     std::vector<std::string> m_trace;
+    std::vector<CItemFailure> m_failures; // what the run handed the log
     std::vector<std::pair<int, EItemOutcome>> m_outcomes;
     bool m_bReplace = true;
     std::vector<std::string> m_clashes; // the questions asked, as the window words them
@@ -159,6 +164,9 @@ TEST_F(ItemRunTest, MissingSourceIsReportedSkippedAndNotCounted)
     EXPECT_EQ(m_host.m_outcomes,
               (std::vector<std::pair<int, EItemOutcome>>{
                   {0, EItemOutcome::Copied}, {1, EItemOutcome::NotFound}, {2, EItemOutcome::Copied}}));
+    EXPECT_EQ(m_host.m_failures, (std::vector<CItemFailure>{{m_dir.Path("gone.txt"),
+                                                            {"Cannot find " + m_dir.Path("gone.txt") + "."}}}))
+        << "the log tells this run from a good one";
 }
 
 TEST_F(ItemRunTest, RunsThatCannotStartSayWhyAndChangeNothing)
@@ -342,6 +350,8 @@ TEST_F(ItemRunTest, FailedCopyIsReportedNotCountedAndTheRunGoesOn)
     EXPECT_EQ(ReadWholeFile(locked + "/a"), "old a");
     EXPECT_EQ(ReadWholeFile(m_dir.Path("open/b")), "b");
     EXPECT_EQ(Counts(), "1/0");
+    EXPECT_EQ(m_host.m_failures,
+              (std::vector<CItemFailure>{{m_dir.Path("a"), {"Access to " + locked + "/a was denied."}}}));
 }
 
 TEST_F(ItemRunTest, EmptySourceFolderEmptiesItsCopyOnlyWhenTheUserSaysSo)

@@ -82,7 +82,7 @@ TEST_F(MirrorTest, CopiesATreeExactlyAndKeepsLinksAsLinks)
     const std::string source = MakeSourceTree();
     const std::string destination = m_dir.Path("backup/drive/source");
     const CMirrorResult result = Mirror(source, destination);
-    ASSERT_TRUE(result.bSucceeded) << result.firstError.strPath << ": " << result.firstError.nError;
+    ASSERT_TRUE(result.bSucceeded) << result.FirstError().strPath << ": " << result.FirstError().nError;
     EXPECT_EQ(ListTree(destination), ListTree(source));
     EXPECT_LT(BlocksOf(destination + "/sparse"), 64u) << "holes stay holes";
     EXPECT_EQ(m_monitor.m_last.nFilesDone, m_monitor.m_last.nFilesTotal);
@@ -109,7 +109,7 @@ TEST_F(MirrorTest, RepeatMirrorUpdatesChangesRemovesStaleEntriesAndKeepsUnchange
     m_dir.CreateFile("source/relative link", "now a file");
 
     const CMirrorResult result = Mirror(source, destination);
-    ASSERT_TRUE(result.bSucceeded) << result.firstError.strPath << ": " << result.firstError.nError;
+    ASSERT_TRUE(result.bSucceeded) << result.FirstError().strPath << ": " << result.FirstError().nError;
     EXPECT_EQ(ListTree(destination), ListTree(source));
     EXPECT_EQ(InodeOf(destination + "/with spaces.txt"), unchangedInode) << "an unchanged file is not copied again";
 }
@@ -195,7 +195,7 @@ TEST_F(MirrorTest, SourceEntriesVanishingDuringTheCopyRemoveNothingFromTheCopy)
     };
     const CMirrorResult result = Mirror(source, destination);
     EXPECT_FALSE(result.bSucceeded);
-    EXPECT_EQ(result.firstError.nError, ENOENT);
+    EXPECT_EQ(result.FirstError().nError, ENOENT);
     EXPECT_EQ(result.nErrorCount, 3);
     EXPECT_EQ(ListFolder(destination), "a b c d kept stale") << "a doubtful source removes nothing";
     for (const std::string& name : names)
@@ -218,8 +218,8 @@ TEST_F(MirrorTest, FullDiskFailsAndTheOldCopyStaysWhole)
     m_dir.CreateFile("source/big", std::string(300 * 1024, '2'), 5);
     const CMirrorResult result = Mirror(source, destination);
     EXPECT_FALSE(result.bSucceeded);
-    EXPECT_EQ(result.firstError.nError, ENOSPC);
-    EXPECT_EQ(result.firstError.strPath, destination + "/big");
+    EXPECT_EQ(result.FirstError().nError, ENOSPC);
+    EXPECT_EQ(result.FirstError().strPath, destination + "/big");
     EXPECT_EQ(ListTree(destination), before);
     EXPECT_EQ(ListFolder(destination), "big small") << "no temporary file is left behind";
 }
@@ -239,7 +239,7 @@ TEST_F(MirrorTest, ReadOnlyCopyFailsWithoutLosingAByte)
         GTEST_SKIP() << readOnly.WhyNot();
     const CMirrorResult result = Mirror(source, destination);
     EXPECT_FALSE(result.bSucceeded);
-    EXPECT_TRUE(result.firstError.nError == EROFS || result.firstError.nError == EACCES) << result.firstError.nError;
+    EXPECT_TRUE(result.FirstError().nError == EROFS || result.FirstError().nError == EACCES) << result.FirstError().nError;
     EXPECT_EQ(ListTree(destination), withStale);
 }
 
@@ -252,7 +252,7 @@ TEST_F(MirrorTest, CancelledCopyLeavesTheOldCopyAndNoTemporaryFile)
     m_monitor.m_onProgress = [&](const CCopyProgress& progress) { m_monitor.m_bCancel = progress.nBytesDone > 0; };
     const CMirrorResult result = Mirror(source, destination);
     EXPECT_FALSE(result.bSucceeded);
-    EXPECT_EQ(result.firstError.nError, ECANCELED);
+    EXPECT_EQ(result.FirstError().nError, ECANCELED);
     EXPECT_EQ(ReadWholeFile(destination + "/large"), "old version");
     EXPECT_EQ(ListFolder(destination), "large");
 }
@@ -272,8 +272,8 @@ TEST_F(MirrorTest, UnreadableSourceFileForAnUnprivilegedUser)
     const int outcome = RunUnprivileged([&] {
         CRecordingMonitor monitor;
         const CMirrorResult result = CTreeMirror(monitor).Mirror(source, destination);
-        return !result.bSucceeded && result.firstError.nError == EACCES &&
-                       result.firstError.strPath == source + "/secret"
+        return !result.bSucceeded && result.FirstError().nError == EACCES &&
+                       result.FirstError().strPath == source + "/secret"
                    ? 0
                    : 1;
     });
@@ -324,7 +324,7 @@ TEST_F(MirrorTest, NothingIsRemovedFromTheCopyWhenAWriteFails)
         c.change(dir);
         const CMirrorResult result = Mirror(dir.Path("source"), destination);
         EXPECT_FALSE(result.bSucceeded) << c.name;
-        EXPECT_EQ(result.firstError.nError, ENOSPC) << c.name;
+        EXPECT_EQ(result.FirstError().nError, ENOSPC) << c.name;
         EXPECT_EQ(ReadWholeFile(destination + "/" + c.kept), keptContent) << c.name;
         EXPECT_EQ(ListFolder(destination).find(".zc-tmp"), std::string::npos)
             << c.name << ": " << ListFolder(destination);
@@ -409,8 +409,8 @@ TEST_F(MirrorTest, TheWalkNeverEntersTheCopyNorGoesRoundInACircle)
         ::umount2(c.mountPoint.c_str(), MNT_DETACH);
         EXPECT_FALSE(result.bSucceeded) << c.name;
         EXPECT_EQ(result.nErrorCount, 1) << c.name << ": reported once";
-        EXPECT_EQ(result.firstError.problem, c.problem) << c.name;
-        EXPECT_EQ(result.firstError.strPath, c.mountPoint) << c.name;
+        EXPECT_EQ(result.FirstError().problem, c.problem) << c.name;
+        EXPECT_EQ(result.FirstError().strPath, c.mountPoint) << c.name;
         EXPECT_EQ(ReadWholeFile(destination + "/b"), "b") << c.name << ": the rest is copied";
         EXPECT_EQ(ListFolder(destination + "/copy here"), "") << c.name;
         EXPECT_EQ(ListFolder(destination + "/sub/loop"), "") << c.name;
@@ -510,7 +510,7 @@ TEST_F(MirrorTest, ASourceFileIsCopiedAsOneVersionOrNotAtAll)
         if (c.copied) {
             EXPECT_EQ(ReadWholeFile(destination + "/large"), ReadWholeFile(file)) << c.name;
         } else {
-            EXPECT_EQ(result.firstError.problem, EOperationProblem::ChangedWhileCopied) << c.name;
+            EXPECT_EQ(result.FirstError().problem, EOperationProblem::ChangedWhileCopied) << c.name;
             EXPECT_EQ(ReadWholeFile(destination + "/large"), "old version") << c.name;
         }
         EXPECT_EQ(ListFolder(destination), "large") << c.name;
@@ -529,7 +529,7 @@ TEST_F(MirrorTest, AFifoSwappedInForAFileIsReportedNeverRead)
     };
     const CMirrorResult result = Mirror(file, destination); // would wait forever if it opened the FIFO to read
     EXPECT_FALSE(result.bSucceeded);
-    EXPECT_EQ(result.firstError.problem, EOperationProblem::NotAFile);
+    EXPECT_EQ(result.FirstError().problem, EOperationProblem::NotAFile);
     EXPECT_EQ(ReadWholeFile(destination), "old copy");
     EXPECT_EQ(ListFolder(m_dir.Path("copy")), "note");
 }
@@ -602,7 +602,7 @@ TEST_F(MirrorTest, ReadOnlyFoldersOfTheOwnersOwnAreWrittenIntoAndKeepTheirModes)
             ::chmod(at.c_str(), st.st_mode & 07777);
         }
         const CMirrorResult result = CTreeMirror(monitor).Mirror(source, destination);
-        return result.bSucceeded ? 0 : 10 + result.firstError.nError;
+        return result.bSucceeded ? 0 : 10 + result.FirstError().nError;
     });
     ASSERT_NE(outcome, -1) << "could not act as an unprivileged user";
     EXPECT_EQ(outcome, 0);

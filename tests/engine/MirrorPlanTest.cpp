@@ -289,8 +289,8 @@ TEST_F(MirrorPlanTest, WhatARunReplacesOrRemovesIsSetAsideWholeAndKeptWhenThatFa
     run.setAside = [](int, const std::string&, const std::string&) { return EIO; };
     const CMirrorResult failed = Mirror(copy, run);
     EXPECT_FALSE(failed.bSucceeded);
-    EXPECT_EQ(failed.firstError.problem, EOperationProblem::NotSetAside);
-    EXPECT_EQ(failed.firstError.strPath, copy + "/change.txt");
+    EXPECT_EQ(failed.FirstError().problem, EOperationProblem::NotSetAside);
+    EXPECT_EQ(failed.FirstError().strPath, copy + "/change.txt");
     EXPECT_EQ(ReadWholeFile(copy + "/change.txt"), "new version, longer");
     EXPECT_EQ(ListFolder(copy), ListFolder(m_dir.Path("source")));
 }
