@@ -46,13 +46,40 @@ std::string Join(const std::string& folder, const std::string& name)
     return EndsWithSeparator(folder) ? folder + name : folder + kSeparator + name;
 }
 
-// File systems that keep modification times in 2-second steps (FAT, exFAT).
-bool HasCoarseTimes(int fd)
+// The folder at path or, where it is not there yet, the nearest one above it: where a plan's copy would go.
+CFd OpenNearestFolder(std::string path)
 {
-    struct statfs info
-    {
-    };
-    return ::fstatfs(fd, &info) == 0 && (info.f_type == 0x4d44 || info.f_type == 0x2011BAB0);
+    CFd folder(OpenFolder(path));
+    while (!folder.IsOpen() && errno == ENOENT && path != "/" && !path.empty()) {
+        path = ParentFolder(path);
+        folder.Reset(OpenFolder(path));
+    }
+    return folder;
+}
+
+// "the 4 GiB a FAT drive": the limit a file too large for the drive met.
+std::string LargestFileText(const CDriveTraits& drive)
+{
+    const char* kind = drive.kind == EDriveKind::Fat ? "FAT" : drive.kind == EDriveKind::Exfat ? "exFAT" : "NTFS";
+    if (drive.kind == EDriveKind::Fat || drive.kind == EDriveKind::Exfat || drive.kind == EDriveKind::Ntfs)
+        return "the " + std::to_string((drive.nLargestFile + 1) >> 30) + " GiB a " + kind + " drive";
+    return "the " + std::to_string(drive.nLargestFile) + " bytes its drive";
+}
+
+EOperationProblem ProblemOf(ENameMisfit misfit)
+{
+    switch (misfit) {
+    case ENameMisfit::CaseTwin:
+        return EOperationProblem::NameCaseTwin;
+    case ENameMisfit::WindowsCharacter:
+        return EOperationProblem::NameWindowsCharacter;
+    case ENameMisfit::TrailingDotOrSpace:
+        return EOperationProblem::NameTrailingDotOrSpace;
+    case ENameMisfit::TooLong:
+    case ENameMisfit::Fits:
+        break;
+    }
+    return EOperationProblem::NameTooLong;
 }
 
 // A folder of the copy opened for a late change (a removal, a swap): made writable for its owner for
@@ -191,7 +218,10 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
             return m_result;
         }
     }
-    m_bCoarseTimes = HasCoarseTimes(m_destinationParent.Get());
+    m_drive = DriveTraitsOf(m_destinationParent.IsOpen() ? m_destinationParent.Get()
+                                                         : OpenNearestFolder(destinationFolder).Get());
+    // A time either side keeps more finely than the other is the same time.
+    m_nTimeStepNs = std::max(m_drive.nTimeStepNs, DriveTraitsOf(sourceDir.Get()).nTimeStepNs);
     m_bParentHasDefaultAcl = HasDefaultAcl(m_destinationParent.Get());
     ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
     if (!m_options.bPlanOnly) {
@@ -216,6 +246,10 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     CWalk walk(OpenLevelsPerWalk());
     walk.strSourcePath = sourceFolder;
     walk.strDestinationPath = destinationFolder;
+    if (const CNameMisfit misfit = NameMisfitOf(destinationName, m_drive); misfit.why != ENameMisfit::Fits) {
+        FailMisfit(source, misfit);
+        return m_result;
+    }
     MirrorEntry(walk, {sourceDir.Get(), sourceName, source}, sourceStat,
                 {m_destinationParent.Get(), destinationName, destination});
     Walk(walk);
@@ -353,6 +387,8 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
     if (!exists && !inNewFolder && errno != ENOENT)
         return Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
+    if (!DriveHolds(source, sourceStat))
+        return;
     // The Trash stays as it is; a folder that holds it is never replaced by something else.
     const ETrashRelation trash = destinationIsFolder ? TrashRelationOf(destinationStat) : ETrashRelation::None;
     if (trash == ETrashRelation::Is || (trash == ETrashRelation::Holds && !S_ISDIR(sourceStat.st_mode)))
@@ -371,10 +407,32 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
     }
 }
 
+bool CTreeMirror::DriveHolds(const CPlace& source, const struct stat& sourceStat)
+{
+    // Refused before anything is written, with the true cause: the drive's own error would say "disk
+    // full" on an empty stick, or "access denied".
+    if (S_ISREG(sourceStat.st_mode) && static_cast<std::uint64_t>(sourceStat.st_size) > m_drive.nLargestFile)
+        Fail(EFBIG, source.strPath, EOperationProblem::TooLargeForDrive, LargestFileText(m_drive));
+    else if (S_ISLNK(sourceStat.st_mode) && !m_drive.bKeepsSymlinks)
+        Fail(EPERM, source.strPath, EOperationProblem::KindNotHeld, "symbolic links");
+    else if (!S_ISREG(sourceStat.st_mode) && !S_ISDIR(sourceStat.st_mode) && !S_ISLNK(sourceStat.st_mode) &&
+             !m_drive.bKeepsSpecialFiles)
+        Fail(EPERM, source.strPath, EOperationProblem::KindNotHeld, "FIFOs, sockets or devices");
+    else
+        return true;
+    return false;
+}
+
+void CTreeMirror::FailMisfit(const std::string& sourcePath, const CNameMisfit& misfit)
+{
+    Fail(EINVAL, sourcePath, ProblemOf(misfit.why), misfit.strDetail);
+}
+
 void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
                              const CPlace& destination, const struct stat* destinationStat)
 {
-    if (sourceStat.st_nlink > 1)
+    // A drive without hard links gets each name as a file of its own.
+    if (sourceStat.st_nlink > 1 && m_drive.bKeepsHardLinks)
         return RecordLinkName(walk, source, sourceStat, destination, destinationStat);
     const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
@@ -689,21 +747,68 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     walk.strSourcePath = source.strPath;
     walk.strDestinationPath = destination.strPath;
     walk.strRelative = Join(walk.strRelative, realName);
+    const std::set<std::string> spared = LeaveOutMisfits(source.strPath, to.IsOpen() ? to.Get() : -1, sourceNames);
     if (destinationIsFolder)
-        FindStaleEntries(walk, to.Get(), sourceNames);
+        FindStaleEntries(walk, to.Get(), sourceNames, spared);
     walk.sourceFolders.Push(std::move(from), fromStat, std::move(sourceNames));
     if (to.IsOpen())
         walk.destinationFolders.Push(std::move(to), toStat);
 }
 
-void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames)
+std::set<std::string> CTreeMirror::LeaveOutMisfits(const std::string& sourceFolderPath, int copyFd,
+                                                    CNameList& sourceNames)
+{
+    std::set<std::string> spared;
+    if (!m_drive.bFoldsCase && !m_drive.bRefusesWindowsCharacters && !m_drive.bRefusesTrailingDotOrSpace &&
+        m_drive.nLongestName >= 255 && !m_drive.bNameLengthInUtf16)
+        return spared;
+    sourceNames.Sort(); // which of a name's case twins is copied must not depend on the order of the listing
+    std::optional<std::set<std::string>> copyNames;
+    const auto copyHas = [&](std::string_view name) {
+        if (!copyNames) {
+            copyNames.emplace();
+            if (copyFd >= 0)
+                ForEachFolderName(copyFd, [&copyNames](const char* listed) { copyNames->insert(listed); });
+        }
+        return copyNames->count(std::string(name)) != 0;
+    };
+    const std::vector<CNameMisfit> misfits = FindNameMisfits(sourceNames, m_drive, copyHas);
+    if (misfits.empty())
+        return spared;
+    std::set<std::string> leftOut;
+    for (const CNameMisfit& misfit : misfits) {
+        FailMisfit(Join(sourceFolderPath, misfit.strName), misfit);
+        leftOut.insert(misfit.strName);
+        // What another program may have stored for it is not stale: its source is there.
+        if (std::string altered = AlteredName(misfit.strName, m_drive); !altered.empty())
+            spared.insert(std::move(altered));
+    }
+    sourceNames.RemoveIf([&leftOut](std::string_view name) { return leftOut.count(std::string(name)) != 0; });
+    return spared;
+}
+
+void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames,
+                                   const std::set<std::string>& spared)
 {
     // The copy's names are looked up in the sorted source list as they are read, never kept: a folder of
-    // a million entries would hold every name once more.
+    // a million entries would hold every name once more. A drive that folds case finds an entry under
+    // any case of its name, and a name it altered under the altered name: neither is stale.
     sourceNames.Sort();
+    std::unordered_set<std::string> folded;
+    if (m_drive.bFoldsCase) {
+        for (std::size_t i = 0; i < sourceNames.size(); ++i)
+            folded.insert(FoldCase(sourceNames[i]));
+        for (const std::string& name : spared)
+            folded.insert(FoldCase(name));
+    }
+    const auto inSource = [&](const char* name) {
+        if (m_drive.bFoldsCase)
+            return folded.count(FoldCase(name)) != 0;
+        return sourceNames.Contains(name) || spared.count(name) != 0;
+    };
     std::vector<std::string> stale;
     const int error = ForEachFolderName(copyFd, [&](const char* name) {
-        if (!sourceNames.Contains(name))
+        if (!inSource(name))
             stale.emplace_back(name);
     });
     if (error != 0)
@@ -1073,8 +1178,11 @@ bool CTreeMirror::IsUnchanged(const struct stat& source, const struct stat& dest
         return false;
     const timespec& from = source.st_mtim;
     const timespec& to = destination.st_mtim;
-    if (m_bCoarseTimes)
-        return std::abs(from.tv_sec - to.tv_sec) <= 2;
+    if (m_nTimeStepNs > 1) {
+        constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+        const std::int64_t difference = (from.tv_sec - to.tv_sec) * kNsPerSecond + (from.tv_nsec - to.tv_nsec);
+        return std::abs(difference) <= m_nTimeStepNs;
+    }
     // A file system that keeps whole seconds stores no nanoseconds; compare what both have.
     return from.tv_sec == to.tv_sec && (from.tv_nsec == to.tv_nsec || from.tv_nsec == 0 || to.tv_nsec == 0);
 }
@@ -1145,18 +1253,18 @@ bool CTreeMirror::CancelledLocked()
     return m_bCancelled;
 }
 
-void CTreeMirror::Fail(int error, const std::string& path, EOperationProblem problem)
+void CTreeMirror::Fail(int error, const std::string& path, EOperationProblem problem, const std::string& detail)
 {
     const std::lock_guard lock(m_lock);
-    FailLocked(error, path, problem);
+    FailLocked(error, path, problem, detail);
 }
 
-void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProblem problem)
+void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProblem problem, const std::string& detail)
 {
     m_result.bSucceeded = false;
     ++m_result.nErrorCount;
     if (m_result.errors.size() < CMirrorResult::kKeptErrors)
-        m_result.errors.push_back({error, path, problem});
+        m_result.errors.push_back({error, path, problem, detail});
 }
 
 bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -22,9 +23,11 @@
 #include "engine/FileOperationError.h"
 #include "engine/MirrorChanges.h"
 #include "engine/MirrorCounts.h"
+#include "engine/NameFit.h"
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
 #include "platform/CRunTempNames.h"
+#include "platform/DriveTraits.h"
 
 // What a mirror achieved. It succeeded when every entry of the source is in the copy as it is in the
 // source; otherwise errors says what went wrong, each problem with its path, in the order they were met.
@@ -209,7 +212,13 @@ private:
                      bool destinationIsFolder, bool destinationExists);
     // Queues the removal (or, in a plan, reports) each entry of the copy's folder just gone into that its
     // source folder lacks.
-    void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames);
+    void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames, const std::set<std::string>& spared);
+    // Takes out of a source folder's names those the copy's drive cannot hold, reporting each, and returns
+    // the copy's names that stand for them (a name the drive altered), which are not stale.
+    std::set<std::string> LeaveOutMisfits(const std::string& sourceFolderPath, int copyFd, CNameList& sourceNames);
+    // Whether the copy's drive can hold the entry; reports it otherwise.
+    bool DriveHolds(const CPlace& source, const struct stat& sourceStat);
+    void FailMisfit(const std::string& sourcePath, const CNameMisfit& misfit);
     ETrashRelation TrashRelationOf(const struct stat& folder) const;
     // Hands part of the walk's work to a walker that waits for some.
     void ShareOutWork(CWalk& walk);
@@ -272,8 +281,9 @@ private:
     // These may be called from the helpers of a batch too.
     bool Cancelled();
     bool CancelledLocked();
-    void Fail(int error, const std::string& path, EOperationProblem problem = EOperationProblem::SystemError);
-    void FailLocked(int error, const std::string& path, EOperationProblem problem);
+    void Fail(int error, const std::string& path, EOperationProblem problem = EOperationProblem::SystemError,
+              const std::string& detail = {});
+    void FailLocked(int error, const std::string& path, EOperationProblem problem, const std::string& detail = {});
     // Counts bytes of path copied (fewer when a copy was undone); false when the copy is to stop.
     bool CountBytes(const std::string& path, std::int64_t bytes);
     void FileDone(const std::string& path);
@@ -290,7 +300,8 @@ private:
     std::mutex m_lock;                   // over the result and the progress while a batch is copied
     std::atomic<bool> m_bStopped{false}; // the walk lost its way back up and ended early
     bool m_bAsRoot;
-    bool m_bCoarseTimes = false;
+    CDriveTraits m_drive;          // what the copy's drive can hold
+    std::int64_t m_nTimeStepNs = 1; // the coarser of the two drives' time steps
     bool m_bParentHasDefaultAcl = false;
     bool m_bParentIsNew = false; // a plan's copy would go in a folder still to be made
     // Every entry a copy writes is written under a temporary name beside its place and renamed into place

@@ -22,6 +22,11 @@ public:
     void Sort();
     // Whether the sorted list holds name.
     bool Contains(std::string_view name) const;
+    // Takes out the names leaveOut picks; the others keep their order.
+    template <class Predicate> void RemoveIf(Predicate leaveOut)
+    {
+        std::erase_if(m_starts, [&](std::uint32_t start) { return leaveOut(std::string_view(m_chars.data() + start)); });
+    }
     // Moves the names from index first on into a list of their own; this one keeps those before.
     CNameList TakeFrom(std::size_t first);
 

@@ -1,0 +1,165 @@
+#include "engine/NameFit.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <locale.h>
+#include <utility>
+
+namespace {
+
+// Decodes the UTF-8 sequence at name[*at], moving past it; 0 for a byte that starts none (kept as is).
+char32_t NextCharacter(std::string_view name, std::size_t* at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+    const unsigned char lead = byte(*at);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || *at + length > name.size()) {
+        ++*at;
+        return 0;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(*at + i) & 0xC0) != 0x80) {
+            ++*at;
+            return 0;
+        }
+        c = (c << 6) | (byte(*at + i) & 0x3F);
+    }
+    *at += length;
+    return c;
+}
+
+void AppendUtf8(char32_t c, std::string* out)
+{
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Case mapping needs a locale that knows Unicode, whatever the program's own locale is.
+locale_t UnicodeLocale()
+{
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    return locale;
+}
+
+char32_t UpperCase(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+    const locale_t locale = UnicodeLocale();
+    return locale == nullptr ? c : static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), locale));
+}
+
+// Characters beyond the Basic Multilingual Plane take two UTF-16 units, the length Windows drives count.
+std::size_t Utf16Length(std::string_view name)
+{
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < name.size();) {
+        units += NextCharacter(name, &at) >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+bool IsWindowsCharacter(unsigned char c)
+{
+    constexpr std::string_view kRefused = "<>:\"\\|?*";
+    return c < 0x20 || kRefused.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+} // namespace
+
+std::string FoldCase(std::string_view name)
+{
+    std::string folded;
+    folded.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t start = at;
+        const char32_t c = NextCharacter(name, &at);
+        if (c == 0)
+            folded.push_back(name[start]);
+        else
+            AppendUtf8(UpperCase(c), &folded);
+    }
+    return folded;
+}
+
+std::string AlteredName(std::string_view name, const CDriveTraits& drive)
+{
+    if (!drive.bRefusesTrailingDotOrSpace)
+        return {};
+    std::size_t end = name.size();
+    while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' '))
+        --end;
+    if (end == name.size() || end == 0)
+        return {};
+    return std::string(name.substr(0, end));
+}
+
+CNameMisfit NameMisfitOf(std::string_view name, const CDriveTraits& drive)
+{
+    CNameMisfit misfit{std::string(name), ENameMisfit::Fits, {}};
+    if (drive.bRefusesWindowsCharacters) {
+        const auto bad = std::find_if(name.begin(), name.end(),
+                                      [](char c) { return IsWindowsCharacter(static_cast<unsigned char>(c)); });
+        if (bad != name.end()) {
+            misfit.why = ENameMisfit::WindowsCharacter;
+            misfit.strDetail = std::string(1, *bad);
+            return misfit;
+        }
+    }
+    if (drive.bRefusesTrailingDotOrSpace && !name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        misfit.why = ENameMisfit::TrailingDotOrSpace;
+        return misfit;
+    }
+    if ((drive.bNameLengthInUtf16 ? Utf16Length(name) : name.size()) > drive.nLongestName)
+        misfit.why = ENameMisfit::TooLong;
+    return misfit;
+}
+
+std::vector<CNameMisfit> FindNameMisfits(const CNameList& names, const CDriveTraits& drive,
+                                         const std::function<bool(std::string_view)>& copyHas)
+{
+    std::vector<CNameMisfit> misfits;
+    std::vector<std::pair<std::string, std::size_t>> folded; // of the names that fit otherwise
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        CNameMisfit misfit = NameMisfitOf(names[i], drive);
+        if (misfit.why != ENameMisfit::Fits)
+            misfits.push_back(std::move(misfit));
+        else if (drive.bFoldsCase)
+            folded.emplace_back(FoldCase(names[i]), i);
+    }
+    // Sorted by folded name, and within one by the names' own byte order.
+    std::sort(folded.begin(), folded.end());
+    for (std::size_t first = 0; first < folded.size();) {
+        std::size_t end = first + 1;
+        while (end < folded.size() && folded[end].first == folded[first].first)
+            ++end;
+        std::size_t kept = first;
+        for (std::size_t i = first; i < end && end - first > 1; ++i) {
+            if (copyHas(names[folded[i].second])) {
+                kept = i;
+                break;
+            }
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            if (i != kept)
+                misfits.push_back({std::string(names[folded[i].second]), ENameMisfit::CaseTwin,
+                                   std::string(names[folded[kept].second])});
+        }
+        first = end;
+    }
+    return misfits;
+}
