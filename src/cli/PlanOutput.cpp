@@ -16,7 +16,7 @@ void CPlanPrinter::OnChange(EChange change, const std::string& path)
 
 void CPlanPrinter::OnItemPlanned(const CItemPlan& plan)
 {
-    m_out << PlanOutcomeLine(plan) << '\n' << std::flush;
+    m_out << PlanOutcomeLine(plan) << '\n' << PlanProblemLines(plan) << std::flush;
 }
 
 CPlanJson::CPlanJson(std::ostream& out, const std::string& profile, ERunKind kind) : m_out(out), m_json(out)
@@ -49,6 +49,14 @@ void CPlanJson::OnItemPlanned(const CItemPlan& plan)
     m_json.Bool("copied", plan.outcome == EItemOutcome::Copied);
     if (plan.outcome != EItemOutcome::Copied)
         m_json.Text("reason", plan.strReason);
+    // Objects, not bare strings: a text holding a path may need its "_base64" twin.
+    m_json.BeginArray("problems");
+    for (const std::string& problem : plan.problems) {
+        m_json.BeginObject();
+        m_json.Text("text", problem);
+        m_json.End();
+    }
+    m_json.End();
     m_json.BeginObject("files");
     m_json.Number("created", plan.counts.nCreated);
     m_json.Number("replaced", plan.counts.nReplaced);

@@ -96,6 +96,17 @@ struct CLossFinder final : CChangeSink
 // Lines of changes the restore warning's details list; the rest are counted.
 constexpr std::size_t kRestorePlanLines = 300;
 
+// Each problem on a line of its own: one named and the rest only counted hides the real causes.
+std::vector<std::string> DescribeProblems(const CMirrorResult& result)
+{
+    std::vector<std::string> lines;
+    for (const CFileOperationError& error : result.errors)
+        lines.push_back(DescribeFileOperationError(error));
+    if (const auto unlisted = static_cast<std::size_t>(result.nErrorCount) - result.errors.size(); unlisted > 0)
+        lines.push_back(std::to_string(unlisted) + " more problems were found in this item.");
+    return lines;
+}
+
 bool IsEmptyFolder(const std::string& path)
 {
     const CFd folder(OpenFolder(path));
@@ -139,11 +150,18 @@ void CItemRun::Plan(ERunKind kind, CPlanReceiver& receiver)
     FindSharedCopies();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const CTarget target = TargetOf(static_cast<int>(row));
-        CItemPlan plan{static_cast<int>(row), m_rows[row].strFrom, m_rows[row].strTo,
-                       target.refusal,        target.strText,      {}};
+        CItemPlan plan;
+        plan.nRow = static_cast<int>(row);
+        plan.strFrom = m_rows[row].strFrom;
+        plan.strTo = m_rows[row].strTo;
+        plan.outcome = target.refusal;
+        plan.strReason = target.strText;
         receiver.OnItemStart(plan);
-        if (target.refusal == EItemOutcome::Copied)
-            plan.counts = PlanTarget(target, &receiver);
+        if (target.refusal == EItemOutcome::Copied) {
+            const CMirrorResult result = PlanTarget(target, &receiver);
+            plan.counts = result.counts;
+            plan.problems = DescribeProblems(result);
+        }
         receiver.OnItemPlanned(plan);
     }
 }
@@ -155,7 +173,7 @@ std::string CItemRun::DescribeRestorePlan()
     return text.Text();
 }
 
-CMirrorCounts CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
+CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
 {
     CMirrorOptions options;
     options.bPlanOnly = true;
@@ -164,7 +182,7 @@ CMirrorCounts CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
         result = CTreeMirror(monitor, options).Mirror(target.from.strPath, target.strTo);
     });
-    return result.counts;
+    return result;
 }
 
 bool CItemRun::Start(const char* noProfileText)
@@ -293,11 +311,7 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     *counts = result.counts;
     if (result.bSucceeded)
         return EItemOutcome::Copied;
-    // Each problem on a line of its own: one named and the rest only counted hides the real causes.
-    for (const CFileOperationError& error : result.errors)
-        problems->push_back(DescribeFileOperationError(error));
-    if (const auto unlisted = static_cast<std::size_t>(result.nErrorCount) - result.errors.size(); unlisted > 0)
-        problems->push_back(std::to_string(unlisted) + " more problems were found in this item.");
+    *problems = DescribeProblems(result);
     std::string text = NotSavedText(source);
     std::string details;
     if (result.nErrorCount == 1) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/CRunHost.h"
+#include "engine/CTreeMirror.h"
 #include "engine/RunPlan.h"
 #include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
@@ -69,7 +70,7 @@ private:
                                std::vector<std::string>* problems);
     // How the copy of target treats what it replaces or removes; false when it is not to be copied.
     bool ChooseDisposal(const CTarget& target, CMirrorOptions* options);
-    CMirrorCounts PlanTarget(const CTarget& target, CChangeSink* changes);
+    CMirrorResult PlanTarget(const CTarget& target, CChangeSink* changes);
     std::string DescribeRestorePlan();
     // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
     void FindSharedCopies();

@@ -26,6 +26,14 @@ std::string PlanOutcomeLine(const CItemPlan& plan)
     return line;
 }
 
+std::string PlanProblemLines(const CItemPlan& plan)
+{
+    std::string lines;
+    for (const std::string& problem : plan.problems)
+        lines += "  problem: " + problem + "\n";
+    return lines;
+}
+
 std::string PlanItemLine(const CItemPlan& plan)
 {
     return plan.strFrom + " -> " + plan.strTo;
@@ -48,7 +56,7 @@ void CPlanText::OnChange(EChange change, const std::string& path)
 
 void CPlanText::OnItemPlanned(const CItemPlan& plan)
 {
-    m_strText += PlanItemLine(plan) + "\n" + PlanOutcomeLine(plan) + "\n";
+    m_strText += PlanItemLine(plan) + "\n" + PlanOutcomeLine(plan) + "\n" + PlanProblemLines(plan);
     std::sort(m_itemChanges.begin(), m_itemChanges.end());
     for (const auto& [path, change] : m_itemChanges)
         m_strText += ChangeLine(change, path) + "\n";

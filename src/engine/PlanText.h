@@ -12,6 +12,8 @@ std::string ChangeLine(EChange change, const std::string& path);
 // "  2 files to create, 1 to replace, 5 to keep, 3 to remove; 0.1 MiB to write", or why a row would
 // not be copied.
 std::string PlanOutcomeLine(const CItemPlan& plan);
+// "  problem: /path was not copied: ..." for each problem the row's copy would meet.
+std::string PlanProblemLines(const CItemPlan& plan);
 // "/from -> /to"
 std::string PlanItemLine(const CItemPlan& plan);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/CRunHost.h"
 #include "engine/MirrorChanges.h"
@@ -15,6 +16,7 @@ struct CItemPlan
     EItemOutcome outcome = EItemOutcome::Copied; // Copied: the row would be copied with these changes
     std::string strReason;                       // why not, when it would not be copied
     CMirrorCounts counts;                        // what the copy would count
+    std::vector<std::string> problems;           // what the copy would fail at, one line each
 };
 
 // Receives a plan row by row: each row's start, the changes its copy would make, then its plan.
