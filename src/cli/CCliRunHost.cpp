@@ -29,9 +29,9 @@ const char* OutcomeWord(EItemOutcome outcome)
 
 } // namespace
 
-CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& rows, bool allowEmptySource, CZephyrcaskDoc& doc,
+CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& rows, const CRunOptions& options, CZephyrcaskDoc& doc,
                          CBackupLog& log, CMessageBoxService& messageBoxes, std::ostream& out, std::ostream& err)
-    : m_rows(rows), m_bAllowEmptySource(allowEmptySource), m_doc(doc), m_log(log), m_messageBoxes(messageBoxes),
+    : m_rows(rows), m_options(options), m_doc(doc), m_log(log), m_messageBoxes(messageBoxes),
       m_out(out), m_err(err)
 {
 }
@@ -57,7 +57,11 @@ bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std:
         return true;
     case EQuestion::EmptyFolder:
         m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION);
-        return m_bAllowEmptySource;
+        return m_options.bAllowEmptySource;
+    case EQuestion::CreateFolder:
+        if (!m_options.bCreateFolders)
+            m_err << situation << " Nothing was copied to it; give --create to make it.\n";
+        return m_options.bCreateFolders;
     case EQuestion::DeleteForGood:
         m_err << situation << " Nothing there was changed; give --no-trash to replace and remove for good.\n";
         return false;

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "cli/RunOptions.h"
 #include "engine/CItemRun.h"
 #include "engine/CRunHost.h"
 #include "store/ProfileFile.h"
@@ -17,8 +18,8 @@ class CCliRunHost final : public CRunHost
 {
 public:
     // rows are what the run copies (for a restore, each item's two paths the other way round);
-    // allowEmptySource answers the empty-folder question.
-    CCliRunHost(const std::vector<CProfileItem>& rows, bool allowEmptySource, CZephyrcaskDoc& doc, CBackupLog& log,
+    // options answer the questions nobody is here for (--allow-empty-source, --create).
+    CCliRunHost(const std::vector<CProfileItem>& rows, const CRunOptions& options, CZephyrcaskDoc& doc, CBackupLog& log,
                 CMessageBoxService& messageBoxes, std::ostream& out, std::ostream& err);
 
     bool AllItemsCopied() const { return m_nCopied == static_cast<int>(m_rows.size()); }
@@ -27,8 +28,8 @@ public:
     void SetStatus(int index, bool) override { m_nStatus = index; }
     void SetProgress(int, int) override {}
     // The restore was confirmed with --yes before the run began; an empty source empties its copy only
-    // with --allow-empty-source; an entry of another kind in the way is left, and the run says how to
-    // go on.
+    // with --allow-empty-source, a missing destination folder is made only with --create; an entry of
+    // another kind in the way is left, and the run says how to go on.
     bool Ask(EQuestion question, const std::string& caption, const std::string& text,
              const std::function<std::string()>& details) override;
     void Tell(const std::string& caption, const std::string& text, unsigned icon,
@@ -39,7 +40,7 @@ public:
 
 private:
     const std::vector<CProfileItem>& m_rows;
-    bool m_bAllowEmptySource;
+    const CRunOptions& m_options;
     CZephyrcaskDoc& m_doc;
     CBackupLog& m_log;
     CMessageBoxService& m_messageBoxes;

@@ -39,7 +39,7 @@ int PrintPlan(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind
     if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
         return code;
     std::ostringstream quiet;
-    CCliRunHost host(rows, options.bAllowEmptySource, doc, data.Log(), data.MessageBoxes(), quiet, quiet);
+    CCliRunHost host(rows, options, doc, data.Log(), data.MessageBoxes(), quiet, quiet);
     CItemRun run(host, doc, rows);
     if (!options.bJson) {
         CPlanPrinter printer(out);
@@ -85,7 +85,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     const bool useTrash = !options.bNoTrash && (kind == ERunKind::Restore || BackupUsesTrash(doc));
 
     doc.m_nOpenedProfile = slot;
-    CCliRunHost host(rows, options.bAllowEmptySource, doc, data.Log(), messages, out, err);
+    CCliRunHost host(rows, options, doc, data.Log(), messages, out, err);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();

@@ -52,6 +52,8 @@ int main(int argc, char** argv)
 
     backup->add_option("--slot", run.nSlot, "Run only if the profile is still the one in this slot (schedules)")
         ->check(CLI::Range(0, kProfileSlotCount - 1));
+    backup->add_flag("--create", run.bCreateFolders,
+                     "Make a destination folder that is not there (else refused: its drive may not be plugged in)");
     backup->add_flag("--scheduled", run.bScheduled, "Started by a timer: problems raise a desktop notification");
     backup->add_flag("--notify", run.bNotify, "With --scheduled: a backup that went well raises one too");
 

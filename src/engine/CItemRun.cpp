@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/CTreeMirror.h"
+#include "engine/CopyDrive.h"
 #include "engine/FileOperationError.h"
 #include "engine/ItemOverlap.h"
 #include "engine/KindClash.h"
@@ -77,6 +78,18 @@ std::string EmptySourceQuestion(ERunKind kind, const std::string& source, const 
     return "The copy " + source + " is empty, but its original " + destination +
            " is not.\nIf the copy is on a drive that is not mounted, emptying the original loses it."
            "\n\nEmpty the original ?";
+}
+
+std::string FolderMissingQuestion(const std::string& folder)
+{
+    return "The folder " + folder +
+           " is not there.\nIf it is on a drive that is not plugged in, the copy would fill the wrong disk."
+           "\n\nCreate the folder ?";
+}
+
+std::string DriveNotThereText(const std::string& folder)
+{
+    return "The drive holding " + folder + " is not there.";
 }
 
 std::string NoTrashQuestion(const std::string& destination)
@@ -245,6 +258,19 @@ CItemRun::CTarget CItemRun::TargetOf(int row) const
         target.strCaption = "Copy refused";
         target.strReason = OverlapReason(overlap);
         target.strText = NotSavedText(source) + target.strReason;
+        return target;
+    }
+    // A restore writes to the originals' own disk; a backup's copy may be on a drive that is not there.
+    if (m_kind == ERunKind::Backup) {
+        target.drive = CheckCopyDrive(target.strTo).verdict;
+        if (target.drive == EDriveCheck::Other) {
+            const std::string folder = ParentFolder(target.strTo);
+            target.refusal = EItemOutcome::Refused;
+            target.strCaption = "Drive not there";
+            target.strReason = DriveNotThereText(folder) + " It now lies on another drive than the one its copy was "
+                                                           "made on: plug that drive in, or mount it there.";
+            target.strText = NotSavedText(source) + target.strReason;
+        }
     }
     return target;
 }
@@ -300,6 +326,11 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
         !IsEmptyFolder(target.strTo) &&
         !m_host.Ask(EQuestion::EmptyFolder, "Empty folder", EmptySourceQuestion(m_kind, source, destination), {}))
         return declined(EItemOutcome::Skipped);
+    if (target.drive == EDriveCheck::FolderMissing &&
+        !m_host.Ask(EQuestion::CreateFolder, "Folder not there", FolderMissingQuestion(ParentFolder(target.strTo)), {})) {
+        problems->push_back(DriveNotThereText(ParentFolder(target.strTo)));
+        return EItemOutcome::Refused;
+    }
     CMirrorOptions options;
     if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
@@ -308,6 +339,8 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     m_host.PerformFileOperation(
         [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor, options).Mirror(from.strPath, target.strTo); });
     m_destinationFolders.insert(ParentFolder(target.strTo));
+    if (target.drive != EDriveCheck::Same && m_kind == ERunKind::Backup)
+        RecordCopyDrive(target.strTo);
     *counts = result.counts;
     if (result.bSucceeded)
         return EItemOutcome::Copied;

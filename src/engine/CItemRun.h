@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/CRunHost.h"
+#include "engine/CopyDrive.h"
 #include "engine/CTreeMirror.h"
 #include "engine/RunPlan.h"
 #include "platform/CTrashBin.h"
@@ -60,6 +61,7 @@ private:
         CRootEntry from;
         CRootEntry existing; // what is at the to path now
         std::string strTo;   // the path the copy goes to
+        EDriveCheck drive = EDriveCheck::Same; // a backup's: whether its copy's drive is the one it was made on
     };
 
     bool Start(const char* noProfileText);

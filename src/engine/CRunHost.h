@@ -37,6 +37,7 @@ enum class EQuestion
     EmptyFolder,    // an empty source would empty a full copy (what an unmounted drive looks like)
     ReplaceKind,    // the entry at the to path is of another kind than the source
     DeleteForGood,  // what the run replaces or removes cannot go to the Trash on that drive
+    CreateFolder,   // a backup's destination folder is not there (what a drive not plugged in looks like)
 };
 
 // What a backup or restore run needs from whoever starts it: a page, or the command-line tool. The rows

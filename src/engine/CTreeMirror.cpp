@@ -39,13 +39,6 @@ bool SameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-std::string Join(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return EndsWithSeparator(folder) ? folder + name : folder + kSeparator + name;
-}
-
 // The folder at path or, where it is not there yet, the nearest one above it: where a plan's copy would go.
 CFd OpenNearestFolder(std::string path)
 {
@@ -193,8 +186,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
 {
     const auto [sourceFolder, sourceName] = SplitPath(sourcePath);
     const auto [destinationFolder, destinationName] = SplitPath(destinationPath);
-    const std::string source = Join(sourceFolder, sourceName);
-    const std::string destination = Join(destinationFolder, destinationName);
+    const std::string source = JoinPath(sourceFolder, sourceName);
+    const std::string destination = JoinPath(destinationFolder, destinationName);
     m_sourceParent.Reset(OpenFolder(sourceFolder));
     m_strSourceParent = sourceFolder;
     const CFd& sourceDir = m_sourceParent;
@@ -363,7 +356,7 @@ void CTreeMirror::Walk(CWalk& walk)
             continue;
         }
         const std::string name(folder.names[folder.nNext++]);
-        const std::string sourcePath = Join(walk.strSourcePath, name);
+        const std::string sourcePath = JoinPath(walk.strSourcePath, name);
         struct stat st = {};
         if (::fstatat(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             Fail(errno, sourcePath);
@@ -372,7 +365,7 @@ void CTreeMirror::Walk(CWalk& walk)
         // A plan below a folder still to be made has no folder of the copy open there.
         const int destinationFd = walk.destinationFolders.IsEmpty() ? -1 : walk.destinationFolders.Top().folder.Get();
         MirrorEntry(walk, {folder.folder.Get(), name, sourcePath}, st,
-                    {destinationFd, name, Join(walk.strDestinationPath, name)});
+                    {destinationFd, name, JoinPath(walk.strDestinationPath, name)});
     }
 }
 
@@ -590,7 +583,7 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
     for (std::size_t i = 0; i < names.size() && !Cancelled(); ++i) {
         const CLinkName& name = names[i];
         const CFoundName& at = found[i];
-        const std::string sourcePath = Join(m_strSourceParent, Join(name.strSourceFolder, name.SourceName()));
+        const std::string sourcePath = JoinPath(m_strSourceParent, JoinPath(name.strSourceFolder, name.SourceName()));
         if (at.nSourceError != 0) {
             Fail(at.nSourceError, sourcePath);
             continue;
@@ -679,9 +672,9 @@ void CTreeMirror::SubmitBatch(CWalk& walk)
         for (const CFileJob& job : batch->jobs) {
             if (Cancelled())
                 break;
-            const CPlace source{batch->source.Get(), job.strName, Join(batch->strSourcePath, job.strName)};
+            const CPlace source{batch->source.Get(), job.strName, JoinPath(batch->strSourcePath, job.strName)};
             const CPlace destination{batch->destination.Get(), job.strName,
-                                     Join(batch->strDestinationPath, job.strName)};
+                                     JoinPath(batch->strDestinationPath, job.strName)};
             std::string temp;
             if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
                 PutInPlace(destination, temp, nullptr)) {
@@ -746,7 +739,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
                            hasDefaultAcl, std::make_shared<CFolderWork>()});
     walk.strSourcePath = source.strPath;
     walk.strDestinationPath = destination.strPath;
-    walk.strRelative = Join(walk.strRelative, realName);
+    walk.strRelative = JoinPath(walk.strRelative, realName);
     const std::set<std::string> spared = LeaveOutMisfits(source.strPath, to.IsOpen() ? to.Get() : -1, sourceNames);
     if (destinationIsFolder)
         FindStaleEntries(walk, to.Get(), sourceNames, spared);
@@ -777,7 +770,7 @@ std::set<std::string> CTreeMirror::LeaveOutMisfits(const std::string& sourceFold
         return spared;
     std::set<std::string> leftOut;
     for (const CNameMisfit& misfit : misfits) {
-        FailMisfit(Join(sourceFolderPath, misfit.strName), misfit);
+        FailMisfit(JoinPath(sourceFolderPath, misfit.strName), misfit);
         leftOut.insert(misfit.strName);
         // What another program may have stored for it is not stale: its source is there.
         if (std::string altered = AlteredName(misfit.strName, m_drive); !altered.empty())
@@ -821,9 +814,9 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
             continue;
         if (m_options.bPlanOnly) {
             CountRemoved();
-            Report(EChange::Removed, Join(walk.strDestinationPath, name));
+            Report(EChange::Removed, JoinPath(walk.strDestinationPath, name));
         } else {
-            AddPending({walk.strRelative, name, std::string(), Join(walk.strDestinationPath, name)});
+            AddPending({walk.strRelative, name, std::string(), JoinPath(walk.strDestinationPath, name)});
         }
     }
 }

@@ -23,7 +23,8 @@ std::string UnescapeMountField(const std::string& field)
 
 std::vector<CMount> ParseMountInfo(const std::string& text)
 {
-    // Each line: mount id, parent id, major:minor, root within its file system, mount point, then more.
+    // Each line: mount id, parent id, major:minor, root within its file system, mount point, the mount's
+    // options, optional fields up to a "-", then the file system's type, source and options.
     std::vector<CMount> mounts;
     std::istringstream lines(text);
     std::string line;
@@ -31,24 +32,40 @@ std::vector<CMount> ParseMountInfo(const std::string& text)
         std::istringstream fields(line);
         CMount mount;
         std::string parent, device, root, mountPoint;
-        if (fields >> mount.nId >> parent >> device >> root >> mountPoint) {
-            mount.strMountPoint = UnescapeMountField(mountPoint);
-            mounts.push_back(std::move(mount));
+        if (!(fields >> mount.nId >> parent >> device >> root >> mountPoint))
+            continue;
+        mount.strMountPoint = UnescapeMountField(mountPoint);
+        std::string field;
+        while (fields >> field && field != "-") {
         }
+        std::string type, source, options;
+        if (fields >> type >> source) {
+            fields >> options;
+            mount.strFileSystem = UnescapeMountField(type);
+            mount.strSource = UnescapeMountField(source);
+            mount.strOptions = UnescapeMountField(options);
+        }
+        mounts.push_back(std::move(mount));
     }
     return mounts;
 }
 
-std::string MountPointOf(std::uint64_t id)
+std::optional<CMount> MountOf(std::uint64_t id)
 {
     std::ifstream file("/proc/self/mountinfo");
     std::ostringstream text;
     text << file.rdbuf();
-    for (const CMount& mount : ParseMountInfo(text.str())) {
+    for (CMount& mount : ParseMountInfo(text.str())) {
         if (mount.nId == id)
-            return mount.strMountPoint;
+            return std::move(mount);
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string MountPointOf(std::uint64_t id)
+{
+    const std::optional<CMount> mount = MountOf(id);
+    return mount ? mount->strMountPoint : std::string();
 }
 
 int MountIdAt(int dirFd, const char* name, int flags, std::uint64_t* id, mode_t* mode)

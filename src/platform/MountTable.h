@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -13,11 +14,16 @@ struct CMount
 {
     std::uint64_t nId = 0;
     std::string strMountPoint;
+    std::string strFileSystem; // "ext4", "vfat", "fuse.fusefat", "fuseblk"
+    std::string strSource;     // the device ("/dev/sdb1"), an image, or whatever the file system names
+    std::string strOptions;    // the file system's own options ("rw,uid=1000,fmask=0022")
 };
 
 // The mounts the text of a mountinfo file lists, in its order.
 std::vector<CMount> ParseMountInfo(const std::string& text);
 
+// The mount with this id now, if there is one.
+std::optional<CMount> MountOf(std::uint64_t id);
 // Where the mount with this id is mounted now; empty when no mount has that id.
 std::string MountPointOf(std::uint64_t id);
 

@@ -25,3 +25,10 @@ std::string ParentFolder(std::string_view path)
         return ".";
     return separator == 0 ? std::string(1, kSeparator) : std::string(path.substr(0, separator));
 }
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return EndsWithSeparator(folder) ? folder + name : folder + kSeparator + name;
+}

@@ -14,5 +14,8 @@ std::string WithTrailingSeparator(std::string path);
 // The folder a path lies in: "/" for an entry of the root, "." for a bare name.
 std::string ParentFolder(std::string_view path);
 
+// name in folder, with one separator between them; name alone when folder is empty.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // The last component of a path that has no trailing separator ("/a/b" gives "b").
 std::string_view LastPathComponent(std::string_view path);

@@ -38,6 +38,8 @@ protected:
         std::string bytes;
         PutArchiveInt(&bytes, static_cast<std::int32_t>(items.size()));
         for (const auto& [from, to] : items) {
+            // A person picks a destination folder that is there.
+            std::filesystem::create_directories(std::filesystem::path(to).parent_path());
             PutArchiveString(&bytes, from);
             PutArchiveString(&bytes, to);
         }
@@ -187,7 +189,7 @@ TEST_F(CliRunTest, SecondInstanceOnTheSameFolderIsTurnedAway)
     ASSERT_TRUE(window.IsHeld());
     const CProgramResult result = Cli({"backup", "Docs"});
     EXPECT_EQ(result.nExitCode, 6);
-    EXPECT_FALSE(FileExists(m_files.Path("save")));
+    EXPECT_FALSE(FileExists(m_files.Path("save/file")));
     EXPECT_EQ(Log().size(), 0u);
 }
 
@@ -368,7 +370,7 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
         ::chmod(m_files.Path("Letters/private").c_str(), 0644);
         // A backup passes over a file of the same size and time: each case starts from a fresh copy.
         std::filesystem::remove_all(m_files.Path("save"));
-        ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+        ASSERT_EQ(Cli({"backup", "Docs", "--create"}).nExitCode, 0);
         c.damage();
         const std::string before = ListTree(m_files.Path("save"));
         const CProgramResult result = Cli({"verify", "Docs"});

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,10 @@ public:
             m_clashes.push_back(text);
             return m_bReplace;
         }
+        if (question == EQuestion::CreateFolder) {
+            m_folderQuestions.push_back(text);
+            return m_bCreateFolders;
+        }
         return m_messages.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
     void Tell(const std::string& caption, const std::string& text, unsigned icon, const std::string& details) override
@@ -89,6 +95,8 @@ public:
     int m_nUpper = 100;
     std::vector<std::string> m_trace;
     std::vector<CItemFailure> m_failures; // what the run handed the log
+    std::vector<std::string> m_folderQuestions; // asked before a missing destination folder is made
+    bool m_bCreateFolders = true;
     std::vector<std::pair<int, EItemOutcome>> m_outcomes;
     bool m_bReplace = true;
     std::vector<std::string> m_clashes; // the questions asked, as the window words them
@@ -620,4 +628,49 @@ TEST_F(ItemRunTest, TheWarningsDetailsListAFewHundredChangesAndCountTheRest)
     EXPECT_NE(details.find("  305 files to create, 0 to replace"), std::string::npos);
     EXPECT_EQ(details.substr(details.rfind("...")), "... and 6 more changes, not listed here.\n");
     EXPECT_FALSE(FileExists(m_dir.Path("many"))) << "a plan makes nothing";
+}
+
+TEST_F(ItemRunTest, ABackupToADriveThatIsNotThereWritesNothingAndSaysSo)
+{
+    const std::string stick = m_dir.CreateDir("stick");
+    if (::mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "a drive cannot be mounted here (needs root): " << std::strerror(errno);
+    struct CUnmount
+    {
+        std::string path;
+        ~CUnmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{stick};
+    const std::string letters = m_dir.CreateDir("Letters");
+    m_dir.CreateFile("Letters/a", "a");
+    AddRow(letters, stick + "/Backups/Letters");     // in a folder on the drive
+    AddRow(m_dir.CreateFile("note", "n"), stick + "/note"); // in the drive's mount folder itself
+    ::mkdir((stick + "/Backups").c_str(), 0755);
+    Backup();
+    ASSERT_EQ(ReadWholeFile(stick + "/Backups/Letters/a"), "a");
+    ASSERT_EQ(ReadWholeFile(stick + "/note"), "n");
+
+    // Unplugged: the mount folder is an empty folder on the disk below it.
+    ASSERT_EQ(::umount2(stick.c_str(), MNT_DETACH), 0);
+    m_host.m_bCreateFolders = false;
+    const std::string empty = ListTree(stick);
+    Backup();
+    EXPECT_EQ(ListTree(stick), empty) << "nothing written to the wrong disk";
+    ASSERT_EQ(m_host.m_folderQuestions.size(), 1u);
+    EXPECT_NE(m_host.m_folderQuestions[0].find("The folder " + stick + "/Backups is not there."), std::string::npos);
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Drive not there");
+    const std::string notThere = "The drive holding " + stick + " is not there.";
+    EXPECT_EQ(m_messages.Shown()[0].strText.find("Cannot copy " + m_dir.Path("note") + " ! File not saved.\n" +
+                                                 notThere),
+              0u);
+    ASSERT_EQ(m_host.m_failures.size(), 2u);
+    EXPECT_EQ(m_host.m_failures[0].problems, (std::vector<std::string>{"The drive holding " + stick +
+                                                                       "/Backups is not there."}));
+    EXPECT_EQ(m_host.m_failures[1].problems.at(0).find(notThere), 0u);
+    EXPECT_EQ(Counts(), "0/0");
+
+    // Making the folder on purpose stays possible.
+    m_host.m_bCreateFolders = true;
+    Backup();
+    EXPECT_EQ(ReadWholeFile(stick + "/Backups/Letters/a"), "a");
 }

@@ -93,6 +93,7 @@ TEST_F(RunPagesTest, BackupFromTheButtonToTheLogRow)
     const std::string file = m_home.CreateFile("docs/a.txt", "a");
     const std::string folder = m_home.CreateDir("docs/Letters");
     m_home.CreateFile("docs/Letters/l.txt", "l");
+    m_home.CreateDir("save");
     StartWithProfile(
         3, "Docs",
         {{file, m_home.Path("save/a.txt"), EItemKind::File}, {folder, m_home.Path("save/Letters"), EItemKind::Folder}});
