@@ -190,6 +190,7 @@ CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
 {
     CMirrorOptions options;
     options.bPlanOnly = true;
+    options.bKeepRecords = m_kind == ERunKind::Backup;
     options.pChanges = changes;
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
@@ -332,6 +333,7 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
         return EItemOutcome::Refused;
     }
     CMirrorOptions options;
+    options.bKeepRecords = m_kind == ERunKind::Backup;
     if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
 

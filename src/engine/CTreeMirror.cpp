@@ -196,6 +196,14 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         Fail(errno, source);
         return m_result;
     }
+    m_strSourceRoot = source;
+    // A copy on a drive that cannot hold everything is read as its records say its original was.
+    const CDriveTraits sourceDrive = DriveTraitsOf(sourceDir.Get());
+    if (!sourceDrive.KeepsEverything()) {
+        m_sourceRecords = CEntryRecords::Load(source);
+        m_nSourceTimeStepNs = sourceDrive.nTimeStepNs;
+        ReadThroughRecords(source, &sourceStat);
+    }
     if (!m_options.bPlanOnly) {
         if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode); error != 0) {
             Fail(error, destination);
@@ -213,6 +221,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     m_drive = DriveTraitsOf(m_destinationParent.IsOpen() ? m_destinationParent.Get()
                                                          : OpenNearestFolder(destinationFolder).Get());
+    if (m_options.bKeepRecords && !m_options.bPlanOnly && !m_drive.KeepsEverything())
+        m_pRecordsOut = std::make_unique<CEntryRecords>();
     // A time either side keeps more finely than the other is the same time.
     m_nTimeStepNs = std::max(m_drive.nTimeStepNs, DriveTraitsOf(sourceDir.Get()).nTimeStepNs);
     m_bParentHasDefaultAcl = HasDefaultAcl(m_destinationParent.Get());
@@ -265,6 +275,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         }
         m_monitor.OnProgress(m_progress);
     }
+    if (m_pRecordsOut)
+        SaveRecords(destination);
     if (!m_result.bSucceeded)
         m_tempNames.LeftOneBehind(); // a failed copy's temporary file may not have gone
     return m_result;
@@ -362,6 +374,7 @@ void CTreeMirror::Walk(CWalk& walk)
             Fail(errno, sourcePath);
             continue;
         }
+        ReadThroughRecords(sourcePath, &st);
         // A plan below a folder still to be made has no folder of the copy open there.
         const int destinationFd = walk.destinationFolders.IsEmpty() ? -1 : walk.destinationFolders.Top().folder.Get();
         MirrorEntry(walk, {folder.folder.Get(), name, sourcePath}, st,
@@ -406,7 +419,7 @@ bool CTreeMirror::DriveHolds(const CPlace& source, const struct stat& sourceStat
     // full" on an empty stick, or "access denied".
     if (S_ISREG(sourceStat.st_mode) && static_cast<std::uint64_t>(sourceStat.st_size) > m_drive.nLargestFile)
         Fail(EFBIG, source.strPath, EOperationProblem::TooLargeForDrive, LargestFileText(m_drive));
-    else if (S_ISLNK(sourceStat.st_mode) && !m_drive.bKeepsSymlinks)
+    else if (S_ISLNK(sourceStat.st_mode) && !m_drive.bKeepsSymlinks && !m_options.bKeepRecords)
         Fail(EPERM, source.strPath, EOperationProblem::KindNotHeld, "symbolic links");
     else if (!S_ISREG(sourceStat.st_mode) && !S_ISDIR(sourceStat.st_mode) && !S_ISLNK(sourceStat.st_mode) &&
              !m_drive.bKeepsSpecialFiles)
@@ -461,6 +474,7 @@ void CTreeMirror::KeepFile(const CPlace& source, const struct stat& sourceStat, 
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                       CEntryRef::Named(destination.nDirFd, destination.strName), now, EAttributeSync::Both,
                       destination.strPath);
+    Record(source.strPath, sourceStat);
     CountKept();
     FileDone(source.strPath);
 }
@@ -477,6 +491,7 @@ CTreeMirror::CopyFileInPlace(const CPlace& source, const struct stat& sourceStat
         !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr))
         return std::nullopt;
     CountWritten(change, sourceStat);
+    Record(source.strPath, sourceStat);
     if (!destinationIsFolder)
         Report(change, destination.strPath);
     // A file that replaces a folder keeps its temporary name until the end of the item.
@@ -679,6 +694,7 @@ void CTreeMirror::SubmitBatch(CWalk& walk)
             if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
                 PutInPlace(destination, temp, nullptr)) {
                 CountWritten(job.change, job.sourceStat);
+                Record(source.strPath, job.sourceStat);
                 Report(job.change, destination.strPath);
             }
         }
@@ -701,6 +717,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     struct stat fromStat = {};
     if (!from.IsOpen() || ::fstat(from.Get(), &fromStat) != 0)
         return Fail(errno, source.strPath);
+    ReadThroughRecords(source.strPath, &fromStat);
     int error = 0;
     CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error);
     if (error != 0)
@@ -901,6 +918,7 @@ void CTreeMirror::LeaveFolder(CWalk& walk)
 void CTreeMirror::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
 {
     const CFolderStack::CLevel& sourceFolder = walk.sourceFolders.Top();
+    Record(walk.strSourcePath, sourceFolder.st);
     const int destinationFd = walk.destinationFolders.Top().folder.Get();
     // The folder gets its own mode and times once nothing more is written into it.
     if (frame.pWork->nOpen == 1) {
@@ -953,6 +971,7 @@ bool CTreeMirror::CopyFile(const CPlace& source, const struct stat& listed, cons
             Fail(errno, source.strPath);
             return false;
         }
+        ReadThroughRecords(source.strPath, &expected);
         if (!S_ISREG(expected.st_mode)) {
             Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
             return false;
@@ -984,8 +1003,9 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     CFd to;
     do {
         *tempName = m_tempNames.Next();
+        // Never readable by more than either the drive or the records allow, while it is written.
         to.Reset(CallOpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            before.st_mode & 0777));
+                            before.st_mode & expected.st_mode & 0777));
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
         Fail(errno, destination.strPath);
@@ -1005,8 +1025,10 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
                        !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim));
     if (error == 0 && !changed) {
         struct stat now = {};
+        struct stat original = before;
+        ReadThroughRecords(source.strPath, &original);
         if (::fstat(to.Get(), &now) == 0)
-            ApplyMetadata(CEntryRef::Open(from.Get()), before, CEntryRef::Open(to.Get()), now, newEntrySync,
+            ApplyMetadata(CEntryRef::Open(from.Get()), original, CEntryRef::Open(to.Get()), now, newEntrySync,
                           destination.strPath);
         error = to.Close();
     }
@@ -1032,19 +1054,18 @@ bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struc
     int error = 0;
     std::string target;
     if (S_ISLNK(sourceStat.st_mode)) {
-        target = ReadLinkAt(source.nDirFd, source.strName, &error);
+        target = SourceLinkTarget(source, &error);
         if (error != 0) {
             Fail(error, source.strPath);
             return false;
         }
-        int destinationError = 0;
-        if (destinationStat != nullptr && S_ISLNK(destinationStat->st_mode) &&
-            ReadLinkAt(destination.nDirFd, destination.strName, &destinationError) == target && destinationError == 0) {
+        if (destinationStat != nullptr && HoldsLink(destination, *destinationStat, target)) {
             // The same link: keep it, with the source's owner and times.
             if (!m_options.bPlanOnly)
                 ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                               CEntryRef::Named(destination.nDirFd, destination.strName), *destinationStat,
                               EAttributeSync::Both, destination.strPath);
+            Record(source.strPath, sourceStat, target);
             return false;
         }
     }
@@ -1053,19 +1074,96 @@ bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struc
         return false;
     }
     *tempName = m_tempNames.Next();
-    const int made = S_ISLNK(sourceStat.st_mode)
-                         ? CallSymlinkAt(target.c_str(), destination.nDirFd, tempName->c_str())
-                         : CallMknodAt(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev);
+    int made = 0;
+    if (S_ISLNK(sourceStat.st_mode) && !m_drive.bKeepsSymlinks)
+        made = MakeLinkStandIn(destination.nDirFd, *tempName, target);
+    else if (S_ISLNK(sourceStat.st_mode))
+        made = CallSymlinkAt(target.c_str(), destination.nDirFd, tempName->c_str()) == 0 ? 0 : errno;
+    else
+        made = CallMknodAt(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev) == 0 ? 0
+                                                                                                             : errno;
     if (made != 0) {
-        Fail(errno, destination.strPath);
+        Fail(made, destination.strPath);
         return false;
     }
+    Record(source.strPath, sourceStat, target);
     struct stat madeStat = {};
     if (::fstatat(destination.nDirFd, tempName->c_str(), &madeStat, AT_SYMLINK_NOFOLLOW) == 0)
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                       CEntryRef::Named(destination.nDirFd, *tempName), madeStat, NewEntrySync(walk),
                       destination.strPath);
     return true;
+}
+
+std::string CTreeMirror::SourceLinkTarget(const CPlace& source, int* error) const
+{
+    std::string target;
+    struct stat onDrive = {};
+    if (!m_sourceRecords.empty() &&
+        ::fstatat(source.nDirFd, source.strName.c_str(), &onDrive, AT_SYMLINK_NOFOLLOW) == 0 &&
+        m_sourceRecords.Apply(RelativeToItem(source.strPath), &onDrive, &target, m_nSourceTimeStepNs) &&
+        S_ISLNK(onDrive.st_mode)) {
+        *error = 0;
+        return target;
+    }
+    return ReadLinkAt(source.nDirFd, source.strName, error);
+}
+
+bool CTreeMirror::HoldsLink(const CPlace& destination, const struct stat& destinationStat, const std::string& target)
+{
+    int error = 0;
+    if (S_ISLNK(destinationStat.st_mode))
+        return ReadLinkAt(destination.nDirFd, destination.strName, &error) == target && error == 0;
+    // A drive without links holds a file with the target in the link's place.
+    if (m_drive.bKeepsSymlinks || !S_ISREG(destinationStat.st_mode) ||
+        destinationStat.st_size != static_cast<off_t>(target.size()))
+        return false;
+    const CFd standIn(::openat(destination.nDirFd, destination.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::string held(target.size(), '\0');
+    return standIn.IsOpen() && ::pread(standIn.Get(), held.data(), held.size(), 0) == static_cast<ssize_t>(held.size()) &&
+           held == target;
+}
+
+int CTreeMirror::MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target)
+{
+    CFd standIn(CallOpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!standIn.IsOpen())
+        return errno;
+    if (const int error = WriteAll(standIn.Get(), target); error != 0) {
+        standIn.Reset();
+        CallUnlinkAt(dirFd, tempName.c_str(), 0);
+        return error;
+    }
+    return standIn.Close();
+}
+
+std::string CTreeMirror::RelativeToItem(const std::string& sourcePath) const
+{
+    if (sourcePath.size() <= m_strSourceRoot.size())
+        return {};
+    return sourcePath.substr(m_strSourceRoot.size() + (EndsWithSeparator(m_strSourceRoot) ? 0 : 1));
+}
+
+void CTreeMirror::ReadThroughRecords(const std::string& sourcePath, struct stat* st) const
+{
+    if (!m_sourceRecords.empty())
+        m_sourceRecords.Apply(RelativeToItem(sourcePath), st, nullptr, m_nSourceTimeStepNs);
+}
+
+void CTreeMirror::Record(const std::string& sourcePath, const struct stat& original, const std::string& linkTarget)
+{
+    if (m_pRecordsOut)
+        m_pRecordsOut->Add(RelativeToItem(sourcePath), original, linkTarget);
+}
+
+void CTreeMirror::SaveRecords(const std::string& destination)
+{
+    // A run that did not get through keeps the records of what it did not reach: their entries are still
+    // the old copy's.
+    if (!m_result.bSucceeded)
+        m_pRecordsOut->KeepUnrecorded(CEntryRecords::Load(destination));
+    if (const int error = m_pRecordsOut->Save(destination); error != 0)
+        Fail(error, CEntryRecords::FileOf(destination));
 }
 
 bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative)
@@ -1075,6 +1173,11 @@ bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
         AddPending({*folderRelative, destination.strName, tempName, destination.strPath});
         return true;
     }
+    // Some drives (FAT through FUSE) stamp a renamed entry with the time of day: it gets its own back.
+    struct stat beforeRename = {};
+    const bool mayLoseTimes =
+        m_drive.kind != EDriveKind::Posix &&
+        ::fstatat(destination.nDirFd, tempName.c_str(), &beforeRename, AT_SYMLINK_NOFOLLOW) == 0;
     // What stands there goes aside first, when it is to be kept; otherwise the rename replaces it.
     int error = 0;
     if (m_options.setAside)
@@ -1082,8 +1185,15 @@ bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
     else if (CallRenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
              0)
         error = errno;
-    if (error == 0)
+    if (error == 0) {
+        struct stat placed = {};
+        if (mayLoseTimes && ::fstatat(destination.nDirFd, destination.strName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !SameTime(placed.st_mtim, beforeRename.st_mtim)) {
+            const timespec times[2] = {beforeRename.st_atim, beforeRename.st_mtim};
+            ::utimensat(destination.nDirFd, destination.strName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
         return true;
+    }
     CallUnlinkAt(destination.nDirFd, tempName.c_str(), 0);
     if (error != kReported)
         Fail(error, destination.strPath);
@@ -1154,7 +1264,7 @@ void CTreeMirror::Report(EChange change, const std::string& path)
 void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                                 const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
-    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes); error != 0)
+    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes, m_drive); error != 0)
         Fail(error, path);
 }
 

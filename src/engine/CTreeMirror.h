@@ -18,6 +18,7 @@
 #include "engine/CCopyWorkers.h"
 #include "engine/CWalkQueue.h"
 #include "engine/CopyProgress.h"
+#include "engine/EntryRecords.h"
 #include "engine/EntryRef.h"
 #include "engine/ExtendedAttributes.h"
 #include "engine/FileOperationError.h"
@@ -219,6 +220,19 @@ private:
     // Whether the copy's drive can hold the entry; reports it otherwise.
     bool DriveHolds(const CPlace& source, const struct stat& sourceStat);
     void FailMisfit(const std::string& sourcePath, const CNameMisfit& misfit);
+    // A link's target, from the records where the source is a copy that keeps its links in them.
+    std::string SourceLinkTarget(const CPlace& source, int* error) const;
+    // Whether the copy holds the link already, itself or, on a drive without links, as its stand-in.
+    bool HoldsLink(const CPlace& destination, const struct stat& destinationStat, const std::string& target);
+    // A small file holding the link's target, in the link's place on a drive without links. 0 or errno.
+    int MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target);
+    // A source entry's path below the item's root, empty for the root: what its records are keyed by.
+    std::string RelativeToItem(const std::string& sourcePath) const;
+    // Makes st what the source's records say of the entry, where the source is a copy that has some.
+    void ReadThroughRecords(const std::string& sourcePath, struct stat* st) const;
+    // Notes an entry the copy now holds as its source is, where the copy's drive needs records.
+    void Record(const std::string& sourcePath, const struct stat& original, const std::string& linkTarget = {});
+    void SaveRecords(const std::string& destination);
     ETrashRelation TrashRelationOf(const struct stat& folder) const;
     // Hands part of the walk's work to a walker that waits for some.
     void ShareOutWork(CWalk& walk);
@@ -301,6 +315,10 @@ private:
     std::atomic<bool> m_bStopped{false}; // the walk lost its way back up and ended early
     bool m_bAsRoot;
     CDriveTraits m_drive;          // what the copy's drive can hold
+    std::string m_strSourceRoot;   // the item's own source path
+    CEntryRecords m_sourceRecords; // where the source is a copy on a drive that needs them
+    std::int64_t m_nSourceTimeStepNs = 1;
+    std::unique_ptr<CEntryRecords> m_pRecordsOut; // what the copy's drive cannot hold, to be kept beside it
     std::int64_t m_nTimeStepNs = 1; // the coarser of the two drives' time steps
     bool m_bParentHasDefaultAcl = false;
     bool m_bParentIsNew = false; // a plan's copy would go in a folder still to be made

@@ -1,6 +1,7 @@
 #include "engine/EntryCompare.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/sysmacros.h>
@@ -49,16 +50,23 @@ std::string TimeText(const timespec& time)
     return text;
 }
 
-// A file system that keeps whole seconds stores no nanoseconds: only what both keep is compared.
-bool IsSameTime(const timespec& a, const timespec& b)
+// A file system that keeps whole seconds stores no nanoseconds, and one formatted for Windows keeps
+// steps of up to 2 seconds: only what both keep is compared.
+bool IsSameTime(const timespec& a, const timespec& b, std::int64_t stepNs)
 {
+    if (stepNs > 1) {
+        const std::int64_t difference =
+            (static_cast<std::int64_t>(a.tv_sec) - b.tv_sec) * 1'000'000'000 + (a.tv_nsec - b.tv_nsec);
+        return std::llabs(difference) <= stepNs;
+    }
     return a.tv_sec == b.tv_sec && (a.tv_nsec == b.tv_nsec || a.tv_nsec == 0 || b.tv_nsec == 0);
 }
 
 } // namespace
 
 bool CompareEntries(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
-                    const std::string& path, std::vector<CDifference>& differences)
+                    const std::string& path, std::vector<CDifference>& differences, const std::string* copyLinkTarget,
+                    std::int64_t timeStepNs)
 {
     const auto add = [&](const char* what, const std::string& detail) { differences.push_back({what, path, detail}); };
     if ((a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) {
@@ -71,7 +79,7 @@ bool CompareEntries(const CEntryRef& original, const struct stat& a, const CEntr
         add("mode", Octal(a.st_mode) + " / " + Octal(b.st_mode));
     if (a.st_uid != b.st_uid || a.st_gid != b.st_gid)
         add("owner", Owner(a) + " / " + Owner(b));
-    if (!IsSameTime(a.st_mtim, b.st_mtim))
+    if (!IsSameTime(a.st_mtim, b.st_mtim, timeStepNs))
         add("time", TimeText(a.st_mtim) + " / " + TimeText(b.st_mtim) + " UTC");
     if ((S_ISCHR(a.st_mode) || S_ISBLK(a.st_mode)) && a.st_rdev != b.st_rdev)
         add("device", Device(a) + " / " + Device(b));
@@ -79,7 +87,8 @@ bool CompareEntries(const CEntryRef& original, const struct stat& a, const CEntr
         int errorA = 0;
         int errorB = 0;
         const std::string targetA = ReadLinkAt(original.nDirFd, original.pszName, &errorA);
-        const std::string targetB = ReadLinkAt(copy.nDirFd, copy.pszName, &errorB);
+        const std::string targetB =
+            copyLinkTarget != nullptr ? *copyLinkTarget : ReadLinkAt(copy.nDirFd, copy.pszName, &errorB);
         if (errorA != 0 || errorB != 0)
             add("unreadable", std::strerror(errorA != 0 ? errorA : errorB));
         else if (targetA != targetB)

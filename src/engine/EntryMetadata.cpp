@@ -4,19 +4,20 @@
 #include <unistd.h>
 
 int CopyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy, const struct stat& now,
-                 bool asRoot, EAttributeSync attributes)
+                 bool asRoot, EAttributeSync attributes, const CDriveTraits& drive)
 {
     bool ownerChanged = false;
-    if (asRoot && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid)) {
+    if (asRoot && drive.bKeepsOwners && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid)) {
         ownerChanged = (copy.IsNamed() ? ::fchownat(copy.nDirFd, copy.pszName, sourceStat.st_uid, sourceStat.st_gid,
                                                     AT_SYMLINK_NOFOLLOW)
                                        : ::fchown(copy.nFd, sourceStat.st_uid, sourceStat.st_gid)) == 0;
     }
     const mode_t mode = sourceStat.st_mode & 07777;
     const bool setIdsCleared = ownerChanged && (mode & (S_ISUID | S_ISGID)) != 0;
-    if (!S_ISLNK(sourceStat.st_mode) && ((now.st_mode & 07777) != mode || setIdsCleared))
+    if (!S_ISLNK(sourceStat.st_mode) && drive.bKeepsModes && ((now.st_mode & 07777) != mode || setIdsCleared))
         copy.IsNamed() ? ::fchmodat(copy.nDirFd, copy.pszName, mode, 0) : ::fchmod(copy.nFd, mode);
-    const int error = CopyExtendedAttributes(source, copy, ownerChanged ? EAttributeSync::Both : attributes);
+    const int error =
+        drive.bKeepsXattrs ? CopyExtendedAttributes(source, copy, ownerChanged ? EAttributeSync::Both : attributes) : 0;
     if (now.st_mtim.tv_sec != sourceStat.st_mtim.tv_sec || now.st_mtim.tv_nsec != sourceStat.st_mtim.tv_nsec) {
         const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
         copy.IsNamed() ? ::utimensat(copy.nDirFd, copy.pszName, times, AT_SYMLINK_NOFOLLOW)

@@ -40,6 +40,9 @@ enum class ETrashRelation
 struct CMirrorOptions
 {
     bool bPlanOnly = false;          // walk both trees and report the changes, but make none
+    // Keep what the copy's drive cannot hold (modes, owners, exact times, links) in records beside the
+    // copy: a backup's copy is read back through them. A restore's originals need none.
+    bool bKeepRecords = false;
     CChangeSink* pChanges = nullptr; // told of each change made (or planned)
     SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
     // What a folder of the written side is to the Trash that setAside fills: the Trash itself is never

@@ -8,7 +8,9 @@
 #include "engine/AttributeCompare.h"
 #include "engine/ContentCompare.h"
 #include "engine/EntryCompare.h"
+#include "engine/EntryRecords.h"
 #include "engine/HardLinkMatch.h"
+#include "platform/DriveTraits.h"
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
 #include "platform/FileSystem.h"
@@ -35,7 +37,14 @@ int OpenSorted(const CEntryRef& folder, const struct stat& st, CFd* fd, CNameLis
 class CTreeWalk
 {
 public:
-    explicit CTreeWalk(const std::function<void(const std::string&, std::uint64_t)>& progress) : m_contents(progress) {}
+    CTreeWalk(const std::function<void(const std::string&, std::uint64_t)>& progress, const std::string& originalRoot,
+              const std::string& copyRoot, const CDriveTraits& copyDrive)
+        : m_contents(progress), m_strOriginalRoot(originalRoot), m_copyDrive(copyDrive)
+    {
+        // A copy on a drive that cannot hold everything is compared as its records say its original was.
+        if (!copyDrive.KeepsEverything())
+            m_copyRecords = CEntryRecords::Load(copyRoot);
+    }
 
     // Compares the two roots, and everything below them when they are folders.
     void Compare(const CEntryRef& original, const CEntryRef& copy, const std::string& path)
@@ -88,8 +97,15 @@ private:
         // A bind mount can make an entry of the copy the original's own: compared with itself, it would pass.
         if (IsSameEntry(a, b))
             return Add("same", path, "the copy is the original itself");
-        if (!CompareEntries(original, a, copy, b, path, m_differences))
+        const bool isStandIn = S_ISREG(b.st_mode);
+        std::string linkTarget;
+        const bool recorded = !m_copyRecords.empty() &&
+                              m_copyRecords.Apply(RelativeToRoot(path), &b, &linkTarget, m_copyDrive.nTimeStepNs);
+        if (!CompareEntries(original, a, copy, b, path, m_differences, S_ISLNK(b.st_mode) ? &linkTarget : nullptr,
+                            recorded ? 1 : m_copyDrive.nTimeStepNs))
             return;
+        if (S_ISLNK(b.st_mode) && isStandIn)
+            return; // the drive holds the link as a file with its target, nothing more
         // Files and folders are opened anyway: their attributes are read through the descriptors, the
         // cheapest way.
         if (S_ISREG(a.st_mode)) {
@@ -101,10 +117,27 @@ private:
         }
     }
 
+    // Where the original is the root, or a path below it: what the copy's records are keyed by.
+    std::string RelativeToRoot(const std::string& path) const
+    {
+        if (path.size() <= m_strOriginalRoot.size())
+            return {};
+        return path.substr(m_strOriginalRoot.size() + (EndsWithSeparator(m_strOriginalRoot) ? 0 : 1));
+    }
+
+    // Attributes and hard links are compared only where the copy's drive can hold them.
+    void CompareAttributes(const CEntryRef& original, const CEntryRef& copy, const std::string& path,
+                           std::vector<CDifference>& differences) const
+    {
+        if (m_copyDrive.bKeepsXattrs)
+            ::CompareAttributes(original, copy, path, differences);
+    }
+
     void CompareFiles(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
                       const std::string& path)
     {
-        m_hardLinks.Compare(a, b, path, m_differences);
+        if (m_copyDrive.bKeepsHardLinks)
+            m_hardLinks.Compare(a, b, path, m_differences);
         const CFd originalFile(OpenForReading(original));
         const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1);
         if (!originalFile.IsOpen() || !copyFile.IsOpen())
@@ -157,6 +190,9 @@ private:
     CContentCompare m_contents;
     CHardLinkMatch m_hardLinks;
     bool m_bLost = false;
+    std::string m_strOriginalRoot;
+    CDriveTraits m_copyDrive;
+    CEntryRecords m_copyRecords;
 };
 
 } // namespace
@@ -187,7 +223,7 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
     }
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
-    CTreeWalk walk(progress);
+    CTreeWalk walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get()));
     walk.Compare(CEntryRef::Named(fromDir.Get(), fromName), CEntryRef::Named(toDir.Get(), toName), original);
     result.differences = std::move(walk.m_differences);
     return result;

@@ -1,0 +1,199 @@
+#include "engine/EntryRecords.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "engine/CopyDrive.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "store/CAtomicFile.h"
+#include "store/CDataFileError.h"
+
+namespace {
+
+constexpr const char* kHeader = "zephyrcask entries 1";
+
+// Paths and targets may hold any byte but NUL: tabs, line breaks and the escape itself are written %XX.
+std::string Escape(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned char>(c));
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool Unescape(const std::string& text, std::string* out)
+{
+    out->clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            *out += text[i];
+            continue;
+        }
+        char* end = nullptr;
+        const std::string hex = text.substr(i + 1, 2);
+        const long value = std::strtol(hex.c_str(), &end, 16);
+        if (hex.size() != 2 || end != hex.c_str() + 2)
+            return false;
+        *out += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
+}
+
+std::string TimeText(const timespec& time)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(time.tv_sec), static_cast<long>(time.tv_nsec));
+    return text;
+}
+
+bool ParseTime(const std::string& text, timespec* time)
+{
+    long long seconds = 0;
+    long nanoseconds = 0;
+    char dot = 0;
+    std::istringstream in(text);
+    if (!(in >> seconds >> dot >> nanoseconds) || dot != '.' || nanoseconds < 0 || nanoseconds >= 1'000'000'000)
+        return false;
+    time->tv_sec = static_cast<time_t>(seconds);
+    time->tv_nsec = nanoseconds;
+    return true;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+std::int64_t Nanoseconds(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+} // namespace
+
+std::string CEntryRecords::FileOf(const std::string& toPath)
+{
+    return JoinPath(RecordsFolderOf(toPath), "entries");
+}
+
+CEntryRecords CEntryRecords::Load(const std::string& toPath)
+{
+    CEntryRecords records;
+    std::ifstream file(FileOf(toPath), std::ios::binary);
+    std::string line;
+    if (!std::getline(file, line) || line != kHeader)
+        return records;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> fields = SplitTabs(line);
+        if (fields.size() != 8)
+            continue; // a damaged line costs its entry's record, never the others
+        std::string relative;
+        CRecord record;
+        char* end = nullptr;
+        record.mode = static_cast<mode_t>(std::strtoul(fields[1].c_str(), &end, 8));
+        const bool modeRead = end != fields[1].c_str() && *end == '\0';
+        record.uid = static_cast<uid_t>(std::strtoul(fields[2].c_str(), nullptr, 10));
+        record.gid = static_cast<gid_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
+        record.nSize = std::strtoll(fields[6].c_str(), nullptr, 10);
+        if (!modeRead || !Unescape(fields[0], &relative) || !ParseTime(fields[4], &record.mtime) ||
+            !ParseTime(fields[5], &record.atime) || !Unescape(fields[7], &record.strLinkTarget))
+            continue;
+        records.m_records[relative] = std::move(record);
+    }
+    return records;
+}
+
+void CEntryRecords::Add(const std::string& relative, const struct stat& original, const std::string& linkTarget)
+{
+    CRecord record;
+    record.mode = original.st_mode;
+    record.uid = original.st_uid;
+    record.gid = original.st_gid;
+    record.atime = original.st_atim;
+    record.mtime = original.st_mtim;
+    record.nSize = S_ISLNK(original.st_mode) ? static_cast<std::int64_t>(linkTarget.size()) : original.st_size;
+    record.strLinkTarget = linkTarget;
+    const std::lock_guard lock(m_lock);
+    m_records[relative] = std::move(record);
+}
+
+void CEntryRecords::KeepUnrecorded(const CEntryRecords& previous)
+{
+    for (const auto& [relative, record] : previous.m_records)
+        m_records.emplace(relative, record);
+}
+
+int CEntryRecords::Save(const std::string& toPath) const
+{
+    const std::string path = FileOf(toPath);
+    if (const int error = CreateFolderPath(ParentFolder(path), 0777); error != 0)
+        return error;
+    std::string text = std::string(kHeader) + "\n";
+    for (const auto& [relative, record] : m_records) {
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "\t%o\t%u\t%u\t", static_cast<unsigned>(record.mode),
+                      static_cast<unsigned>(record.uid), static_cast<unsigned>(record.gid));
+        text += Escape(relative) + numbers + TimeText(record.mtime) + "\t" + TimeText(record.atime) + "\t" +
+                std::to_string(record.nSize) + "\t" + Escape(record.strLinkTarget) + "\n";
+    }
+    try {
+        CAtomicFile file(path);
+        file.Write(text);
+        file.Commit();
+    } catch (const CFileError& error) {
+        return error.SystemError() != 0 ? error.SystemError() : EIO;
+    } catch (const CDataFileError&) {
+        return EIO;
+    }
+    return 0;
+}
+
+bool CEntryRecords::Apply(const std::string& relative, struct stat* st, std::string* linkTarget,
+                          std::int64_t timeStepNs) const
+{
+    const auto found = m_records.find(relative);
+    if (found == m_records.end())
+        return false;
+    const CRecord& record = found->second;
+    if (S_ISDIR(record.mode) != S_ISDIR(st->st_mode))
+        return false;
+    // A link stands in as a file holding its target; a file must still be the one recorded.
+    const bool isLink = S_ISLNK(record.mode) && S_ISREG(st->st_mode);
+    if (!S_ISDIR(record.mode)) {
+        if ((!isLink && (st->st_mode & S_IFMT) != (record.mode & S_IFMT)) || st->st_size != record.nSize ||
+            std::llabs(Nanoseconds(st->st_mtim) - Nanoseconds(record.mtime)) > timeStepNs)
+            return false;
+    }
+    st->st_mode = record.mode;
+    st->st_uid = record.uid;
+    st->st_gid = record.gid;
+    st->st_atim = record.atime;
+    st->st_mtim = record.mtime;
+    if (isLink) {
+        st->st_size = record.nSize;
+        if (linkTarget != nullptr)
+            *linkTarget = record.strLinkTarget;
+    }
+    return true;
+}

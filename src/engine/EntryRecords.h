@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+
+// What a copy on a drive that cannot hold everything (FAT, exFAT, NTFS) keeps beside it, in the folder of
+// ours in its destination folder: each entry's kind, mode, owner, times and size as the original had
+// them, and a link's target (the drive holds a small file with the target in the link's place). A
+// restore, a plan and verify read the copy through them, so that a restore from a stick gives back
+// 0600, 0700, links and exact times.
+//
+// A record is believed only while it fits what the drive holds: the same size and the time the drive
+// keeps for it. A copy changed since, by another program or by a run that failed before it wrote the
+// records, is read as the drive has it.
+class CEntryRecords
+{
+public:
+    CEntryRecords() = default;
+    CEntryRecords(CEntryRecords&& other) noexcept : m_records(std::move(other.m_records)) {}
+    CEntryRecords& operator=(CEntryRecords&& other) noexcept
+    {
+        m_records = std::move(other.m_records);
+        return *this;
+    }
+
+    struct CRecord
+    {
+        mode_t mode = 0; // with the type bits
+        uid_t uid = 0;
+        gid_t gid = 0;
+        timespec atime = {};
+        timespec mtime = {};
+        std::int64_t nSize = 0; // of the entry the drive holds: a link's stands-in file holds its target
+        std::string strLinkTarget;
+    };
+
+    // The records beside the copy at toPath; none when there are none or they cannot be read.
+    static CEntryRecords Load(const std::string& toPath);
+    // Where they are kept for the copy at toPath.
+    static std::string FileOf(const std::string& toPath);
+
+    // Records an entry (relative: its path below the item's root, empty for the root) as its original is,
+    // with a link's target. Safe from several threads.
+    void Add(const std::string& relative, const struct stat& original, const std::string& linkTarget = {});
+    // Takes previous's records of the entries this one has none of: what a failed run did not get to.
+    void KeepUnrecorded(const CEntryRecords& previous);
+    // Writes them beside the copy at toPath, whole or not at all. Returns 0 or errno.
+    int Save(const std::string& toPath) const;
+
+    bool empty() const { return m_records.empty(); }
+    // Gives st (the drive's own) the original's mode, owner, times and kind from the entry's record,
+    // where there is one that fits; a link's target goes to linkTarget. timeStepNs: how finely the
+    // drive keeps times. Returns whether it did.
+    bool Apply(const std::string& relative, struct stat* st, std::string* linkTarget, std::int64_t timeStepNs) const;
+
+private:
+    std::unordered_map<std::string, CRecord> m_records;
+    std::mutex m_lock; // over m_records while a run's threads add to it
+};
