@@ -550,6 +550,8 @@ CTreeMirror::CFoundName CTreeMirror::LookUpLinkName(const CLinkName& name, CLink
     const int sourceFolder = folders.Source(name.strSourceFolder);
     if (sourceFolder < 0 || ::fstatat(sourceFolder, name.SourceName().c_str(), &found.source, AT_SYMLINK_NOFOLLOW) != 0)
         found.nSourceError = errno;
+    else
+        ReadThroughRecords(JoinPath(m_strSourceParent, JoinPath(name.strSourceFolder, name.SourceName())), &found.source);
     // A plan's folder still to be made is not there: nothing stands at the name.
     const int folder = folders.Destination(name.strFolder);
     found.bExists =
@@ -998,7 +1000,11 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
         Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
         return EVersionCopy::Failed;
     }
-    if (!IsSameEntry(before, expected))
+    // The entry as its records say, where the source is a copy that has them: its identity is then the
+    // original's, as the walk saw it.
+    struct stat original = before;
+    ReadThroughRecords(source.strPath, &original);
+    if (!IsSameEntry(original, expected))
         return EVersionCopy::Changed;
     CFd to;
     do {
@@ -1025,8 +1031,6 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
                        !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim));
     if (error == 0 && !changed) {
         struct stat now = {};
-        struct stat original = before;
-        ReadThroughRecords(source.strPath, &original);
         if (::fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get()), original, CEntryRef::Open(to.Get()), now, newEntrySync,
                           destination.strPath);

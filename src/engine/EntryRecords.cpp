@@ -85,6 +85,29 @@ std::vector<std::string> SplitTabs(const std::string& line)
     }
 }
 
+// "device:inode:names" of a file of several names, or nothing.
+bool ParseNames(const std::string& text, CEntryRecords::CRecord* record)
+{
+    if (text.empty())
+        return true;
+    unsigned long long device = 0, inode = 0, names = 0;
+    char first = 0, second = 0;
+    std::istringstream in(text);
+    if (!(in >> device >> first >> inode >> second >> names) || first != ':' || second != ':' || names < 2)
+        return false;
+    record->device = static_cast<dev_t>(device);
+    record->inode = static_cast<ino_t>(inode);
+    record->nNames = static_cast<nlink_t>(names);
+    return true;
+}
+
+std::string NamesText(const CEntryRecords::CRecord& record)
+{
+    if (record.nNames < 2)
+        return {};
+    return std::to_string(record.device) + ":" + std::to_string(record.inode) + ":" + std::to_string(record.nNames);
+}
+
 std::int64_t Nanoseconds(const timespec& time)
 {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -106,7 +129,7 @@ CEntryRecords CEntryRecords::Load(const std::string& toPath)
         return records;
     while (std::getline(file, line)) {
         const std::vector<std::string> fields = SplitTabs(line);
-        if (fields.size() != 8)
+        if (fields.size() != 9)
             continue; // a damaged line costs its entry's record, never the others
         std::string relative;
         CRecord record;
@@ -117,7 +140,8 @@ CEntryRecords CEntryRecords::Load(const std::string& toPath)
         record.gid = static_cast<gid_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
         record.nSize = std::strtoll(fields[6].c_str(), nullptr, 10);
         if (!modeRead || !Unescape(fields[0], &relative) || !ParseTime(fields[4], &record.mtime) ||
-            !ParseTime(fields[5], &record.atime) || !Unescape(fields[7], &record.strLinkTarget))
+            !ParseTime(fields[5], &record.atime) || !Unescape(fields[7], &record.strLinkTarget) ||
+            !ParseNames(fields[8], &record))
             continue;
         records.m_records[relative] = std::move(record);
     }
@@ -134,6 +158,11 @@ void CEntryRecords::Add(const std::string& relative, const struct stat& original
     record.mtime = original.st_mtim;
     record.nSize = S_ISLNK(original.st_mode) ? static_cast<std::int64_t>(linkTarget.size()) : original.st_size;
     record.strLinkTarget = linkTarget;
+    if (S_ISREG(original.st_mode) && original.st_nlink > 1) {
+        record.device = original.st_dev;
+        record.inode = original.st_ino;
+        record.nNames = original.st_nlink;
+    }
     const std::lock_guard lock(m_lock);
     m_records[relative] = std::move(record);
 }
@@ -155,7 +184,7 @@ int CEntryRecords::Save(const std::string& toPath) const
         std::snprintf(numbers, sizeof numbers, "\t%o\t%u\t%u\t", static_cast<unsigned>(record.mode),
                       static_cast<unsigned>(record.uid), static_cast<unsigned>(record.gid));
         text += Escape(relative) + numbers + TimeText(record.mtime) + "\t" + TimeText(record.atime) + "\t" +
-                std::to_string(record.nSize) + "\t" + Escape(record.strLinkTarget) + "\n";
+                std::to_string(record.nSize) + "\t" + Escape(record.strLinkTarget) + "\t" + NamesText(record) + "\n";
     }
     try {
         CAtomicFile file(path);
@@ -194,6 +223,11 @@ bool CEntryRecords::Apply(const std::string& relative, struct stat* st, std::str
         st->st_size = record.nSize;
         if (linkTarget != nullptr)
             *linkTarget = record.strLinkTarget;
+    }
+    if (record.nNames > 1 && S_ISREG(st->st_mode)) {
+        st->st_dev = record.device;
+        st->st_ino = record.inode;
+        st->st_nlink = record.nNames;
     }
     return true;
 }

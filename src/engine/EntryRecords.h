@@ -12,6 +12,9 @@
 // restore, a plan and verify read the copy through them, so that a restore from a stick gives back
 // 0600, 0700, links and exact times.
 //
+// The names of a file that has several are copied apart on a drive without hard links; their records
+// keep the original's identity, so that a restore links them again.
+//
 // A record is believed only while it fits what the drive holds: the same size and the time the drive
 // keeps for it. A copy changed since, by another program or by a run that failed before it wrote the
 // records, is read as the drive has it.
@@ -35,6 +38,11 @@ public:
         timespec mtime = {};
         std::int64_t nSize = 0; // of the entry the drive holds: a link's stands-in file holds its target
         std::string strLinkTarget;
+        // A file of several names: the original's identity and its number of names, which a drive without
+        // hard links cannot keep. All zero otherwise.
+        dev_t device = 0;
+        ino_t inode = 0;
+        nlink_t nNames = 0;
     };
 
     // The records beside the copy at toPath; none when there are none or they cannot be read.

@@ -136,7 +136,8 @@ private:
     void CompareFiles(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
                       const std::string& path)
     {
-        if (m_copyDrive.bKeepsHardLinks)
+        // Through its records, a copy on a drive without hard links tells which names were one file.
+        if (m_copyDrive.bKeepsHardLinks || !m_copyRecords.empty())
             m_hardLinks.Compare(a, b, path, m_differences);
         const CFd originalFile(OpenForReading(original));
         const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1);
