@@ -81,7 +81,7 @@ _zephyrcask_cli()
         case $command in
             profiles) options+=" --json --names" ;;
             items | log) options+=" --json" ;;
-            backup) options+=" --allow-empty-source --dry-run --json --no-trash --slot --scheduled --notify" ;;
+            backup) options+=" --allow-empty-source --dry-run --json --no-trash --create --slot --scheduled --notify" ;;
             restore) options+=" --yes --allow-empty-source --dry-run --json --no-trash" ;;
             new) options+=" --comment" ;;
             schedule) options+=" --daily --weekly --hourly --on-calendar --notify" ;;
