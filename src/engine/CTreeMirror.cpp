@@ -198,10 +198,10 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     m_strSourceRoot = source;
     // A copy on a drive that cannot hold everything is read as its records say its original was.
-    const CDriveTraits sourceDrive = DriveTraitsOf(sourceDir.Get());
-    if (!sourceDrive.KeepsEverything()) {
+    m_sourceDrive = DriveTraitsOf(sourceDir.Get());
+    if (!m_sourceDrive.KeepsEverything()) {
         m_sourceRecords = CEntryRecords::Load(source);
-        m_nSourceTimeStepNs = sourceDrive.nTimeStepNs;
+        m_nSourceTimeStepNs = m_sourceDrive.nTimeStepNs;
         ReadThroughRecords(source, &sourceStat);
     }
     if (!m_options.bPlanOnly) {
@@ -224,7 +224,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     if (m_options.bKeepRecords && !m_options.bPlanOnly && !m_drive.KeepsEverything())
         m_pRecordsOut = std::make_unique<CEntryRecords>();
     // A time either side keeps more finely than the other is the same time.
-    m_nTimeStepNs = std::max(m_drive.nTimeStepNs, DriveTraitsOf(sourceDir.Get()).nTimeStepNs);
+    m_nTimeStepNs = std::max(m_drive.nTimeStepNs, m_sourceDrive.nTimeStepNs);
     m_bParentHasDefaultAcl = HasDefaultAcl(m_destinationParent.Get());
     ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
     if (!m_options.bPlanOnly) {
@@ -806,15 +806,20 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
     // a million entries would hold every name once more. A drive that folds case finds an entry under
     // any case of its name, and a name it altered under the altered name: neither is stale.
     sourceNames.Sort();
+    // A source on such a drive (a restore from a stick) could not hold some names the copy has: those
+    // entries were never in it, and are not stale either.
+    const bool foldsCase = m_drive.bFoldsCase || m_sourceDrive.bFoldsCase;
     std::unordered_set<std::string> folded;
-    if (m_drive.bFoldsCase) {
+    if (foldsCase) {
         for (std::size_t i = 0; i < sourceNames.size(); ++i)
             folded.insert(FoldCase(sourceNames[i]));
         for (const std::string& name : spared)
             folded.insert(FoldCase(name));
     }
     const auto inSource = [&](const char* name) {
-        if (m_drive.bFoldsCase)
+        if (!m_sourceDrive.KeepsEverything() && NameMisfitOf(name, m_sourceDrive).why != ENameMisfit::Fits)
+            return true;
+        if (foldsCase)
             return folded.count(FoldCase(name)) != 0;
         return sourceNames.Contains(name) || spared.count(name) != 0;
     };
