@@ -23,12 +23,15 @@ struct CDriveTraits
     // Characters a name may not hold, beside '/' and NUL: the Windows set <>:"\|?* and control characters.
     bool bRefusesWindowsCharacters = false;
     bool bRefusesTrailingDotOrSpace = false; // "report." or "notes " is refused or stored without its end
-    std::size_t nLongestName = 255;          // in bytes on a Posix drive, in UTF-16 units elsewhere
+    // Windows's device names CON, PRN, AUX, NUL, COM1-9 and LPT1-9, alone or before an extension
+    // ("aux.c"), are refused: NTFS mounted with windows_names, as desktops mount it.
+    bool bRefusesReservedNames = false;
+    std::size_t nLongestName = 255; // in bytes on a Posix drive, in UTF-16 units elsewhere
     bool bNameLengthInUtf16 = false;
     std::uint64_t nLargestFile = UINT64_MAX;
-    std::int64_t nTimeStepNs = 1;  // the modification time is kept in steps of this many nanoseconds
-    bool bKeepsModes = true;       // a chmod is kept as given
-    bool bKeepsOwners = true;      // a chown is kept (as root)
+    std::int64_t nTimeStepNs = 1; // the modification time is kept in steps of this many nanoseconds
+    bool bKeepsModes = true;      // a chmod is kept as given
+    bool bKeepsOwners = true;     // a chown is kept (as root)
     bool bKeepsSymlinks = true;
     bool bKeepsHardLinks = true;
     bool bKeepsSpecialFiles = true; // FIFOs, sockets, devices
@@ -38,8 +41,8 @@ struct CDriveTraits
     // must carry otherwise.
     bool KeepsEverything() const
     {
-        return !bFoldsCase && !bRefusesWindowsCharacters && !bRefusesTrailingDotOrSpace && bKeepsModes &&
-               bKeepsOwners && bKeepsSymlinks && bKeepsHardLinks && bKeepsSpecialFiles && bKeepsXattrs &&
+        return !bFoldsCase && !bRefusesWindowsCharacters && !bRefusesTrailingDotOrSpace && !bRefusesReservedNames &&
+               bKeepsModes && bKeepsOwners && bKeepsSymlinks && bKeepsHardLinks && bKeepsSpecialFiles && bKeepsXattrs &&
                nTimeStepNs == 1;
     }
 };
@@ -49,3 +52,7 @@ struct CDriveTraits
 // leaves nothing behind. A folder that cannot be probed (read-only, full) is taken to hold everything:
 // a run there fails on its own writes anyway.
 CDriveTraits DriveTraitsOf(int folderFd);
+
+// What the probe alone finds in the folder, whatever the kernel says of the drive; DriveTraitsOf asks it
+// where the kernel does not tell.
+CDriveTraits ProbeDriveTraits(int folderFd);
