@@ -68,6 +68,8 @@ EOperationProblem ProblemOf(ENameMisfit misfit)
         return EOperationProblem::NameWindowsCharacter;
     case ENameMisfit::TrailingDotOrSpace:
         return EOperationProblem::NameTrailingDotOrSpace;
+    case ENameMisfit::ReservedName:
+        return EOperationProblem::NameReserved;
     case ENameMisfit::TooLong:
     case ENameMisfit::Fits:
         break;
@@ -772,7 +774,7 @@ std::set<std::string> CTreeMirror::LeaveOutMisfits(const std::string& sourceFold
 {
     std::set<std::string> spared;
     if (!m_drive.bFoldsCase && !m_drive.bRefusesWindowsCharacters && !m_drive.bRefusesTrailingDotOrSpace &&
-        m_drive.nLongestName >= 255 && !m_drive.bNameLengthInUtf16)
+        !m_drive.bRefusesReservedNames && m_drive.nLongestName >= 255 && !m_drive.bNameLengthInUtf16)
         return spared;
     sourceNames.Sort(); // which of a name's case twins is copied must not depend on the order of the listing
     std::optional<std::set<std::string>> copyNames;

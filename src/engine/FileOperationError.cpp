@@ -44,6 +44,9 @@ std::string DescribeFileOperationError(const CFileOperationError& error)
                ", which the drive of its copy cannot hold in a name.";
     case EOperationProblem::NameTrailingDotOrSpace:
         return error.strPath + " was not copied: its name ends in a dot or a space, which the drive of its copy drops.";
+    case EOperationProblem::NameReserved:
+        return error.strPath + " was not copied: its name is one Windows keeps for a device, which the drive of its "
+                               "copy refuses.";
     case EOperationProblem::NameTooLong:
         return error.strPath + " was not copied: its name is longer than the drive of its copy can hold.";
     case EOperationProblem::TooLargeForDrive:

@@ -15,6 +15,7 @@ enum class EOperationProblem
     NameCaseTwin,          // strDetail: the name, differing only in case, whose entry was copied
     NameWindowsCharacter,  // strDetail: the character
     NameTrailingDotOrSpace,
+    NameReserved,
     NameTooLong,
     TooLargeForDrive, // strDetail: the limit ("the 4 GiB a FAT drive")
     KindNotHeld,      // strDetail: what the drive cannot hold ("symbolic links")

@@ -73,6 +73,20 @@ std::size_t Utf16Length(std::string_view name)
     return units;
 }
 
+// "aux", "con.txt", "LPT1.tar.gz": what is before the first dot, in any case.
+bool IsReservedName(std::string_view name)
+{
+    std::string stem(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
 bool IsWindowsCharacter(unsigned char c)
 {
     constexpr std::string_view kRefused = "<>:\"\\|?*";
@@ -122,6 +136,10 @@ CNameMisfit NameMisfitOf(std::string_view name, const CDriveTraits& drive)
     }
     if (drive.bRefusesTrailingDotOrSpace && !name.empty() && (name.back() == '.' || name.back() == ' ')) {
         misfit.why = ENameMisfit::TrailingDotOrSpace;
+        return misfit;
+    }
+    if (drive.bRefusesReservedNames && IsReservedName(name)) {
+        misfit.why = ENameMisfit::ReservedName;
         return misfit;
     }
     if ((drive.bNameLengthInUtf16 ? Utf16Length(name) : name.size()) > drive.nLongestName)

@@ -18,6 +18,7 @@ enum class ENameMisfit
     CaseTwin,          // another name of the folder differs from it only in case
     WindowsCharacter,  // one of <>:"\|? * or a control character
     TrailingDotOrSpace,
+    ReservedName, // a device name of Windows: CON, PRN, AUX, NUL, COM1-9, LPT1-9, also before an extension
     TooLong
 };
 

@@ -13,6 +13,7 @@ CDriveTraits WindowsDrive()
     drive.bFoldsCase = true;
     drive.bRefusesWindowsCharacters = true;
     drive.bRefusesTrailingDotOrSpace = true;
+    drive.bRefusesReservedNames = true;
     drive.bNameLengthInUtf16 = true;
     return drive;
 }
@@ -54,6 +55,10 @@ TEST(NameFitTest, EachNameAWindowsDriveCannotHoldIsNamedWithItsReason)
         {"why?", ENameMisfit::WindowsCharacter, "?"},
         {"tab\there", ENameMisfit::WindowsCharacter, "\t"},
         {".hidden", ENameMisfit::Fits, ""},
+        {"aux.c", ENameMisfit::ReservedName, ""},
+        {"LPT1", ENameMisfit::ReservedName, ""},
+        {"com10", ENameMisfit::Fits, ""},
+        {"auxiliary.c", ENameMisfit::Fits, ""},
         {longName, ENameMisfit::TooLong, ""},
         {longButFits, ENameMisfit::Fits, ""},
         {longButFits + "c", ENameMisfit::TooLong, ""},
