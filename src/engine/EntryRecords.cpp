@@ -219,11 +219,10 @@ bool CEntryRecords::Apply(const std::string& relative, struct stat* st, std::str
     st->st_gid = record.gid;
     st->st_atim = record.atime;
     st->st_mtim = record.mtime;
-    if (isLink) {
+    if (isLink)
         st->st_size = record.nSize;
-        if (linkTarget != nullptr)
-            *linkTarget = record.strLinkTarget;
-    }
+    if (S_ISLNK(record.mode) && linkTarget != nullptr)
+        *linkTarget = record.strLinkTarget;
     if (record.nNames > 1 && S_ISREG(st->st_mode)) {
         st->st_dev = record.device;
         st->st_ino = record.inode;

@@ -101,10 +101,11 @@ private:
         std::string linkTarget;
         const bool recorded = !m_copyRecords.empty() &&
                               m_copyRecords.Apply(RelativeToRoot(path), &b, &linkTarget, m_copyDrive.nTimeStepNs);
-        if (!CompareEntries(original, a, copy, b, path, m_differences, S_ISLNK(b.st_mode) ? &linkTarget : nullptr,
+        const bool linkStandIn = isStandIn && S_ISLNK(b.st_mode);
+        if (!CompareEntries(original, a, copy, b, path, m_differences, linkStandIn ? &linkTarget : nullptr,
                             recorded ? 1 : m_copyDrive.nTimeStepNs))
             return;
-        if (S_ISLNK(b.st_mode) && isStandIn)
+        if (linkStandIn)
             return; // the drive holds the link as a file with its target, nothing more
         // Files and folders are opened anyway: their attributes are read through the descriptors, the
         // cheapest way.
