@@ -6,6 +6,7 @@
 #include "store/ArchiveCoding.h"
 #include "store/CBackupLog.h"
 #include "store/CZephyrcaskDoc.h"
+#include "store/ProfileFile.h"
 #include "support/CFixedClock.h"
 #include "support/CScriptedMessageBox.h"
 #include "support/CTempDir.h"
@@ -120,4 +121,29 @@ TEST_F(CliLogFailuresTest, DamagedFailuresFileIsSaidAndTheLogIsListedAllTheSame)
                            "    /a\n"
                            "        pa\n"
                            "B     12/13/2026 8:0:1  Docs     0      0\n");
+}
+
+TEST_F(CliLogFailuresTest, BackupWithAMissingItemIsLoggedAsFailedWithIt)
+{
+    const std::string present = m_home.CreateFile("present", "p");
+    const std::string absent = m_home.Path("absent\twith a tab");
+    m_home.CreateDir("save");
+    m_doc.SaveCatalogue();
+    SaveProfileFile(m_doc, 0,
+                    {{present, m_home.Path("save/present"), EItemKind::File},
+                     {absent, m_home.Path("save/absent"), EItemKind::File}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 1);
+
+    const CProgramResult text = Cli({"log"});
+    EXPECT_EQ(text.nExitCode, 0) << text.strErr;
+    const std::string shown = m_home.Path("absent\\twith a tab");
+    EXPECT_EQ(text.strOut.substr(text.strOut.find("FAILED")),
+              "FAILED\n    " + shown + "\n        Cannot find " + shown + ".\n");
+
+    const nlohmann::json log = nlohmann::json::parse(Cli({"log", "--json"}).strOut);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["files"], "1");
+    const nlohmann::json problem = {{"text", "Cannot find " + absent + "."}};
+    const nlohmann::json failure = {{"item", absent}, {"problems", nlohmann::json::array({problem})}};
+    EXPECT_EQ(log[0]["failures"], nlohmann::json::array({failure}));
 }

@@ -196,3 +196,27 @@ TEST_F(LogFailuresTest, LogCutShortKeepsTheFailuresFileAsideWithIt)
     EXPECT_EQ(ReadWholeFile(FailuresFile() + ".unreadable-19991203-140509"), failures);
     EXPECT_EQ(ReadWholeFile(FailuresFile()).find("9:0:5"), std::string::npos);
 }
+
+TEST_F(LogFailuresTest, BackupWithAMissingItemShowsItsWarningRowAndKeepsItsItemAtOnce)
+{
+    const std::string present = m_files.CreateFile("present", "p");
+    const std::string absent = m_files.Path("absent");
+    m_files.CreateDir("save");
+    WriteEarlierSession({{"Docs",
+                          {{present, m_files.Path("save/present"), EItemKind::File},
+                           {absent, m_files.Path("save/absent"), EItemKind::File}},
+                          {}}});
+    ASSERT_TRUE(Start());
+    OpenProfile(QStringLiteral("Docs"));
+    ShowTab(2);
+    PressButton("backupButton");
+    EXPECT_EQ(
+        m_messages.Shown(),
+        (std::vector<CShown>{{"File not found", "Cannot find " + absent + " ! File not saved.", MB_ICONEXCLAMATION}}));
+    EXPECT_NE(ReadWholeFile(FailuresFile()).find("item\t" + absent + "\n"), std::string::npos);
+
+    ShowTab(3);
+    ASSERT_EQ(Records()->model()->rowCount(), 1);
+    EXPECT_EQ(ToolTipOver(0, 2), "Backup failed: 1 item not copied.\n" + absent + "\n    Cannot find " + absent + ".");
+    EXPECT_EQ(SpokenName(0, 0), "B, Backup failed: 1 item not copied");
+}
