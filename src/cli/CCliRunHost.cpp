@@ -7,6 +7,8 @@
 #include "engine/CopyProgress.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CBackupLog.h"
+#include "store/CZephyrcaskDoc.h"
+#include "store/RunFailureLog.h"
 
 namespace {
 
@@ -36,9 +38,17 @@ CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& rows, const CRunOption
 {
 }
 
-void CCliRunHost::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>&)
+void CCliRunHost::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures)
 {
     m_log.AppendLogRecord(m_doc, kind);
+    if (failures.empty())
+        return;
+    // Read first, so that the earlier runs' items stay; written at once, as the window does.
+    CRunFailureLog failureLog;
+    if (const std::string unread = failureLog.Load(m_doc, m_log.Records()); !unread.empty())
+        m_doc.AppMessageBox(unread);
+    if (const std::string unsaved = failureLog.RecordLast(m_doc, m_log.Records(), failures); !unsaved.empty())
+        m_doc.AppMessageBox(unsaved, MB_OK | MB_ICONSTOP);
 }
 
 void CCliRunHost::PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation)

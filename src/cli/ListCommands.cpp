@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "cli/CJsonWriter.h"
@@ -11,8 +12,10 @@
 #include "store/CBackupLog.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/FormatDateTime.h"
+#include "store/LogFailuresText.h"
 #include "store/ProfileFile.h"
 #include "store/ProfileOrder.h"
+#include "store/RunFailureLog.h"
 
 namespace {
 
@@ -73,28 +76,89 @@ void PrintItemTable(const std::vector<CProfileItem>& items, std::ostream& out)
     table.Print(out);
 }
 
-void WriteLog(const CBackupLog& log, std::ostream& out)
+void WriteFailures(const std::vector<CItemFailure>& failures, CJsonWriter& json)
+{
+    json.BeginArray("failures");
+    for (const CItemFailure& failure : failures) {
+        json.BeginObject();
+        json.Text("item", failure.strItem);
+        json.BeginArray("problems");
+        for (const std::string& problem : failure.problems) {
+            // An object, not a bare string, so that a problem's bytes that are not UTF-8 get their base64.
+            json.BeginObject();
+            json.Text("text", problem);
+            json.End();
+        }
+        json.End();
+        json.End();
+    }
+    json.End();
+}
+
+void WriteLog(const CBackupLog& log, const CRunFailureLog& failures, std::ostream& out)
 {
     CJsonWriter json(out);
     json.BeginArray();
-    for (const CLogRecord& record : log.Records()) {
+    for (std::size_t row = 0; row < log.Records().size(); ++row) {
+        const CLogRecord& record = log.Records()[row];
         json.BeginObject();
         json.Text("type", record.strType);
         json.Text("time", record.strDateTime);
         json.Text("profile", record.strProfile);
         json.Text("files", record.strFiles);
         json.Text("folders", record.strFolders);
+        if (!failures.FailuresOf(row).empty())
+            WriteFailures(failures.FailuresOf(row), json);
         json.End();
     }
     json.End();
 }
 
-void PrintLogTable(const CBackupLog& log, std::ostream& out)
+CTextTable LogTable(const CBackupLog& log, const CRunFailureLog& failures)
 {
-    CTextTable table({"TYPE", "DATE/TIME", "PROFILE", "FILES", "FOLDERS"});
-    for (const CLogRecord& record : log.Records())
-        table.AddRow({record.strType, record.strDateTime, record.strProfile, record.strFiles, record.strFolders});
-    table.Print(out);
+    const std::size_t count = log.Records().size();
+    bool anyFailed = false;
+    for (std::size_t row = 0; row < count; ++row)
+        anyFailed = anyFailed || !failures.FailuresOf(row).empty();
+    // The result column is added only when it has something to say: a log of good runs prints as it did.
+    std::vector<std::string> headings{"TYPE", "DATE/TIME", "PROFILE", "FILES", "FOLDERS"};
+    if (anyFailed)
+        headings.push_back("RESULT");
+    CTextTable table(std::move(headings));
+    for (std::size_t row = 0; row < count; ++row) {
+        const CLogRecord& record = log.Records()[row];
+        std::vector<std::string> cells{record.strType, record.strDateTime, record.strProfile, record.strFiles,
+                                       record.strFolders};
+        if (!failures.FailuresOf(row).empty())
+            cells.push_back("FAILED");
+        table.AddRow(std::move(cells));
+    }
+    return table;
+}
+
+void PrintFailedItems(const std::vector<CItemFailure>& failures, std::ostream& out)
+{
+    for (const CItemFailure& failure : failures) {
+        out << "    " << EscapeText(failure.strItem) << '\n';
+        for (const std::string& problem : failure.problems)
+            out << "        " << EscapeText(problem) << '\n';
+    }
+}
+
+void PrintLogTable(const CBackupLog& log, const CRunFailureLog& failures, std::ostream& out)
+{
+    // The table keeps each row to one line: the heading, then a line a record, each failed run's items
+    // going under its line.
+    std::ostringstream printed;
+    LogTable(log, failures).Print(printed);
+    std::istringstream lines(printed.str());
+    std::string line;
+    std::getline(lines, line);
+    out << line << '\n';
+    for (std::size_t row = 0; std::getline(lines, line); ++row) {
+        out << line << '\n';
+        PrintFailedItems(failures.FailuresOf(row), out);
+    }
 }
 
 } // namespace
@@ -124,8 +188,11 @@ int PrintItems(const CZephyrcaskDoc& doc, const std::string& name, bool asJson, 
     return kExitOk;
 }
 
-int PrintLog(const CBackupLog& log, bool asJson, std::ostream& out)
+int PrintLog(const CZephyrcaskDoc& doc, const CBackupLog& log, bool asJson, std::ostream& out)
 {
-    asJson ? WriteLog(log, out) : PrintLogTable(log, out);
+    CRunFailureLog failures;
+    if (const std::string problem = failures.Load(doc, log.Records()); !problem.empty())
+        doc.AppMessageBox(problem);
+    asJson ? WriteLog(log, failures, out) : PrintLogTable(log, failures, out);
     return kExitOk;
 }

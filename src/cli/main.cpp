@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     CLI::App* items = app.add_subcommand("items", "List the saved items of a profile");
     items->add_option("NAME", profileName, "Profile name (exact; the lowest slot wins)")->required();
     items->add_flag("--json", asJson, "Print JSON");
-    CLI::App* log = app.add_subcommand("log", "List the backup log");
+    CLI::App* log =
+        app.add_subcommand("log", "List the backup log; a failed run is marked FAILED, its failed items under it");
     log->add_flag("--json", asJson, "Print JSON");
     CRunOptions run;
     CLI::App* backup = app.add_subcommand("backup", "Copy every saved item of a profile to its to path");
@@ -158,5 +159,5 @@ int main(int argc, char** argv)
         return ListSchedulesCommand(data, std::cout, std::cerr);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
-    return PrintLog(data.Log(), asJson, std::cout);
+    return PrintLog(data.Doc(), data.Log(), asJson, std::cout);
 }

@@ -14,15 +14,17 @@
 #include "pages/CLogListModel.h"
 #include "pages/COpenedProfile.h"
 #include "pages/CStatusArea.h"
+#include "pages/ModelToolTip.h"
 #include "pages/ReportList.h"
 #include "pages/RowClick.h"
+#include "platform/CMessageBoxService.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 
 CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
                                  const CDialogUnits& units, QWidget* parent)
     : CRunPage(QStringLiteral("Log / Restore"), QStringLiteral("Successful"), doc, opened, messageBoxes, units, parent),
-      m_pRecords(new CLogListModel(m_log, this)), m_pRecordView(new QTreeView(this)),
+      m_pRecords(new CLogListModel(m_log, m_failures, this)), m_pRecordView(new QTreeView(this)),
       m_pRestoreItems(new CItemListModel(opened, CItemListModel::ERows::RestoreRows, this)),
       m_pRestoreView(new QTreeView(this)), m_pName(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
@@ -56,6 +58,7 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CM
     // The hidden restore list takes its column widths from the record list's width.
     const int width = m_pRecordView->width();
     SetUpReportList(m_pRecordView, m_pRecords, width, {0.1, 0.3, 0.3, 0.15, 0.15});
+    ShowModelToolTips(m_pRecordView);
     m_pRecordView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pRecordView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pRestoreView->setObjectName(QStringLiteral("restoreList"));
@@ -70,23 +73,33 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CM
 
 void CLogRestorePage::LoadLog()
 {
+    const int problemsBefore = m_doc.DataFileProblems();
     try {
         m_log.LoadLog(m_doc);
     } catch (const CDataFileError& error) {
         m_doc.ReportDataFileError(error);
     }
+    // A log not read whole may have lost records whose items only the failures file still holds.
+    if (m_doc.DataFileProblems() != problemsBefore)
+        CRunFailureLog::KeepAsideWhenWritten(m_doc);
+    if (const std::string problem = m_failures.Load(m_doc, m_log.Records()); !problem.empty())
+        m_doc.AppMessageBox(problem);
     m_pRecords->Reset();
 }
 
 void CLogRestorePage::SaveLog()
 {
     m_log.SaveLog(m_doc);
+    m_failures.Save(m_doc, m_log.Records());
 }
 
-void CLogRestorePage::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>&)
+void CLogRestorePage::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures)
 {
     m_log.AppendLogRecord(m_doc, kind);
+    const std::string problem = m_failures.RecordLast(m_doc, m_log.Records(), failures);
     m_pRecords->AppendRecordRow();
+    if (!problem.empty())
+        m_doc.AppMessageBox(problem, MB_OK | MB_ICONSTOP);
 }
 
 void CLogRestorePage::DeleteLogRecord()

@@ -2,6 +2,7 @@
 
 #include "pages/CRunPage.h"
 #include "store/CBackupLog.h"
+#include "store/RunFailureLog.h"
 
 class CFlatBitmapButton;
 class CItemListModel;
@@ -18,10 +19,12 @@ public:
     CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBoxService& messageBoxes,
                     const CDialogUnits& units, QWidget* parent);
 
-    // Reads the log file; a problem is shown and the log starts with what could be read.
+    // Reads the log file and its failed runs' items; a problem is shown and the log starts with what
+    // could be read.
     void LoadLog();
-    // Writes the log file; throws CFileError.
+    // Writes the log file and the failed runs' items; throws CFileError.
     void SaveLog();
+    // A failed run's items are written at once; a problem with that is shown.
     void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) override;
     // Deletes the record row last clicked with the mouse; pressing again deletes the row that moved up.
     void DeleteLogRecord();
@@ -40,6 +43,7 @@ protected:
 
 private:
     CBackupLog m_log;
+    CRunFailureLog m_failures;
     CLogListModel* m_pRecords;
     QTreeView* m_pRecordView;
     CItemListModel* m_pRestoreItems;
