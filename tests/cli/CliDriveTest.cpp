@@ -118,6 +118,35 @@ TEST_P(CliDriveTest, ABackupChangedAndRestoredComesBackAsExactlyAsFromTheLocalDi
     EXPECT_EQ(found.strOut, "content  " + docs + "/sub/notes  (differs in the block at byte 0)\n1 difference.\n");
 }
 
+TEST_P(CliDriveTest, EveryNameIsCopiedOrNamedAndARepeatRunTakesNoCopyForStale)
+{
+    if (!m_drive.Problem().empty())
+        GTEST_SKIP() << m_drive.Problem();
+    const std::string docs = m_files.CreateDir("Docs");
+    const std::vector<std::string> names = {"Photo.JPG", "photo.jpg", "report.", "notes ", "a:b", "aux.c", "plain"};
+    for (const std::string& name : names)
+        m_files.CreateFile("Docs/" + name, "content of " + name);
+    MakeProfile(docs);
+    for (const char* run : {"first", "repeat"}) {
+        SCOPED_TRACE(run);
+        const CProgramResult backup = Cli({"backup", "Docs"});
+        bool anyRefused = false;
+        for (const std::string& name : names) {
+            const bool named = backup.strErr.find("  " + docs + "/" + name + " was not copied") != std::string::npos;
+            const bool copied = ReadWholeFile(m_drive.Path() + "Docs/" + name) == "content of " + name;
+            EXPECT_TRUE(named != copied) << "\"" << name << "\" is copied or named, never both or neither\n"
+                                         << backup.strErr;
+            anyRefused = anyRefused || named;
+        }
+        EXPECT_EQ(backup.nExitCode, anyRefused ? 1 : 0) << backup.strErr;
+        EXPECT_EQ(GetParam() == ETestDrive::LocalDisk, !anyRefused) << "only the local disk holds every name";
+        if (std::string(run) == "repeat") {
+            EXPECT_NE(backup.strOut.find("0 files created, 0 replaced"), std::string::npos) << backup.strOut;
+        }
+        EXPECT_NE(backup.strOut.find(" 0 removed"), std::string::npos) << backup.strOut;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drives, CliDriveTest,
                          ::testing::Values(ETestDrive::LocalDisk, ETestDrive::Fat, ETestDrive::Exfat, ETestDrive::Ntfs),
                          PrintDrive);
