@@ -13,6 +13,7 @@
 #include "store/CZephyrcaskDoc.h"
 #include "store/DataFileNames.h"
 #include "store/ProfileFile.h"
+#include "store/RunFailureLog.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool IsLeftoverTempName(std::string_view name, const std::vector<std::string>& p
 
 std::vector<std::string> DatabaseFolderFileNames()
 {
-    std::vector<std::string> names{kDatabaseFileName, kLogFileName};
+    std::vector<std::string> names{kDatabaseFileName, kLogFileName, kLogFailuresFileName, kSettingsFileName};
     for (int slot = 0; slot < kProfileSlotCount; ++slot)
         names.push_back(ProfileFileNameOf(slot));
     return names;

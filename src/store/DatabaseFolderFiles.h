@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// The names of the data files a database folder holds: the catalogue, the log and the 20 profile files.
+// The names of the data files a database folder holds: the catalogue, the log with its failed runs' details,
+// the settings and the 20 profile files.
 std::vector<std::string> DatabaseFolderFileNames();
 
 // Removes the temporary files that saves of those data files left in folder when the program was killed
