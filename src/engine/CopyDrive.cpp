@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/LineFields.h"
 #include "platform/CFd.h"
 #include "platform/DriveIdentity.h"
 #include "platform/FileSystem.h"
@@ -22,22 +23,6 @@ std::string StateFilePath()
     return XdgFolder("XDG_STATE_HOME", ".local/state/") + "zephyrcask/drives";
 }
 
-// A path on one line of the state file: tabs, line breaks and the escape itself written as %XX.
-std::string EscapePath(const std::string& path)
-{
-    std::string escaped;
-    for (const char c : path) {
-        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
-            char code[4];
-            std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned char>(c));
-            escaped += code;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string ReadWhole(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -50,7 +35,7 @@ std::string ReadWhole(const std::string& path)
 std::string RecordedInState(const std::string& toPath)
 {
     std::istringstream lines(ReadWhole(StateFilePath()));
-    const std::string wanted = EscapePath(toPath);
+    const std::string wanted = EscapeField(toPath);
     std::string line;
     while (std::getline(lines, line)) {
         const std::size_t tab = line.find('\t');
@@ -116,7 +101,7 @@ void RecordCopyDrive(const std::string& toPath)
     if (RecordedInState(toPath) == identity)
         return;
     // Every line but this copy's, then this copy's anew.
-    const std::string wanted = EscapePath(toPath);
+    const std::string wanted = EscapeField(toPath);
     std::istringstream lines(ReadWhole(StateFilePath()));
     std::string kept;
     std::string line;

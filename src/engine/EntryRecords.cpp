@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/CopyDrive.h"
+#include "engine/LineFields.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "store/CAtomicFile.h"
@@ -16,41 +17,6 @@
 namespace {
 
 constexpr const char* kHeader = "zephyrcask entries 1";
-
-// Paths and targets may hold any byte but NUL: tabs, line breaks and the escape itself are written %XX.
-std::string Escape(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
-            char code[4];
-            std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned char>(c));
-            escaped += code;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-bool Unescape(const std::string& text, std::string* out)
-{
-    out->clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            *out += text[i];
-            continue;
-        }
-        char* end = nullptr;
-        const std::string hex = text.substr(i + 1, 2);
-        const long value = std::strtol(hex.c_str(), &end, 16);
-        if (hex.size() != 2 || end != hex.c_str() + 2)
-            return false;
-        *out += static_cast<char>(value);
-        i += 2;
-    }
-    return true;
-}
 
 std::string TimeText(const timespec& time)
 {
@@ -70,19 +36,6 @@ bool ParseTime(const std::string& text, timespec* time)
     time->tv_sec = static_cast<time_t>(seconds);
     time->tv_nsec = nanoseconds;
     return true;
-}
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
 }
 
 // "device:inode:names" of a file of several names, or nothing.
@@ -128,7 +81,7 @@ CEntryRecords CEntryRecords::Load(const std::string& toPath)
     if (!std::getline(file, line) || line != kHeader)
         return records;
     while (std::getline(file, line)) {
-        const std::vector<std::string> fields = SplitTabs(line);
+        const std::vector<std::string> fields = SplitFields(line);
         if (fields.size() != 9)
             continue; // a damaged line costs its entry's record, never the others
         std::string relative;
@@ -139,8 +92,8 @@ CEntryRecords CEntryRecords::Load(const std::string& toPath)
         record.uid = static_cast<uid_t>(std::strtoul(fields[2].c_str(), nullptr, 10));
         record.gid = static_cast<gid_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
         record.nSize = std::strtoll(fields[6].c_str(), nullptr, 10);
-        if (!modeRead || !Unescape(fields[0], &relative) || !ParseTime(fields[4], &record.mtime) ||
-            !ParseTime(fields[5], &record.atime) || !Unescape(fields[7], &record.strLinkTarget) ||
+        if (!modeRead || !UnescapeField(fields[0], &relative) || !ParseTime(fields[4], &record.mtime) ||
+            !ParseTime(fields[5], &record.atime) || !UnescapeField(fields[7], &record.strLinkTarget) ||
             !ParseNames(fields[8], &record))
             continue;
         records.m_records[relative] = std::move(record);
@@ -183,8 +136,8 @@ int CEntryRecords::Save(const std::string& toPath) const
         char numbers[96];
         std::snprintf(numbers, sizeof numbers, "\t%o\t%u\t%u\t", static_cast<unsigned>(record.mode),
                       static_cast<unsigned>(record.uid), static_cast<unsigned>(record.gid));
-        text += Escape(relative) + numbers + TimeText(record.mtime) + "\t" + TimeText(record.atime) + "\t" +
-                std::to_string(record.nSize) + "\t" + Escape(record.strLinkTarget) + "\t" + NamesText(record) + "\n";
+        text += EscapeField(relative) + numbers + TimeText(record.mtime) + "\t" + TimeText(record.atime) + "\t" +
+                std::to_string(record.nSize) + "\t" + EscapeField(record.strLinkTarget) + "\t" + NamesText(record) + "\n";
     }
     try {
         CAtomicFile file(path);

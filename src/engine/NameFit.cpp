@@ -5,48 +5,9 @@
 #include <locale.h>
 #include <utility>
 
+#include "platform/Utf8Text.h"
+
 namespace {
-
-// Decodes the UTF-8 sequence at name[*at], moving past it; 0 for a byte that starts none (kept as is).
-char32_t NextCharacter(std::string_view name, std::size_t* at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
-    const unsigned char lead = byte(*at);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || *at + length > name.size()) {
-        ++*at;
-        return 0;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(*at + i) & 0xC0) != 0x80) {
-            ++*at;
-            return 0;
-        }
-        c = (c << 6) | (byte(*at + i) & 0x3F);
-    }
-    *at += length;
-    return c;
-}
-
-void AppendUtf8(char32_t c, std::string* out)
-{
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // Case mapping needs a locale that knows Unicode, whatever the program's own locale is.
 locale_t UnicodeLocale()
@@ -68,7 +29,7 @@ std::size_t Utf16Length(std::string_view name)
 {
     std::size_t units = 0;
     for (std::size_t at = 0; at < name.size();) {
-        units += NextCharacter(name, &at) >= 0x10000 ? 2 : 1;
+        units += NextUtf8Character(name, &at) >= 0x10000 ? 2 : 1;
     }
     return units;
 }
@@ -101,7 +62,7 @@ std::string FoldCase(std::string_view name)
     folded.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
         const std::size_t start = at;
-        const char32_t c = NextCharacter(name, &at);
+        const char32_t c = NextUtf8Character(name, &at);
         if (c == 0)
             folded.push_back(name[start]);
         else

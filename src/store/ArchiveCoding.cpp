@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Utf8Text.h"
+
 namespace {
 
 constexpr std::uint32_t kMaxOneByteLength = 0xFE;
@@ -64,25 +66,6 @@ bool GetBytes(CByteSource& source, std::uint64_t count, std::string* bytes)
         return false;
     *bytes = std::move(result);
     return true;
-}
-
-void PutUtf8(std::string* dst, std::uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        dst->push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        dst->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        dst->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        dst->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        dst->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        dst->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        dst->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        dst->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        dst->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        dst->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
 }
 
 } // namespace
@@ -160,10 +143,10 @@ std::string Utf16LeToUtf8(std::string_view utf16le)
         const bool isHigh = unit >= 0xD800 && unit <= 0xDBFF;
         const bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
         if (isHigh && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
-            PutUtf8(&result, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+            AppendUtf8(static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00)), &result);
             ++i;
         } else {
-            PutUtf8(&result, isHigh || isLow ? kReplacement : unit);
+            AppendUtf8(static_cast<char32_t>(isHigh || isLow ? kReplacement : unit), &result);
         }
     }
     return result;
