@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
 #include <thread>
 
 #include "CAppFixture.h"
@@ -408,4 +409,27 @@ TEST_F(RunPagesTest, BackupsKeepReplacedCopiesInTheTrashOnceTheFileMenuSaysSo)
     // The menu shows what the file says, whoever changed it last.
     ChooseMenuItem(QStringLiteral("File"), item);
     EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nbackup-to-trash=no\n");
+}
+
+TEST_F(RunPagesTest, ABackupToAFolderThatIsNotThereAsksAndWritesNothingOnNo)
+{
+    const std::string file = m_home.CreateFile("docs/a.txt", "a");
+    const std::string stick = m_home.CreateDir("media/STICK"); // the mount folder of a stick not plugged in
+    StartWithProfile(3, "Docs", {{file, stick + "/Backups/a.txt", EItemKind::File}});
+    ShowTab(2);
+    m_messages.QueueAnswer(IDNO);
+    PressButton("backupButton");
+    QApplication::processEvents();
+
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Folder not there");
+    EXPECT_EQ(m_messages.Shown()[0].strText.rfind("The folder " + stick + "/Backups is not there.", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(stick)) << "nothing written to the wrong disk";
+    ASSERT_EQ(LogPage().Log().Records().size(), 1u);
+    EXPECT_EQ(LogPage().Log().Records()[0].strFiles, "0");
+
+    m_messages.QueueAnswer(IDYES);
+    PressButton("backupButton");
+    QApplication::processEvents();
+    EXPECT_EQ(ReadWholeFile(stick + "/Backups/a.txt"), "a") << "made on purpose when the person says so";
 }
