@@ -94,6 +94,17 @@ TEST_P(CliDriveTest, ABackupChangedAndRestoredComesBackAsExactlyAsFromTheLocalDi
     EXPECT_EQ(whole.nExitCode, 0) << whole.strOut;
     EXPECT_EQ(whole.strOut, "The copy is whole.\n");
 
+    // Changed and backed up again: a new mode alone, and new content.
+    ::chmod((docs + "/private").c_str(), 0640);
+    m_files.CreateFile("Docs/sub/notes", "notes, longer");
+    const std::string stale = Cli({"verify", "Docs"}).strOut;
+    EXPECT_EQ(stale.rfind("mode  " + docs + "/private  (0640 / 0600)\nsize  " + docs + "/sub/notes  (13 / 5)\n", 0), 0u)
+        << stale;
+    const CProgramResult changed = Cli({"backup", "Docs"});
+    EXPECT_EQ(changed.nExitCode, 0) << changed.strErr;
+    EXPECT_EQ(changed.strOut.substr(changed.strOut.find('\n') + 1, 46), "0 files created, 1 replaced, 5 kept, 0 removed");
+    EXPECT_EQ(Cli({"verify", "Docs"}).strOut, "The copy is whole.\n");
+
     // The originals are changed, then restored from the drive.
     const std::string before = ListTree(docs);
     ::chmod((docs + "/private").c_str(), 0644);
@@ -111,7 +122,7 @@ TEST_P(CliDriveTest, ABackupChangedAndRestoredComesBackAsExactlyAsFromTheLocalDi
     const std::string damaged = m_drive.Path() + "Docs/sub/notes";
     struct stat kept = {};
     ASSERT_EQ(::stat(damaged.c_str(), &kept), 0);
-    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "nOtes";
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "nOtes, longer";
     SetTime(damaged, kept.st_mtim.tv_sec, kept.st_mtim.tv_nsec);
     const CProgramResult found = Cli({"verify", "Docs"});
     EXPECT_EQ(found.nExitCode, 1);
