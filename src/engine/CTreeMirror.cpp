@@ -227,6 +227,10 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         m_pRecordsOut = std::make_unique<CEntryRecords>();
     // A time either side keeps more finely than the other is the same time.
     m_nTimeStepNs = std::max(m_drive.nTimeStepNs, m_sourceDrive.nTimeStepNs);
+    // Extended attributes a source on such a drive could not hold are not its own to take away: a restore
+    // from a stick leaves the originals' alone, whatever the drive answers when asked for a list.
+    m_metadataKept = m_drive;
+    m_metadataKept.bKeepsXattrs = m_drive.bKeepsXattrs && m_sourceDrive.bKeepsXattrs;
     m_bParentHasDefaultAcl = HasDefaultAcl(m_destinationParent.Get());
     ::fstatat(m_destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
     if (!m_options.bPlanOnly) {
@@ -1275,7 +1279,7 @@ void CTreeMirror::Report(EChange change, const std::string& path)
 void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                                 const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
-    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes, m_drive); error != 0)
+    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes, m_metadataKept); error != 0)
         Fail(error, path);
 }
 

@@ -317,6 +317,7 @@ private:
     CDriveTraits m_drive;          // what the copy's drive can hold
     std::string m_strSourceRoot;   // the item's own source path
     CDriveTraits m_sourceDrive;    // what the source's drive can hold
+    CDriveTraits m_metadataKept;   // what of an entry's metadata the copy is given
     CEntryRecords m_sourceRecords; // where the source is a copy on a drive that needs them
     std::int64_t m_nSourceTimeStepNs = 1;
     std::unique_ptr<CEntryRecords> m_pRecordsOut; // what the copy's drive cannot hold, to be kept beside it

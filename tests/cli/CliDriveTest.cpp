@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "support/CTempDir.h"
@@ -78,6 +79,7 @@ TEST_P(CliDriveTest, ABackupChangedAndRestoredComesBackAsExactlyAsFromTheLocalDi
     ASSERT_EQ(::symlink("../private", (docs + "/sub/link").c_str()), 0);
     m_files.CreateFile("Docs/hard", "one file, two names");
     ASSERT_EQ(::link((docs + "/hard").c_str(), (docs + "/sub/hard too").c_str()), 0);
+    ASSERT_EQ(::setxattr((docs + "/private").c_str(), "user.tag", "kept", 4, 0), 0);
     SetTime(docs + "/private", 1577872801, 123456789); // an odd second, to the nanosecond
     SetTime(docs + "/sub/link", 1557032705, 500000000);
     SetTime(docs + "/sub", 1500000001, 1);
@@ -117,6 +119,9 @@ TEST_P(CliDriveTest, ABackupChangedAndRestoredComesBackAsExactlyAsFromTheLocalDi
     ASSERT_EQ(restore.nExitCode, 0) << restore.strOut << restore.strErr;
     EXPECT_EQ(ListTree(docs), before) << "every mode, link and time as it was";
     EXPECT_EQ(InodeOf(docs + "/hard"), InodeOf(docs + "/sub/hard too")) << "the two names are one file again";
+    char tag[8] = {};
+    EXPECT_EQ(::getxattr((docs + "/private").c_str(), "user.tag", tag, sizeof tag), 4)
+        << "an attribute the drive could not hold is not taken from the original";
 
     // One byte changed on the drive, its size and time left: verify names that file and nothing else.
     const std::string damaged = m_drive.Path() + "Docs/sub/notes";
