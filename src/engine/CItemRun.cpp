@@ -1,5 +1,6 @@
 #include "engine/CItemRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -141,7 +142,7 @@ void CItemRun::RunBackup()
         return;
     CopyRows();
     Finish(ERunKind::Backup);
-    // Ready for the next run; the page shows "Finished" until it is next painted.
+    // Ready for the next run; the page shows "Finished" (or "Cancelled") until it is next painted.
     m_host.SetStatus(kStatusReady, false);
 }
 
@@ -222,9 +223,17 @@ void CItemRun::CopyRows()
     m_summary = {};
     m_failures.clear();
     const auto started = std::chrono::steady_clock::now();
+    m_bCancelled = false;
     FindSharedCopies();
-    for (std::size_t row = 0; row < m_rows.size(); ++row)
-        CopyItem(static_cast<int>(row));
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (!m_bCancelled) {
+            CopyItem(static_cast<int>(row));
+            continue;
+        }
+        // The items after a cancel are not started; the log tells that they were not copied.
+        m_failures.push_back({FromPathOf(static_cast<int>(row)), {"It was not copied: the run was cancelled before it."}});
+        m_host.OnItemDone(static_cast<int>(row), EItemOutcome::Skipped, {});
+    }
     m_summary.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
@@ -299,6 +308,10 @@ void CItemRun::CopyItem(int row)
     if (outcome != EItemOutcome::Copied)
         m_failures.push_back({FromPathOf(row), std::move(problems)});
     m_summary.counts += counts;
+    if (m_bCancelled) {
+        m_host.OnItemDone(row, outcome, counts);
+        return; // the bar stays where the cancel stopped it
+    }
     m_host.SetStatus(kStatusSaving, true);
     // Only what was really copied is counted.
     if (outcome == EItemOutcome::Copied)
@@ -346,6 +359,13 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     *counts = result.counts;
     if (result.bSucceeded)
         return EItemOutcome::Copied;
+    if (std::any_of(result.errors.begin(), result.errors.end(),
+                    [](const CFileOperationError& error) { return error.nError == ECANCELED; })) {
+        // The person knows: no box. What the copy holds is whole, each entry old or new.
+        m_bCancelled = true;
+        problems->push_back("The copy was cancelled; each entry of its copy is whole, the old version or the new.");
+        return EItemOutcome::Failed;
+    }
     *problems = DescribeProblems(result);
     std::string text = NotSavedText(source);
     std::string details;
@@ -422,7 +442,7 @@ void CItemRun::FlushDestinations()
 void CItemRun::Finish(ERunKind kind)
 {
     FlushDestinations();
-    m_host.SetStatus(kStatusDone, true);
+    m_host.SetStatus(m_bCancelled ? kStatusCancelled : kStatusDone, true);
     m_doc.m_strLastRunFiles = std::to_string(m_nFiles);
     m_doc.m_strLastRunFolders = std::to_string(m_nFolders);
     m_host.AppendLogRecord(kind, m_failures);

@@ -91,6 +91,7 @@ private:
     int m_nFolders = 0;
     ERunKind m_kind = ERunKind::Backup;
     bool m_bUseTrash = false;
+    bool m_bCancelled = false; // the person cancelled the run: the items after are not started
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end
     std::vector<CItemFailure> m_failures;       // the items of this run that did not end copied

@@ -18,6 +18,7 @@ enum EStatusIndex : int
     kStatusCopying = 2,
     kStatusSaving = 3,
     kStatusDone = 4, // "Finished" on the Backup page, "Successful" on the Log / Restore page
+    kStatusCancelled = 5,
 };
 
 enum class EItemOutcome

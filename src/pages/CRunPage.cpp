@@ -11,7 +11,7 @@ CRunPage::CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskD
                    CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent)
     : CPage(caption, 258, 207, doc, opened, messageBoxes, units, parent),
       m_pStatusArea(new CStatusArea({QStringLiteral("Waiting"), QStringLiteral("Ready"), QStringLiteral("Copying"),
-                                     QStringLiteral("Saving"), doneWord},
+                                     QStringLiteral("Saving"), doneWord, QStringLiteral("Cancelled")},
                                     this)),
       m_pProgress(new QProgressBar(this))
 {

@@ -70,6 +70,7 @@ public:
     void PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation) override
     {
         CRecordingMonitor monitor;
+        monitor.m_bCancel = m_nOperations++ == m_nCancelAtOperation; // the person clicks Cancel
         operation(monitor);
     }
     void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts&) override
@@ -97,6 +98,8 @@ public:
     std::vector<CItemFailure> m_failures; // what the run handed the log
     std::vector<std::string> m_folderQuestions; // asked before a missing destination folder is made
     bool m_bCreateFolders = true;
+    int m_nOperations = 0;
+    int m_nCancelAtOperation = -1;
     std::vector<std::pair<int, EItemOutcome>> m_outcomes;
     bool m_bReplace = true;
     std::vector<std::string> m_clashes; // the questions asked, as the window words them
@@ -673,4 +676,25 @@ TEST_F(ItemRunTest, ABackupToADriveThatIsNotThereWritesNothingAndSaysSo)
     m_host.m_bCreateFolders = true;
     Backup();
     EXPECT_EQ(ReadWholeFile(stick + "/Backups/Letters/a"), "a");
+}
+
+TEST_F(ItemRunTest, ACancelledBackupSaysCancelledStopsTheBarAndIsNotLoggedAsFinished)
+{
+    m_dir.CreateDir("save");
+    for (const char* name : {"a", "b", "c"})
+        AddRow(m_dir.CreateFile(name, name), m_dir.Path(std::string("save/") + name));
+    m_host.m_nCancelAtOperation = 1; // during the second item's copy
+    Backup();
+    EXPECT_TRUE(m_messages.Shown().empty()) << "the person who cancelled needs no box to say so";
+    EXPECT_EQ(m_host.m_nPosition, 3) << "the bar stays where the cancel stopped it";
+    ASSERT_GE(m_host.m_trace.size(), 3u);
+    EXPECT_EQ(m_host.m_trace[m_host.m_trace.size() - 3], "status 5 shown") << "the band says Cancelled";
+    EXPECT_EQ(m_host.m_trace[m_host.m_trace.size() - 2], "log B");
+    EXPECT_EQ(Counts(), "1/0");
+    EXPECT_EQ(m_host.m_failures,
+              (std::vector<CItemFailure>{
+                  {m_dir.Path("b"), {"The copy was cancelled; each entry of its copy is whole, the old version or the new."}},
+                  {m_dir.Path("c"), {"It was not copied: the run was cancelled before it."}}}))
+        << "the log tells a cancelled run from a finished one";
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/a")), "a");
 }
