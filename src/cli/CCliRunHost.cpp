@@ -5,6 +5,7 @@
 
 #include "cli/TerminalProgress.h"
 #include "engine/CopyProgress.h"
+#include "engine/PlanText.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CBackupLog.h"
 #include "store/CZephyrcaskDoc.h"
@@ -100,12 +101,11 @@ void CCliRunHost::OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts&
 
 void PrintRunSummary(const CItemRun::CSummary& summary, std::ostream& out)
 {
-    char line[200];
-    std::snprintf(
-        line, sizeof line, "%llu files created, %llu replaced, %llu kept, %llu removed; %.1f MiB written in %.1f s\n",
-        static_cast<unsigned long long>(summary.counts.nCreated),
-        static_cast<unsigned long long>(summary.counts.nReplaced),
-        static_cast<unsigned long long>(summary.counts.nKept), static_cast<unsigned long long>(summary.counts.nRemoved),
-        static_cast<double>(summary.counts.nBytesWritten) / 1048576.0, summary.dSeconds);
-    out << line << std::flush;
+    char rest[200];
+    std::snprintf(rest, sizeof rest, " created, %llu replaced, %llu kept, %llu removed; %.1f MiB written in %.1f s\n",
+                  static_cast<unsigned long long>(summary.counts.nReplaced),
+                  static_cast<unsigned long long>(summary.counts.nKept),
+                  static_cast<unsigned long long>(summary.counts.nRemoved),
+                  static_cast<double>(summary.counts.nBytesWritten) / 1048576.0, summary.dSeconds);
+    out << CountText(summary.counts.nCreated, "file", "files") << rest << std::flush;
 }

@@ -107,8 +107,6 @@ struct CLossFinder final : CChangeSink
     void OnChange(EChange change, const std::string&) override { bLoses = bLoses || change != EChange::Created; }
 };
 
-// Lines of changes the restore warning's details list; the rest are counted.
-constexpr std::size_t kRestorePlanLines = 300;
 
 // Each problem on a line of its own: one named and the rest only counted hides the real causes.
 std::vector<std::string> DescribeProblems(const CMirrorResult& result)
@@ -182,7 +180,7 @@ void CItemRun::Plan(ERunKind kind, CPlanReceiver& receiver)
 
 std::string CItemRun::DescribeRestorePlan()
 {
-    CPlanText text(kRestorePlanLines);
+    CPlanText text;
     Plan(ERunKind::Restore, text);
     return text.Text();
 }

@@ -1059,6 +1059,10 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
             Fail(error, destinationFault ? destination.strPath : source.strPath);
         return EVersionCopy::Failed;
     }
+    {
+        const std::lock_guard lock(m_lock);
+        m_result.counts.nBytesWritten += copied;
+    }
     FileDone(source.strPath);
     return EVersionCopy::Copied;
 }
@@ -1399,7 +1403,12 @@ void CTreeMirror::CountWritten(EChange change, const struct stat& sourceStat)
 {
     const std::lock_guard lock(m_lock);
     ++(change == EChange::Created ? m_result.counts.nCreated : m_result.counts.nReplaced);
-    m_result.counts.nBytesWritten += static_cast<std::uint64_t>(sourceStat.st_size);
+    // A run counts the bytes it wrote as it writes them; a plan, the data the file holds (a sparse
+    // file's holes are never written).
+    if (m_options.bPlanOnly) {
+        const auto allocated = static_cast<std::uint64_t>(sourceStat.st_blocks) * 512;
+        m_result.counts.nBytesWritten += std::min(static_cast<std::uint64_t>(sourceStat.st_size), allocated);
+    }
 }
 
 void CTreeMirror::CountKept()

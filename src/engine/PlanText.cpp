@@ -10,6 +10,11 @@ std::string ChangeLine(EChange change, const std::string& path)
     return std::string("  ") + word + "  " + path;
 }
 
+std::string CountText(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string PlanOutcomeLine(const CItemPlan& plan)
 {
     if (plan.outcome != EItemOutcome::Copied) {
@@ -17,13 +22,13 @@ std::string PlanOutcomeLine(const CItemPlan& plan)
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         return "  not copied: " + reason;
     }
-    char line[200];
-    std::snprintf(
-        line, sizeof line, "  %llu files to create, %llu to replace, %llu to keep, %llu to remove; %.1f MiB to write",
-        static_cast<unsigned long long>(plan.counts.nCreated), static_cast<unsigned long long>(plan.counts.nReplaced),
-        static_cast<unsigned long long>(plan.counts.nKept), static_cast<unsigned long long>(plan.counts.nRemoved),
-        static_cast<double>(plan.counts.nBytesWritten) / 1048576.0);
-    return line;
+    char rest[160];
+    std::snprintf(rest, sizeof rest, " to create, %llu to replace, %llu to keep, %llu to remove; %.1f MiB to write",
+                  static_cast<unsigned long long>(plan.counts.nReplaced),
+                  static_cast<unsigned long long>(plan.counts.nKept),
+                  static_cast<unsigned long long>(plan.counts.nRemoved),
+                  static_cast<double>(plan.counts.nBytesWritten) / 1048576.0);
+    return "  " + CountText(plan.counts.nCreated, "file", "files") + rest;
 }
 
 std::string PlanProblemLines(const CItemPlan& plan)
@@ -46,11 +51,6 @@ void CPlanText::OnItemStart(const CItemPlan&)
 
 void CPlanText::OnChange(EChange change, const std::string& path)
 {
-    if (m_nListed == m_nMaxLines) {
-        ++m_nUnlisted;
-        return;
-    }
-    ++m_nListed;
     m_itemChanges.emplace_back(path, change);
 }
 
@@ -65,7 +65,5 @@ void CPlanText::OnItemPlanned(const CItemPlan& plan)
 
 std::string CPlanText::Text() const
 {
-    if (m_nUnlisted == 0)
-        return m_strText;
-    return m_strText + "... and " + std::to_string(m_nUnlisted) + " more changes, not listed here.\n";
+    return m_strText;
 }

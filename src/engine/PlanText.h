@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,9 @@
 
 // "  created       /path": one change of a plan.
 std::string ChangeLine(EChange change, const std::string& path);
+// "1 file", "2 files": a count with its noun, in the number it takes.
+std::string CountText(std::uint64_t count, const char* one, const char* many);
+
 // "  2 files to create, 1 to replace, 5 to keep, 3 to remove; 0.1 MiB to write", or why a row would
 // not be copied.
 std::string PlanOutcomeLine(const CItemPlan& plan);
@@ -17,13 +21,10 @@ std::string PlanProblemLines(const CItemPlan& plan);
 // "/from -> /to"
 std::string PlanItemLine(const CItemPlan& plan);
 
-// A plan as text to read before a run: each item with its counts first, then its changes in path
-// order; at most maxLines changes are listed in all, the rest only counted.
+// A plan as text to read before a run: each item with its counts first, then every change in path order.
 class CPlanText final : public CPlanReceiver
 {
 public:
-    explicit CPlanText(std::size_t maxLines) : m_nMaxLines(maxLines) {}
-
     void OnItemStart(const CItemPlan& item) override;
     void OnChange(EChange change, const std::string& path) override;
     void OnItemPlanned(const CItemPlan& plan) override;
@@ -31,9 +32,6 @@ public:
     std::string Text() const;
 
 private:
-    std::size_t m_nMaxLines;
-    std::size_t m_nListed = 0;
-    std::size_t m_nUnlisted = 0;
     std::vector<std::pair<std::string, EChange>> m_itemChanges; // by path
     std::string m_strText;
 };

@@ -442,7 +442,7 @@ TEST_F(CliRunTest, DryRunPrintsThePlanOfTheRunThatFollowsAndChangesNothing)
     EXPECT_EQ(SortedChangeLines(plan.strOut),
               (std::vector<std::string>{"  created       " + save + "/new", "  removed       " + save + "/b",
                                         "  replaced      " + save + "/a"}));
-    EXPECT_NE(plan.strOut.find("\n  1 files to create, 1 to replace, 1 to keep, 1 to remove; "), std::string::npos);
+    EXPECT_NE(plan.strOut.find("\n  1 file to create, 1 to replace, 1 to keep, 1 to remove; "), std::string::npos);
     EXPECT_EQ(ListTree(save), copyBefore);
     EXPECT_EQ(ReadWholeFile(m_db.Path("ZCLog.dat")), logBefore);
 
@@ -455,7 +455,7 @@ TEST_F(CliRunTest, DryRunPrintsThePlanOfTheRunThatFollowsAndChangesNothing)
 
     // The run that follows does what the plan said.
     const CProgramResult run = Cli({"backup", "Docs"});
-    EXPECT_EQ(SummaryCounts(run.strOut), "1 files created, 1 replaced, 1 kept, 1 removed");
+    EXPECT_EQ(SummaryCounts(run.strOut), "1 file created, 1 replaced, 1 kept, 1 removed");
 
     // A restore's plan needs no --yes: it changes nothing.
     m_files.CreateFile("Letters/a", "edited after the backup");

@@ -511,7 +511,7 @@ TEST_F(ItemRunTest, RestoreMovesWhatItReplacesOrRemovesToTheTrashFromWhereItCanB
 
     EXPECT_EQ(ListTree(letters), ListTree(m_dir.Path("backup/Letters")));
     EXPECT_EQ(m_host.m_strDetails, m_dir.Path("backup/Letters") + " -> " + letters +
-                                       "\n  1 files to create, 1 to replace, 0 to keep, 2 to remove; 0.0 MiB to write"
+                                       "\n  1 file to create, 1 to replace, 0 to keep, 2 to remove; 0.0 MiB to write"
                                        "\n  replaced      " +
                                        letters +
                                        "/a"
@@ -618,7 +618,7 @@ TEST_F(ItemRunTest, WithoutATrashOnTheDriveARunAsksBeforeDeletingForGood)
     }
 }
 
-TEST_F(ItemRunTest, TheWarningsDetailsListAFewHundredChangesAndCountTheRest)
+TEST_F(ItemRunTest, TheWarningsDetailsListEveryChange)
 {
     for (int n = 0; n < 305; ++n)
         m_dir.CreateFile("backup/many/" + std::to_string(1000 + n), "");
@@ -627,9 +627,9 @@ TEST_F(ItemRunTest, TheWarningsDetailsListAFewHundredChangesAndCountTheRest)
     m_messages.QueueAnswer(IDNO);
     Restore();
     const std::string& details = m_host.m_strDetails;
-    EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 303) << "the item, its counts, 300 changes, the rest";
+    EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 308) << "the item, its counts, its folder, 305 files";
     EXPECT_NE(details.find("  305 files to create, 0 to replace"), std::string::npos);
-    EXPECT_EQ(details.substr(details.rfind("...")), "... and 6 more changes, not listed here.\n");
+    EXPECT_NE(details.find("  created       " + m_dir.Path("many/1304") + "\n"), std::string::npos);
     EXPECT_FALSE(FileExists(m_dir.Path("many"))) << "a plan makes nothing";
 }
 

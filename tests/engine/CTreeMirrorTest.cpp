@@ -85,6 +85,7 @@ TEST_F(MirrorTest, CopiesATreeExactlyAndKeepsLinksAsLinks)
     ASSERT_TRUE(result.bSucceeded) << result.FirstError().strPath << ": " << result.FirstError().nError;
     EXPECT_EQ(ListTree(destination), ListTree(source));
     EXPECT_LT(BlocksOf(destination + "/sparse"), 64u) << "holes stay holes";
+    EXPECT_LT(result.counts.nBytesWritten, 1u << 20) << "the bytes written, not the sparse file's length";
     EXPECT_EQ(m_monitor.m_last.nFilesDone, m_monitor.m_last.nFilesTotal);
     EXPECT_EQ(m_monitor.m_last.nFilesTotal, 8u);
     EXPECT_EQ(m_monitor.m_last.nBytesTotal, 5u + 6 + 7 + 5 + 12 + 4 + 0 + (8u << 20));
