@@ -48,6 +48,15 @@ const char* const CItemRun::kRestoreWarningText =
     "\n"
     "Are you sure you want to restore this profile ?";
 
+std::string CItemRun::RestoreWarning(bool toTrash)
+{
+    std::string text = kRestoreWarningText;
+    text.insert(text.rfind("\n\n"), toTrash ? "\nWhat it replaces or removes goes to the Trash, from where it can be put "
+                                               "back; on a drive without a Trash you are asked first."
+                                             : "\nWhat it replaces or removes is deleted for good.");
+    return text;
+}
+
 namespace {
 
 std::string NotSavedText(const std::string& source)
@@ -147,7 +156,7 @@ void CItemRun::RunBackup()
 void CItemRun::RunRestore()
 {
     m_kind = ERunKind::Restore;
-    if (!m_host.Ask(EQuestion::RestoreWarning, kRestoreWarningCaption, kRestoreWarningText,
+    if (!m_host.Ask(EQuestion::RestoreWarning, kRestoreWarningCaption, RestoreWarning(m_bUseTrash),
                     [this] { return DescribeRestorePlan(); }))
         return;
     if (!Start(kNoRestoreProfileText))

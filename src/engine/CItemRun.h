@@ -25,6 +25,9 @@ public:
     // The question a restore asks before it overwrites anything.
     static const char* const kRestoreWarningCaption;
     static const char* const kRestoreWarningText;
+    // The warning's text, with a line added before its question on what becomes of what the restore
+    // replaces or removes: in the Trash, or gone for good when the run keeps nothing.
+    static std::string RestoreWarning(bool toTrash);
 
     CItemRun(CRunHost& host, CZephyrcaskDoc& doc, const std::vector<CProfileItem>& rows);
 

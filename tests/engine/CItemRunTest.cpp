@@ -219,6 +219,11 @@ TEST_F(ItemRunTest, RestoreAsksFirstAndDoesNothingOnNo)
     Restore();
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].strCaption, "****** WARNING ******");
+    EXPECT_EQ(m_messages.Shown()[0].strText,
+              std::string(CItemRun::kRestoreWarningText)
+                  .insert(std::string(CItemRun::kRestoreWarningText).rfind("\n\n"),
+                          "\nWhat it replaces or removes is deleted for good."))
+        << "the warning's own text, and a line on what becomes of what it replaces";
     EXPECT_EQ(m_messages.Shown()[0].nType, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(m_host.m_trace.empty());
     EXPECT_EQ(ReadWholeFile(m_dir.Path("original.txt")), "edited since");
