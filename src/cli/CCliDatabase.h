@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/CClock.h"
-#include "platform/CStderrMessageBox.h"
+#include "cli/CCliMessages.h"
 #include "store/CBackupLog.h"
 #include "store/CZephyrcaskDoc.h"
 
@@ -23,13 +23,13 @@ public:
 
     CZephyrcaskDoc& Doc() { return m_doc; }
     CBackupLog& Log() { return m_log; }
-    CStderrMessageBox& MessageBoxes() { return m_messageBoxes; }
+    CCliMessages& MessageBoxes() { return m_messageBoxes; }
 
 private:
     int ProblemsReported() const;
 
     CSystemClock m_clock;
-    CStderrMessageBox m_messageBoxes;
+    CCliMessages m_messageBoxes;
     CZephyrcaskDoc m_doc;
     CBackupLog m_log;
 };

@@ -66,11 +66,12 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
             << options.strProfile << "\"\n";
         return kExitNoSuchProfile;
     }
-    CStderrMessageBox& messages = data.MessageBoxes();
+    CCliMessages& messages = data.MessageBoxes();
     if (options.bDryRun)
         return PrintPlan(data, slot, options, kind, out);
     if (kind == ERunKind::Restore && !options.bConfirmed) {
-        messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::kRestoreWarningText, MB_YESNO | MB_ICONQUESTION);
+        messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::RestoreWarning(!options.bNoTrash),
+                      MB_YESNO | MB_ICONQUESTION);
         err << "zephyrcask-cli: nothing was restored; give --yes to restore\n";
         return kExitNotConfirmed;
     }

@@ -15,12 +15,17 @@ constexpr const char* kSlotKey = "X-Zephyrcask-Slot=";
 constexpr const char* kFolderKey = "X-Zephyrcask-Database=";
 constexpr const char* kCalendarKey = "OnCalendar=";
 
-bool IsClockTime(const std::string& text)
+// "3:00" or "03:00" as "03:00"; nothing for what is no time of day.
+std::optional<std::string> ClockTimeOf(std::string text)
 {
+    if (text.size() == 4)
+        text.insert(0, "0");
     const auto digit = [&](std::size_t at) { return std::isdigit(static_cast<unsigned char>(text[at])) != 0; };
     if (text.size() != 5 || text[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4))
-        return false;
-    return std::stoi(text.substr(0, 2)) <= 23 && std::stoi(text.substr(3, 2)) <= 59;
+        return std::nullopt;
+    if (std::stoi(text.substr(0, 2)) > 23 || std::stoi(text.substr(3, 2)) > 59)
+        return std::nullopt;
+    return text;
 }
 
 std::optional<std::string> WeekdayOf(std::string day)
@@ -112,11 +117,13 @@ std::optional<std::string> CalendarOf(const CScheduleTimes& times, std::string& 
         }
         return times.strOnCalendar;
     }
-    const std::string& at = times.strDaily.empty() ? times.strWeeklyAt : times.strDaily;
-    if (!IsClockTime(at)) {
-        error = "\"" + at + "\" is not a time of day as HH:MM (00:00 to 23:59)";
+    const std::string& given = times.strDaily.empty() ? times.strWeeklyAt : times.strDaily;
+    const std::optional<std::string> clock = ClockTimeOf(given);
+    if (!clock) {
+        error = "\"" + given + "\" is not a time of day as HH:MM (00:00 to 23:59)";
         return std::nullopt;
     }
+    const std::string& at = *clock;
     if (times.strDaily.empty()) {
         const std::optional<std::string> day = WeekdayOf(times.strWeeklyDay);
         if (!day) {

@@ -13,6 +13,30 @@
 #include "cli/VerifyCommand.h"
 #include "ZephyrcaskProject.h"
 
+namespace {
+
+// The first word that is no option nor an option's value, when no command has that name: CLI11 would
+// only say that a command is required.
+std::optional<std::string> UnknownCommand(CLI::App& app, int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--database") {
+            ++i;
+            continue;
+        }
+        if (arg.rfind('-', 0) == 0)
+            continue;
+        const auto commands = app.get_subcommands([&arg](const CLI::App* command) { return command->get_name() == arg; });
+        if (commands.empty())
+            return arg;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     CLI::App app{"Zephyrcask backup profiles and log, without the window.", "zephyrcask-cli"};
@@ -101,6 +125,15 @@ int main(int argc, char** argv)
     unschedule->add_option("NAME", profileName, nameHelp)->required();
     CLI::App* schedules = app.add_subcommand("schedules", "List the schedules with their next and last runs");
 
+    app.footer("Exit status: 0 done; 1 not every item copied (or the copy differs, for verify); 2 wrong usage;\n"
+               "3 no such profile; 4 a data file could not be read or written; 5 a restore without --yes;\n"
+               "6 another Zephyrcask works on the database folder; 7 a change refused, nothing changed;\n"
+               "8 a schedule written but not enabled.\n"
+               "Everything else: man zephyrcask-cli");
+    if (const std::optional<std::string> unknown = UnknownCommand(app, argc, argv)) {
+        std::cerr << "zephyrcask-cli: unknown command \"" << *unknown << "\"; see zephyrcask-cli --help\n";
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -23,11 +23,12 @@
 #include "platform/Trash.h"
 #include "store/CZephyrcaskDoc.h"
 
+const char* const CItemRun::kEmptyProfileText = "This is currently an empty profile. Click on the\t\t\t\t  \n"
+                                                "DEFINE tab to select files or folders to add to\t\t\t\t  \n"
+                                                "this profile definition.";
+
 namespace {
 
-const char* const kEmptyProfileText = "This is currently an empty profile. Click on the\t\t\t\t  \n"
-                                      "DEFINE tab to select files or folders to add to\t\t\t\t  \n"
-                                      "this profile definition.";
 const char* const kNoBackupProfileText = "A Backup profile has not been selected.\t\t\t\t  \n"
                                          "Click on the Profiles tab and select an\t\t\t\t  \n"
                                          "existing profile or create a new profile.";

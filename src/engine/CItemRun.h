@@ -25,6 +25,8 @@ public:
     // The question a restore asks before it overwrites anything.
     static const char* const kRestoreWarningCaption;
     static const char* const kRestoreWarningText;
+    // What a run of a profile without items says.
+    static const char* const kEmptyProfileText;
     // The warning's text, with a line added before its question on what becomes of what the restore
     // replaces or removes: in the Trash, or gone for good when the run keeps nothing.
     static std::string RestoreWarning(bool toTrash);

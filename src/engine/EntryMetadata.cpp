@@ -14,10 +14,15 @@ int CopyMetadata(const CEntryRef& source, const struct stat& sourceStat, const C
     }
     const mode_t mode = sourceStat.st_mode & 07777;
     const bool setIdsCleared = ownerChanged && (mode & (S_ISUID | S_ISGID)) != 0;
-    if (!S_ISLNK(sourceStat.st_mode) && drive.bKeepsModes && ((now.st_mode & 07777) != mode || setIdsCleared))
-        copy.IsNamed() ? ::fchmodat(copy.nDirFd, copy.pszName, mode, 0) : ::fchmod(copy.nFd, mode);
-    const int error =
+    // A mode that could not be set is reported: the copy of a private file must not pass for one.
+    int modeError = 0;
+    if (!S_ISLNK(sourceStat.st_mode) && drive.bKeepsModes && ((now.st_mode & 07777) != mode || setIdsCleared) &&
+        (copy.IsNamed() ? ::fchmodat(copy.nDirFd, copy.pszName, mode, 0) : ::fchmod(copy.nFd, mode)) != 0)
+        modeError = errno;
+    int error =
         drive.bKeepsXattrs ? CopyExtendedAttributes(source, copy, ownerChanged ? EAttributeSync::Both : attributes) : 0;
+    if (error == 0)
+        error = modeError;
     if (now.st_mtim.tv_sec != sourceStat.st_mtim.tv_sec || now.st_mtim.tv_nsec != sourceStat.st_mtim.tv_nsec) {
         const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
         copy.IsNamed() ? ::utimensat(copy.nDirFd, copy.pszName, times, AT_SYMLINK_NOFOLLOW)

@@ -14,9 +14,6 @@ public:
     explicit CStderrMessageBox(std::ostream& stream, int unanswered = IDNO);
 
     int Show(const std::string& caption, const std::string& text, unsigned type) override;
-    // The details follow the text, indented, a line each.
-    int ShowWithDetails(const std::string& caption, const std::string& text, const std::string& details,
-                        unsigned type) override;
 
 private:
     std::ostream& m_stream;

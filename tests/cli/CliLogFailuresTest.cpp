@@ -113,7 +113,7 @@ TEST_F(CliLogFailuresTest, DamagedFailuresFileIsSaidAndTheLogIsListedAllTheSame)
                                          "run\tB\t12/13/2026 8:0:1\tDocs\tone\nitem\t/b\n");
     const CProgramResult text = Cli({"log"});
     EXPECT_EQ(text.nExitCode, 0) << text.strErr;
-    EXPECT_EQ(text.strErr, "Zephyrcask: Line 5 of " + m_db.Path("ZCLogFailures.txt") +
+    EXPECT_EQ(text.strErr, "zephyrcask-cli: Line 5 of " + m_db.Path("ZCLogFailures.txt") +
                                " is damaged: some failed items of the log's runs could not be read from it. It "
                                "will be kept as it is, under another name, before it is next written.\n");
     EXPECT_EQ(text.strOut, "TYPE  DATE/TIME         PROFILE  FILES  FOLDERS  RESULT\n"

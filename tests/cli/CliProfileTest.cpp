@@ -109,7 +109,7 @@ TEST_F(CliProfileTest, RefusedChangesSayWhyAndLeaveEveryFileAsItWas)
     m_files.CreateFile("other/letters", "another item named letters");
     m_files.CreateDir("save/letters/inner");
     const std::string nameNeeded =
-        "INFO BOX: Type a name for the new profile.\t\t\t\t  \nA profile cannot be listed or opened without one.";
+        "zephyrcask-cli: a profile needs a name: it cannot be listed or opened without one\n";
     struct CCase
     {
         std::vector<std::string> args;
@@ -123,7 +123,7 @@ TEST_F(CliProfileTest, RefusedChangesSayWhyAndLeaveEveryFileAsItWas)
         {{"add", "Docs", m_files.Path("report.txt"), m_files.Path("save/letters")}, 7, "already copies to"},
         {{"add", "Docs", m_files.Path("missing"), m_files.Path("save")}, 7, "does not exist"},
         {{"add", "Docs", m_files.Path("report.txt"), m_files.Path("report.txt")}, 7, "is not a folder"},
-        {{"add", "Docs", "/", m_files.Path("save")}, 7, "INFO BOX: Click once on a file"},
+        {{"add", "Docs", "/", m_files.Path("save")}, 7, "zephyrcask-cli: FROM must be a file or a folder below the root"},
         {{"remove", "Docs", "1"}, 7, "has no item 1"},
         {{"remove", "Docs", "-1"}, 7, "has no item -1"},
         {{"comment", "Nobody", "x"}, 3, "no profile is named \"Nobody\""},
@@ -145,7 +145,7 @@ TEST_F(CliProfileTest, TheTwentyFirstProfileIsRefusedAndAFreedSlotTakesTheNext)
         MustRun({"new", "P" + std::to_string(n)});
     const CProgramResult full = Cli({"new", "Extra"});
     EXPECT_EQ(full.nExitCode, 7);
-    EXPECT_EQ(full.strErr, "INFO BOX: Profiles are full!\n");
+    EXPECT_EQ(full.strErr, "zephyrcask-cli: Profiles are full!\n");
 
     MustRun({"add", "P4", m_files.Path("report.txt"), m_files.Path("save")});
     MustRun({"delete", "P4"});

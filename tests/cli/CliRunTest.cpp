@@ -125,7 +125,7 @@ TEST_F(CliRunTest, ExitCodesSayHowTheRunEnded)
                {m_files.Path("absent"), m_files.Path("save/absent")}});
     const CProgramResult partial = Cli({"backup", "Docs"});
     EXPECT_EQ(partial.nExitCode, 1);
-    EXPECT_EQ(partial.strErr, "File not found: Cannot find " + m_files.Path("absent") + " ! File not saved.\n");
+    EXPECT_EQ(partial.strErr, "zephyrcask-cli: Cannot find " + m_files.Path("absent") + "; it was not saved.\n");
     EXPECT_EQ(Log().size(), 1u) << "a run that reached its end is logged";
 
     EXPECT_EQ(Cli({"backup", "Nobody"}).nExitCode, 3);
@@ -133,7 +133,8 @@ TEST_F(CliRunTest, ExitCodesSayHowTheRunEnded)
     SaveItems({});
     const CProgramResult empty = Cli({"backup", "Docs"});
     EXPECT_EQ(empty.nExitCode, 1);
-    EXPECT_EQ(empty.strErr.substr(0, 10), "INFO BOX: ");
+    EXPECT_EQ(empty.strErr,
+              "zephyrcask-cli: the profile has no items; add one with: zephyrcask-cli add NAME FROM DEST_FOLDER\n");
     EXPECT_EQ(Log().size(), 1u) << "a run that did not start is not logged";
 }
 
@@ -146,7 +147,7 @@ TEST_F(CliRunTest, LaterItemSharingACopyIsRefusedAndReported)
     EXPECT_EQ(result.nExitCode, 1);
     EXPECT_EQ(ItemLines(result.strOut), "copied   " + first + " -> " + m_files.Path("save/report") + "\nrefused  " +
                                             second + " -> " + m_files.Path("save/report") + "\n");
-    EXPECT_EQ(result.strErr, "Copy refused: Cannot copy " + second + " ! File not saved.\nThe earlier item " + first +
+    EXPECT_EQ(result.strErr, "zephyrcask-cli: Cannot copy " + second + "; it was not saved.\nThe earlier item " + first +
                                  " already copies to " + m_files.Path("save/report") +
                                  "; one copy would overwrite the other.\n");
     EXPECT_EQ(ReadWholeFile(m_files.Path("save/report")), "first");
@@ -176,7 +177,13 @@ TEST_F(CliRunTest, RestoreWithoutYesShowsTheWarningAndChangesNothing)
     const std::string logBefore = ReadWholeFile(m_db.Path("ZCLog.dat"));
     const CProgramResult result = Cli({"restore", "Docs"});
     EXPECT_EQ(result.nExitCode, 5);
-    EXPECT_EQ(result.strErr.substr(0, 23), "****** WARNING ******: ");
+    EXPECT_EQ(result.strErr.rfind("zephyrcask-cli: Restoring a profile will OVERWRITE any files that currently exist in the "
+                                  "original locations",
+                                  0),
+              0u)
+        << "the warning's padded lines, each one line of the terminal's own: " << result.strErr;
+    EXPECT_NE(result.strErr.find("backup date. What it replaces or removes goes to the Trash"), std::string::npos);
+    EXPECT_EQ(result.strErr.find('\t'), std::string::npos);
     EXPECT_EQ(ReadWholeFile(m_files.Path("file")), "precious edit");
     EXPECT_EQ(ReadWholeFile(m_db.Path("ZCLog.dat")), logBefore);
 }

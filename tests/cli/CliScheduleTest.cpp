@@ -64,6 +64,7 @@ TEST_F(CliScheduleTest, EachFormOfScheduleWritesUnitsThatSystemdAccepts)
         std::string strCalendar;
     } cases[] = {
         {{"--daily", "02:30"}, "OnCalendar=*-*-* 02:30:00\n"},
+        {{"--daily", "3:00"}, "OnCalendar=*-*-* 03:00:00\n"},
         {{"--weekly", "saturday", "23:05"}, "OnCalendar=Sat *-*-* 23:05:00\n"},
         {{"--hourly"}, "OnCalendar=hourly\n"},
         {{"--on-calendar", "Mon..Fri 18:00"}, "OnCalendar=Mon..Fri 18:00\n"},

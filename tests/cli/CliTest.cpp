@@ -184,12 +184,16 @@ TEST_F(CliTest, ExitCodesAndMessages)
     } cases[] = {
         {{"--database", folder, "items", "Nobody"}, 3, "zephyrcask-cli: no profile is named \"Nobody\"\n"},
         {{"--database", folder, "items", ""}, 3, "zephyrcask-cli: no profile is named \"\"\n"},
-        {{"--database", folder, "items", "Photos"}, 4, "Zephyrcask: Cannot open profile file !! ERROR 1644\n"},
+        {{"--database", folder, "items", "Photos"},
+         4,
+         "zephyrcask-cli: cannot read the profile's definition file in the database folder\n"},
         {{"--database", m_db.Path("absent"), "profiles"},
          4,
-         "Zephyrcask: " + m_db.Path("absent") + " was not found.\n"},
-        {{"--database", broken.Path(), "profiles"}, 4, "Zephyrcask: Cannot open database file !! ERROR 7328\n"},
-        {{"--database", empty.Path(), "log"}, 4, "Zephyrcask: Cannot open Zephyrcask Log file !! ERROR 6432\n"},
+         "zephyrcask-cli: " + m_db.Path("absent") + " was not found.\n"},
+        {{"--database", broken.Path(), "profiles"},
+         4,
+         "zephyrcask-cli: cannot read the profiles' catalogue Zephyrcask10.dat in the database folder\n"},
+        {{"--database", empty.Path(), "log"}, 4, "zephyrcask-cli: cannot read the log file ZCLog.dat in the database folder\n"},
         {{"--database", empty.Path(), "profiles"}, 0, ""},
     };
     for (const auto& c : cases) {
@@ -201,6 +205,10 @@ TEST_F(CliTest, ExitCodesAndMessages)
          std::vector<std::vector<std::string>>{{}, {"unknown"}, {"profiles", "--bogus"}, {"items"}, {"--database"}}) {
         EXPECT_EQ(Cli(usage).nExitCode, 2) << ::testing::PrintToString(usage);
     }
+    EXPECT_EQ(Cli({"bogus", "Docs"}).strErr, "zephyrcask-cli: unknown command \"bogus\"; see zephyrcask-cli --help\n");
+    const std::string help = Cli({"--help"}).strOut;
+    EXPECT_NE(help.find("Exit status: 0 done; 1 not every item copied"), std::string::npos) << help;
+    EXPECT_NE(help.find("man zephyrcask-cli"), std::string::npos) << help;
     EXPECT_EQ(Cli({"--help"}).nExitCode, 0);
 }
 
@@ -210,9 +218,8 @@ TEST_F(CliTest, DatabaseFolderThatCannotBeOpenedIsADataFileErrorNotInUse)
     std::string pathFile;
     PutArchiveString(&pathFile, unplugged);
     m_home.CreateFile("config/zephyrcask/ZCPath.dat", pathFile);
-    const std::string message = "Zephyrcask: Zephyrcask cannot open its database folder:\n" + unplugged +
-                                " was not found.\nNothing was read from it. Choose another one with File > Set "
-                                "Zephyrcask database folder.\n";
+    const std::string message = "zephyrcask-cli: Zephyrcask cannot open its database folder:\n" + unplugged +
+                                " was not found.\nNothing was read from it. Give another one with --database DIR.\n";
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"profiles"}, {"log"}, {"backup", "Docs"}}) {
         const CProgramResult result = Cli(args);
@@ -228,5 +235,5 @@ TEST_F(CliTest, ProfileFileCutShortIsADataFileError)
     m_db.CreateFile("ZCprofile0.dat", Int(2) + Str("/a") + Str("/b") + Str("/c"));
     const CProgramResult result = Cli({"--database", folder, "items", "Work"});
     EXPECT_EQ(result.nExitCode, 4);
-    EXPECT_EQ(result.strErr, "Zephyrcask: An attempt was made to access an unnamed file past its end.\n");
+    EXPECT_EQ(result.strErr, "zephyrcask-cli: An attempt was made to access an unnamed file past its end.\n");
 }
