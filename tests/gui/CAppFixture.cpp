@@ -56,6 +56,8 @@ bool CAppFixture::Start()
     m_app = std::make_unique<CZephyrcaskApp>(m_messages, m_clock, Folders());
     if (!m_app->InitInstance())
         return false;
+    // On an X server without a window manager nobody else makes the window active.
+    Frame().activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
     return true;
 }

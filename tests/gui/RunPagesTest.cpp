@@ -24,6 +24,7 @@
 #include "pages/CStatusArea.h"
 #include "store/CZephyrcaskDoc.h"
 #include "support/Bytes.h"
+#include "support/FuseDrive.h"
 
 namespace {
 
@@ -432,4 +433,40 @@ TEST_F(RunPagesTest, ABackupToAFolderThatIsNotThereAsksAndWritesNothingOnNo)
     PressButton("backupButton");
     QApplication::processEvents();
     EXPECT_EQ(ReadWholeFile(stick + "/Backups/a.txt"), "a") << "made on purpose when the person says so";
+}
+
+TEST_F(RunPagesTest, ACancelledBackupSaysCancelledAndIsNotLoggedAsFinished)
+{
+    // A stick through FUSE takes seconds for a thousand files: long enough for the progress window.
+    CFuseDrive stick(ETestDrive::Fat);
+    if (!stick.Problem().empty())
+        GTEST_SKIP() << stick.Problem();
+    const std::string many = m_home.CreateDir("docs/Many");
+    for (int n = 0; n < 1500; ++n)
+        m_home.CreateFile("docs/Many/" + std::to_string(n), "file " + std::to_string(n));
+    StartWithProfile(3, "Docs", {{many, stick.Path() + "Many", EItemKind::Folder}});
+    ShowTab(2);
+    bool cancelled = false;
+    WhenModal([&](QWidget* window) {
+        if (window->objectName() != QStringLiteral("copyProgress"))
+            return;
+        Click(window->findChild<QWidget*>(QStringLiteral("cancelButton")));
+        cancelled = true;
+    });
+    PressButton("backupButton");
+    QApplication::processEvents();
+    ASSERT_TRUE(cancelled) << "the copy ended before its progress window came up";
+
+    EXPECT_EQ(Backup().StatusArea()->ShownWord(), QStringLiteral("Cancelled"));
+    EXPECT_LT(Backup().ProgressBar()->value(), Backup().ProgressBar()->maximum()) << "the bar stays where it stopped";
+    ASSERT_EQ(LogPage().Log().Records().size(), 1u);
+    const QString tip = LogPage().RecordList()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("cancelled"))) << tip.toStdString() << ": not logged as a finished run";
+    // Every file the cancelled copy put in place is whole.
+    for (const auto& entry : std::filesystem::directory_iterator(stick.Path() + "Many")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".zc-tmp-", 0) != 0) {
+            EXPECT_EQ(ReadWholeFile(entry.path().string()), "file " + name) << name;
+        }
+    }
 }
