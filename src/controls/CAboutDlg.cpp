@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "controls/CPictureLabel.h"
 #include "qtbase/CDialogUnits.h"
 #include "ZephyrcaskProject.h"
 
@@ -24,9 +25,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
         placer.Place(control, x, y, width, height);
     };
 
-    auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/pictures/143.png")));
-    place(picture, 0, 0, 240, 105);
+    place(new CPictureLabel(QStringLiteral("143"), this), 0, 0, 240, 105);
     place(new QGroupBox(QStringLiteral("The Zephyrcask project"), this), 0, 110, 118, 85);
     place(new QLabel(QStringLiteral("Zephyrcask Version ") + QString::fromLatin1(kZephyrcaskVersion), this), 141, 111,
           80, 8);

@@ -14,9 +14,11 @@ CFlatBitmapButton::CFlatBitmapButton(QWidget* parent) : QAbstractButton(parent)
 
 bool CFlatBitmapButton::LoadBitmaps(unsigned idNormal, unsigned idHot, unsigned idDisabled)
 {
-    m_bmpNormal = m_bmpHot = m_bmpDisabled = QPixmap();
-    const auto load = [](unsigned id, QPixmap* into) {
-        return id == 0 || into->load(QStringLiteral(":/pictures/%1.png").arg(id));
+    m_bmpNormal = m_bmpHot = m_bmpDisabled = CScaledPicture();
+    const auto load = [](unsigned id, CScaledPicture* into) {
+        if (id != 0)
+            *into = CScaledPicture(QString::number(id));
+        return id == 0 || !into->IsNull();
     };
     return idNormal != 0 && load(idNormal, &m_bmpNormal) && load(idHot, &m_bmpHot) && load(idDisabled, &m_bmpDisabled);
 }
@@ -24,19 +26,19 @@ bool CFlatBitmapButton::LoadBitmaps(unsigned idNormal, unsigned idHot, unsigned 
 CFlatBitmapButton::EPicture CFlatBitmapButton::CurrentPicture() const
 {
     if (m_bDisabled)
-        return m_bmpDisabled.isNull() ? EPicture::None : EPicture::Disabled;
-    const EPicture hot = m_bmpHot.isNull() ? EPicture::Normal : EPicture::Hot;
+        return m_bmpDisabled.IsNull() ? EPicture::None : EPicture::Disabled;
+    const EPicture hot = m_bmpHot.IsNull() ? EPicture::Normal : EPicture::Hot;
     const EPicture picture = m_bHot || m_bFocused ? hot : EPicture::Normal;
     return Picture(picture) == nullptr ? EPicture::None : picture;
 }
 
-const QPixmap* CFlatBitmapButton::Picture(EPicture picture) const
+const CScaledPicture* CFlatBitmapButton::Picture(EPicture picture) const
 {
-    const QPixmap* pixmap = picture == EPicture::Normal     ? &m_bmpNormal
-                            : picture == EPicture::Hot      ? &m_bmpHot
-                            : picture == EPicture::Disabled ? &m_bmpDisabled
-                                                            : nullptr;
-    return pixmap != nullptr && !pixmap->isNull() ? pixmap : nullptr;
+    const CScaledPicture* chosen = picture == EPicture::Normal     ? &m_bmpNormal
+                                   : picture == EPicture::Hot      ? &m_bmpHot
+                                   : picture == EPicture::Disabled ? &m_bmpDisabled
+                                                                   : nullptr;
+    return chosen != nullptr && !chosen->IsNull() ? chosen : nullptr;
 }
 
 QRect CFlatBitmapButton::ContentRect() const
@@ -49,13 +51,13 @@ QRect CFlatBitmapButton::ContentRect() const
 
 QPoint CFlatBitmapButton::PictureOrigin() const
 {
-    const QPixmap* picture = Picture(CurrentPicture());
+    const CScaledPicture* picture = Picture(CurrentPicture());
     const QRect content = ContentRect();
-    const int width = picture != nullptr ? picture->width() : 0;
+    const int width = picture != nullptr ? picture->Size().width() : 0;
     // After the text; a picture wider than the room left there moves left so it is drawn whole.
     const int left = std::max(content.left(), std::min(content.left() + fontMetrics().horizontalAdvance(text()) + 5,
                                                        content.right() + 1 - width));
-    const int room = content.height() - (picture != nullptr ? picture->height() : 0);
+    const int room = content.height() - (picture != nullptr ? picture->Size().height() : 0);
     // A picture taller than the room is cut to its middle; the origin is then above the room's top.
     return {left, content.top() + room / 2};
 }
@@ -79,8 +81,8 @@ void CFlatBitmapButton::paintEvent(QPaintEvent*)
 
     const QRect content = ContentRect();
     painter.setClipRect(content);
-    if (const QPixmap* picture = Picture(CurrentPicture()))
-        painter.drawPixmap(PictureOrigin(), *picture);
+    if (const CScaledPicture* picture = Picture(CurrentPicture()))
+        painter.drawPixmap(PictureOrigin(), picture->ForRatio(devicePixelRatioF()));
     painter.setClipping(false);
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     if (m_bDisabled) {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QPixmap>
+
+#include "qtbase/ScaledPicture.h"
 
 // A picture button: flat while the pointer is away, raised while it is over the button or the button
 // has the focus, sunken while the left button is down; it shows its hot picture while hot or focused
-// and its disabled picture while disabled. It follows the pointer itself and reports a click to its
-// parent (clicked()) on each left-button release over it.
+// and its disabled picture while disabled, each drawn for the screen's scale. It follows the pointer
+// itself and reports a click to its parent (clicked()) on each left-button release over it.
 class CFlatBitmapButton final : public QAbstractButton
 {
 public:
@@ -26,8 +27,9 @@ public:
 
     explicit CFlatBitmapButton(QWidget* parent);
 
-    // Loads the pictures by resource name (":/pictures/<id>.png"); 0 for the hot or disabled id means
-    // there is none. Returns false, and stops, at the first that cannot be loaded.
+    // Loads the pictures by resource name (":/pictures/<id>.png", at each scale: see CScaledPicture); 0
+    // for the hot or disabled id means there is none. Returns false, and stops, at the first that cannot
+    // be loaded.
     bool LoadBitmaps(unsigned idNormal, unsigned idHot, unsigned idDisabled);
 
     int Frame() const { return m_nFrame; }
@@ -50,15 +52,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    const QPixmap* Picture(EPicture picture) const;
+    const CScaledPicture* Picture(EPicture picture) const;
     QRect ContentRect() const;
     void Redraw();
     void StopFollowingThePointer();
 
     bool m_bHot = false;
-    QPixmap m_bmpNormal;
-    QPixmap m_bmpHot;
-    QPixmap m_bmpDisabled;
+    CScaledPicture m_bmpNormal;
+    CScaledPicture m_bmpHot;
+    CScaledPicture m_bmpDisabled;
     bool m_bDisabled = false;
     bool m_bFocused = false;
     bool m_bPressed = false;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "controls/CPictureLabel.h"
 #include "qtbase/CDialogUnits.h"
 #include "qtbase/QtText.h"
 #include "qtbase/FullTextToolTip.h"
@@ -41,8 +42,7 @@ CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessa
       m_pList(new QTreeWidget(this)), m_pOpenedProfile(new QLineEdit(this)), m_titleBand(units.MapRect(135, 0, 100, 14))
 {
     m_opened.Close();
-    auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/pictures/135.png")));
+    auto* picture = new CPictureLabel(QStringLiteral("135"), this);
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Place(picture, 0, 0, 111, 194);
     Place(m_pList, 113, 17, 142, 116);
