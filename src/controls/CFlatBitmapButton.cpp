@@ -94,6 +94,21 @@ void CFlatBitmapButton::paintEvent(QPaintEvent*)
         painter.setPen(m_bFocused ? QColor(0, 0, 255) : colours.windowText().color());
         painter.drawText(content, flags, text());
     }
+    if (m_bFocused) {
+        // The hot picture alone looks as the pointer over the button does; who works by keyboard must see
+        // where the focus is. The ring lies between the frame and the picture, so it hides neither; its
+        // dots have flat ends, as square ones would close the gaps between them on a scaled screen.
+        QPen dotted(colours.windowText().color(), 1, Qt::CustomDashLine, Qt::FlatCap);
+        dotted.setDashPattern({1, 1});
+        painter.setPen(dotted);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(FocusRing());
+    }
+}
+
+QRect CFlatBitmapButton::FocusRing() const
+{
+    return rect().adjusted(2, 2, -3, -3);
 }
 
 void CFlatBitmapButton::Redraw()

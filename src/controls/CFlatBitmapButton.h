@@ -6,8 +6,9 @@
 
 // A picture button: flat while the pointer is away, raised while it is over the button or the button
 // has the focus, sunken while the left button is down; it shows its hot picture while hot or focused
-// and its disabled picture while disabled, each drawn for the screen's scale. It follows the pointer
-// itself and reports a click to its parent (clicked()) on each left-button release over it.
+// and its disabled picture while disabled, each drawn for the screen's scale, and a dotted ring while it
+// has the focus. It follows the pointer itself and reports a click to its parent (clicked()) on each
+// left-button release over it; Space clicks it too.
 class CFlatBitmapButton final : public QAbstractButton
 {
 public:
@@ -40,6 +41,8 @@ public:
     // The picture drawn now, and where its top-left corner goes.
     EPicture CurrentPicture() const;
     QPoint PictureOrigin() const;
+    // Where the dotted focus ring is drawn while the button has the focus.
+    QRect FocusRing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
