@@ -1,8 +1,8 @@
 #include "qtbase/CQtMessageBox.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
+#include "qtbase/CMessageBoxDialog.h"
 #include "qtbase/QtText.h"
 
 namespace {
@@ -34,11 +34,8 @@ int CQtMessageBox::ShowWithDetails(const std::string& caption, const std::string
                                    unsigned type)
 {
     QWidget* owner = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : m_pFallbackOwner;
-    QMessageBox box(IconOf(type), ToQt(caption), ToQt(text), QMessageBox::NoButton, owner);
-    box.setTextFormat(Qt::PlainText);
+    CMessageBoxDialog box(IconOf(type), ToQt(caption), ToQt(text), ToQt(details), owner);
     box.setObjectName(QStringLiteral("messageBox"));
-    if (!details.empty())
-        box.setDetailedText(ToQt(details));
     if ((type & MB_TYPEMASK) == MB_YESNO) {
         // Yes is the default, as in the platform's own Yes/No questions: Enter answers it.
         box.setDefaultButton(box.addButton(QMessageBox::Yes));
