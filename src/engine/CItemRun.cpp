@@ -52,8 +52,10 @@ const char* const CItemRun::kRestoreWarningText =
 std::string CItemRun::RestoreWarning(bool toTrash)
 {
     std::string text = kRestoreWarningText;
-    text.insert(text.rfind("\n\n"), toTrash ? "\nWhat it replaces or removes goes to the Trash, from where it can be put "
-                                               "back; on a drive without a Trash you are asked first."
+    // Lines as long as the warning's own, which a fixed box shows one for one.
+    text.insert(text.rfind("\n\n"), toTrash ? "\nWhat it replaces or removes goes to the Trash, from\n"
+                                               "where it can be put back; on a drive without one,\n"
+                                               "you are asked first."
                                              : "\nWhat it replaces or removes is deleted for good.");
     return text;
 }

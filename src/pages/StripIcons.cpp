@@ -1,9 +1,8 @@
 #include "pages/StripIcons.h"
 
-#include <QPixmap>
+#include "qtbase/ScaledPicture.h"
 
 QIcon StripIcon(int strip, int n)
 {
-    const QPixmap pictures(QStringLiteral(":/pictures/%1.png").arg(strip));
-    return QIcon(pictures.copy(16 * n, 0, 16, 16));
+    return StripPicture(QString::number(strip), n, 16);
 }

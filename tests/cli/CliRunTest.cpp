@@ -182,7 +182,7 @@ TEST_F(CliRunTest, RestoreWithoutYesShowsTheWarningAndChangesNothing)
                                   0),
               0u)
         << "the warning's padded lines, each one line of the terminal's own: " << result.strErr;
-    EXPECT_NE(result.strErr.find("backup date. What it replaces or removes goes to the Trash"), std::string::npos);
+    EXPECT_NE(result.strErr.find("backup date. What it replaces or removes goes to the Trash, from\n"), std::string::npos);
     EXPECT_EQ(result.strErr.find('\t'), std::string::npos);
     EXPECT_EQ(ReadWholeFile(m_files.Path("file")), "precious edit");
     EXPECT_EQ(ReadWholeFile(m_db.Path("ZCLog.dat")), logBefore);
