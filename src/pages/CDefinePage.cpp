@@ -92,18 +92,13 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBo
     saveButton->setObjectName(QStringLiteral("saveButton"));
     m_pItemView->setObjectName(QStringLiteral("itemList"));
     SetUpReportList(m_pItemView, m_pItems, m_pItemView->width(), {0.15, 0.425, 0.425});
-    m_pItemView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pItemView->setSelectionMode(QAbstractItemView::SingleSelection);
 
     m_pSourceTree->Refresh(true);
     m_pDestinationTree->Refresh(true);
 
     connect(m_pSourceTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnSourceSelChanged);
     connect(m_pDestinationTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnDestSelChanged);
-    OnRowClick(m_pItemView, [this](int row) {
-        m_nRememberedRow = row;
-        m_bRowClicked = true;
-    });
+    OnRowClick(m_pItemView, [this](int row) { m_nRememberedRow = row; });
     connect(addButton, &QPushButton::clicked, this, &CDefinePage::OnAdd);
     connect(deleteButton, &QPushButton::clicked, this, &CDefinePage::OnDeleteFile);
     connect(saveButton, &QPushButton::clicked, this, &CDefinePage::OnSave);
@@ -123,13 +118,13 @@ void CDefinePage::OnSourceSelChanged()
 {
     m_pSourceField->setText(ToQt(m_pSourceTree->GetItemFullPath(m_pSourceTree->currentItem())));
     m_bSourcePicked = true;
-    m_bRowClicked = false;
+    ForgetRowClick(m_pItemView);
 }
 
 void CDefinePage::OnDestSelChanged()
 {
     m_pDestinationField->setText(ToQt(m_pDestinationTree->GetItemFullPath(m_pDestinationTree->currentItem())));
-    m_bRowClicked = false;
+    ForgetRowClick(m_pItemView);
 }
 
 void CDefinePage::OnAdd()
@@ -170,21 +165,23 @@ void CDefinePage::AddItem(const std::string& fromPath, const std::string& toPath
         InfoBox(SharedCopyHint(earlier));
         return;
     }
-    m_nRememberedRow = static_cast<int>(m_opened.Items().size());
     m_opened.Add({fromPath, toPath, IsFolderPath(fromPath) ? EItemKind::Folder : EItemKind::File});
+    // A row chosen before moves to the new one, which Delete File would then take back.
+    if (m_nRememberedRow >= 0)
+        MoveRowClick(m_pItemView, static_cast<int>(m_opened.Items().size()) - 1);
     m_bSourcePicked = false;
     m_pCountBand->repaint();
 }
 
 void CDefinePage::OnDeleteFile()
 {
-    if (!m_bRowClicked) {
+    if (m_nRememberedRow < 0) {
         InfoBox(
             "No selection made in Backup Profile Definition.\t\t\t\t  \nClick once on the file to select it first.");
         return;
     }
     m_opened.Remove(m_nRememberedRow);
-    m_bRowClicked = false;
+    ForgetRowClick(m_pItemView);
     m_pCountBand->repaint();
 }
 
