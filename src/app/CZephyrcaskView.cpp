@@ -36,6 +36,19 @@ protected:
     }
 };
 
+// Gives the focus to the page's last control in the tab order that takes it now.
+void FocusLastControl(QWidget* page)
+{
+    for (QWidget* previous = page->previousInFocusChain(); previous != page;
+         previous = previous->previousInFocusChain()) {
+        if (page->isAncestorOf(previous) && (previous->focusPolicy() & Qt::TabFocus) &&
+            previous->isVisibleTo(page) && previous->isEnabled()) {
+            previous->setFocus(Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 CZephyrcaskView::CZephyrcaskView(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
@@ -137,6 +150,13 @@ void CZephyrcaskView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     OnSelChange(m_pTabBar->currentIndex());
+    // The view only hands the focus on. Reached by Tab round from the page's last control, it goes to the
+    // tabs, as in a tab dialog; by Shift+Tab round from the tabs, to the page's last control. So both ways
+    // go round every control, and neither skips one.
+    if (event->reason() == Qt::TabFocusReason)
+        m_pTabBar->setFocus(Qt::TabFocusReason);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        FocusLastControl(Page(m_nShownPage));
 }
 
 void CZephyrcaskView::OnSelChange(int index)

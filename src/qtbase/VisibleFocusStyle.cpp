@@ -19,17 +19,15 @@ public:
         QProxyStyle::drawControl(element, option, painter, widget);
         if (!option->state.testFlag(State_HasFocus))
             return;
-        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-        const bool flatButton = element == CE_PushButton && button != nullptr &&
-                                button->features.testFlag(QStyleOptionButton::Flat);
+        const bool button = element == CE_PushButton;
         const bool scrollArea = element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget);
-        if (flatButton || scrollArea)
-            DrawFocusFrame(option, painter, flatButton ? 1 : 0);
+        if (button || scrollArea)
+            DrawFocusFrame(option, painter, button ? 2 : 0);
     }
 
 private:
-    // A frame as a focused line edit has: one pixel in the highlight colour, inset on a button, whose
-    // raised look (while the pointer is over it) keeps its outer edge.
+    // A frame as a focused line edit has: one pixel in the highlight colour; on a button inside its own
+    // edge, which shows whether it is the default and whether the pointer is over it.
     static void DrawFocusFrame(const QStyleOption* option, QPainter* painter, int inset)
     {
         painter->save();
