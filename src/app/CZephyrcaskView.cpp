@@ -72,6 +72,10 @@ CZephyrcaskView::CZephyrcaskView(CZephyrcaskDoc& doc, CMessageBoxService& messag
     for (CPage* page : m_arrPages)
         m_pTabBar->addTab(page->windowTitle());
     m_pTabBar->adjustSize();
+    // The view takes the focus only to hand it on; a screen reader that meets it on the way still has a
+    // name to say.
+    setAccessibleName(QStringLiteral("Zephyrcask pages"));
+    m_pTabBar->setAccessibleDescription(QStringLiteral("Ctrl+Tab and Ctrl+Shift+Tab switch the pages"));
     connect(m_pTabBar, &QTabBar::currentChanged, this, &CZephyrcaskView::OnSelChange);
 }
 

@@ -69,6 +69,16 @@ CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessa
     selectButton->setObjectName(QStringLiteral("selectButton"));
     newButton->setObjectName(QStringLiteral("newButton"));
 
+    // The band painted above the list is its title, and the group box around the field its label.
+    picture->setAccessibleName(QStringLiteral("Zephyrcask"));
+    m_pList->setAccessibleName(QStringLiteral("Current Backup Profiles"));
+    m_pList->setAccessibleDescription(QStringLiteral("The profiles by creation time. Select and Delete act on the "
+                                                     "highlighted row"));
+    m_pOpenedProfile->setAccessibleName(QStringLiteral("Opened profile"));
+    deleteButton->setAccessibleDescription(QStringLiteral("Deletes the highlighted profile, after a question"));
+    selectButton->setAccessibleDescription(QStringLiteral("Opens the highlighted profile"));
+    newButton->setAccessibleDescription(QStringLiteral("Makes a new profile"));
+
     OnRowClick(m_pList, [this](int row) { m_nRememberedRow = row; });
     connect(newButton, &QPushButton::clicked, this, &CProfilesPage::OnNew);
     connect(selectButton, &QPushButton::clicked, this, &CProfilesPage::OnSelect);
