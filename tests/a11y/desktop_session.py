@@ -9,12 +9,14 @@ session does that itself.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for these tests
+DEADLINE = 240  # seconds: below ctest's TIMEOUT, so that a stuck run still ends its display and program
 
 
 def skip_reason():
@@ -36,6 +38,8 @@ def in_a_session_of_its_own():
     puts its socket in XDG_RUNTIME_DIR, so each run gets a runtime folder of its own too: two runs at once
     would otherwise share one socket."""
     if os.environ.get("ZC_A11Y_OWN_SESSION") == "1":
+        signal.signal(signal.SIGALRM, _past_the_deadline)
+        signal.alarm(DEADLINE)
         return
     reason = skip_reason()
     if reason:
@@ -48,6 +52,10 @@ def in_a_session_of_its_own():
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
     sys.exit(status)
+
+
+def _past_the_deadline(signum, frame):
+    raise TimeoutError(f"the run took longer than {DEADLINE} seconds")
 
 
 def wait_for(what, timeout=10.0, step=0.05):
@@ -208,7 +216,7 @@ class DesktopSession:
                               capture_output=True, check=True).stdout
 
     def screenshot(self, label):
-        """Keeps a picture of the whole screen's window area, for a person to look at later."""
+        """Keeps a picture of the screen round the window and its dialogs, for a person to look at later."""
         if not self.shots:
             return
         if self.shot_count == 0:  # this run's pictures only
@@ -227,15 +235,15 @@ class DesktopSession:
     def showing(self, accessible):
         return self.states(accessible).contains(self.pyatspi.STATE_SHOWING)
 
-    def walk(self, accessible, only_showing=True):
-        """Every object under accessible (itself included), depth first."""
+    def walk(self, accessible):
+        """Every object under accessible that shows now (accessible itself included), depth first."""
         pending = [accessible]
         while pending:
             node = pending.pop()
             if node is None:
                 continue
             try:
-                if only_showing and node is not accessible and not self.showing(node):
+                if node is not accessible and not self.showing(node):
                     continue
                 yield node
                 pending.extend(node.getChildAtIndex(i) for i in reversed(range(node.childCount)))
@@ -259,8 +267,9 @@ class DesktopSession:
         return None
 
     def focused(self):
-        """The control that has the keyboard, as AT-SPI reports it: the deepest focused object that is no
-        row or cell of a list (those report the list's current row, which the list's own focus covers)."""
+        """The control that has the keyboard, as AT-SPI reports it: the last focused object of the active
+        window in the walk. Qt reports the current tab focused whatever has the keys, and the tabs come
+        before the page; rows and cells are left out, since the list they are in is focused with them."""
         window = self.active_window()
         if window is None:
             return None
