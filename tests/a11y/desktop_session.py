@@ -225,7 +225,7 @@ class DesktopSession:
         self.shot_count += 1
         name = os.path.join(self.shots, f"{self.shot_count:02d}-{label}.png")
         subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", "900x700+400+100",
-                        name], check=False)
+                        "+repage", name], check=False)
 
     # --- the accessibility side --------------------------------------------------------------------------
 
