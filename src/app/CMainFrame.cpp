@@ -57,6 +57,10 @@ CMainFrame::CMainFrame(CZephyrcaskDoc& doc) : m_doc(doc)
             bar->showMessage(kIdleText);
     });
     connect(m_pStatusBarAction, &QAction::toggled, bar, &QWidget::setVisible);
+
+    // A screen reader reads an open menu by its title, which Qt does not give it on its own.
+    for (QAction* title : menuBar()->actions())
+        title->menu()->setAccessibleName(title->text().remove(QLatin1Char('&')));
 }
 
 void CMainFrame::SetView(CZephyrcaskView* view)

@@ -16,6 +16,7 @@
 #include "app/HelpFiles.h"
 #include "app/SetDatabaseFolder.h"
 #include "qtbase/QtText.h"
+#include "qtbase/VisibleFocusStyle.h"
 #include "controls/CAboutDlg.h"
 #include "controls/CFolderDialog.h"
 #include "controls/CHelpWindow.h"
@@ -38,6 +39,7 @@ CZephyrcaskApp::~CZephyrcaskApp()
 bool CZephyrcaskApp::InitInstance(bool lookOnly)
 {
     QApplication::setFont(DialogFont());
+    UseVisibleFocusStyle();
     m_pMainFrame = std::make_unique<CMainFrame>(*m_pDoc);
     auto* view = new CZephyrcaskView(*m_pDoc, m_messageBoxes, *m_pUnits, m_pMainFrame.get());
     m_pMainFrame->SetView(view);

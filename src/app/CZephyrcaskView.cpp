@@ -36,6 +36,19 @@ protected:
     }
 };
 
+// Gives the focus to the page's last control in the tab order that takes it now.
+void FocusLastControl(QWidget* page)
+{
+    for (QWidget* previous = page->previousInFocusChain(); previous != page;
+         previous = previous->previousInFocusChain()) {
+        if (page->isAncestorOf(previous) && (previous->focusPolicy() & Qt::TabFocus) &&
+            previous->isVisibleTo(page) && previous->isEnabled()) {
+            previous->setFocus(Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 CZephyrcaskView::CZephyrcaskView(CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes, const CDialogUnits& units,
@@ -59,6 +72,10 @@ CZephyrcaskView::CZephyrcaskView(CZephyrcaskDoc& doc, CMessageBoxService& messag
     for (CPage* page : m_arrPages)
         m_pTabBar->addTab(page->windowTitle());
     m_pTabBar->adjustSize();
+    // The view takes the focus only to hand it on; a screen reader that meets it on the way still has a
+    // name to say.
+    setAccessibleName(QStringLiteral("Zephyrcask pages"));
+    m_pTabBar->setAccessibleDescription(QStringLiteral("Ctrl+Tab and Ctrl+Shift+Tab switch the pages"));
     connect(m_pTabBar, &QTabBar::currentChanged, this, &CZephyrcaskView::OnSelChange);
 }
 
@@ -137,6 +154,13 @@ void CZephyrcaskView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     OnSelChange(m_pTabBar->currentIndex());
+    // The view only hands the focus on. Reached by Tab round from the page's last control, it goes to the
+    // tabs, as in a tab dialog; by Shift+Tab round from the tabs, to the page's last control. So both ways
+    // go round every control, and neither skips one.
+    if (event->reason() == Qt::TabFocusReason)
+        m_pTabBar->setFocus(Qt::TabFocusReason);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        FocusLastControl(Page(m_nShownPage));
 }
 
 void CZephyrcaskView::OnSelChange(int index)

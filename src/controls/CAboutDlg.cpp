@@ -25,7 +25,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
         placer.Place(control, x, y, width, height);
     };
 
-    place(new CPictureLabel(QStringLiteral("143"), this), 0, 0, 240, 105);
+    auto* picture = new CPictureLabel(QStringLiteral("143"), this);
+    picture->setAccessibleName(QStringLiteral("Zephyrcask"));
+    place(picture, 0, 0, 240, 105);
     place(new QGroupBox(QStringLiteral("The Zephyrcask project"), this), 0, 110, 118, 85);
     place(new QLabel(QStringLiteral("Zephyrcask Version ") + QString::fromLatin1(kZephyrcaskVersion), this), 141, 111,
           80, 8);
@@ -39,6 +41,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     web->setObjectName(QStringLiteral("webButton"));
     web->setFlat(true);
     web->setAutoDefault(false);
+    web->setAccessibleDescription(QStringLiteral("Opens the project's web site"));
     place(web, 23, 170, 56, 18);
     connect(web, &QPushButton::clicked, this, &OpenMakerWebSite);
 

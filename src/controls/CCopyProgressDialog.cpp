@@ -143,9 +143,15 @@ CCopyProgressDialog::CCopyProgressDialog(QWidget* owner)
     m_pCurrent->setTextFormat(Qt::PlainText);
     m_pCurrent->setMinimumWidth(360);
     m_pBar->setRange(0, 1000);
+    // The labels are read by their texts; what each text is, is said once.
+    m_pCurrent->setAccessibleDescription(QStringLiteral("The file being copied"));
+    m_pFiles->setAccessibleDescription(QStringLiteral("Files copied"));
+    m_pBytes->setAccessibleDescription(QStringLiteral("MiB copied"));
+    m_pBar->setAccessibleName(QStringLiteral("Copy progress"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
+    cancel->setAccessibleDescription(QStringLiteral("Stops the copy after the file being copied"));
     connect(cancel, &QPushButton::clicked, this, [this, cancel] {
         m_bCancelled = true;
         cancel->setEnabled(false);

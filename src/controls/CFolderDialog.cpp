@@ -39,6 +39,9 @@ CFolderDialog::CFolderDialog(std::string* path, QWidget* parent)
     m_pLocation->setObjectName(QStringLiteral("shownFolder"));
     m_pLocation->setTextFormat(Qt::PlainText);
     m_pFolders->setObjectName(QStringLiteral("folderList"));
+    m_pFolders->setAccessibleName(QStringLiteral("Folders"));
+    m_pFolders->setAccessibleDescription(QStringLiteral("The folders of the folder shown above; a double click "
+                                                        "opens one"));
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* select = buttons->addButton(QStringLiteral("Select"), QDialogButtonBox::AcceptRole);
     select->setObjectName(QStringLiteral("selectButton"));

@@ -13,6 +13,8 @@ CHelpWindow::CHelpWindow(const QString& indexPath, QWidget* parent)
     setObjectName(QStringLiteral("helpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_pBrowser->setObjectName(QStringLiteral("helpBrowser"));
+    m_pBrowser->setAccessibleName(QStringLiteral("Manual"));
+    m_pBrowser->setAccessibleDescription(QStringLiteral("The Zephyrcask manual; Escape closes the window"));
     // The program's dialog font is small for reading pages of text.
     QFont reading = m_pBrowser->font();
     reading.setPixelSize(QFontInfo(reading).pixelSize() * 7 / 5);

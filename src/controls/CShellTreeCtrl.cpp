@@ -205,6 +205,8 @@ QTreeWidgetItem* CShellTreeCtrl::NewItem(const std::string& name, const QString&
 void CShellTreeCtrl::AddPlaceholder(QTreeWidgetItem* item)
 {
     auto* placeholder = new CImageItem(QString());
+    // Shown blank under an open folder that has nothing to list; a screen reader says why.
+    placeholder->setData(0, Qt::AccessibleTextRole, QStringLiteral("Empty"));
     placeholder->setData(0, kImageRole, 0);
     placeholder->setData(0, kSelectedImageRole, 0);
     item->addChild(placeholder);

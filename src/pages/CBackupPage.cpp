@@ -26,9 +26,11 @@ CBackupPage::CBackupPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBo
       m_pItems(new CItemListModel(opened, CItemListModel::ERows::Items, this)), m_pItemView(new QTreeView(this)),
       m_pName(new QLineEdit(this)), m_pComments(new QLineEdit(this)), m_pButton(new CFlatBitmapButton(this))
 {
-    Place(new QLabel(QStringLiteral("Profile name:"), this), 41, 3, 42, 8);
+    auto* nameLabel = new QLabel(QStringLiteral("Profile name:"), this);
+    Place(nameLabel, 41, 3, 42, 8);
     Place(m_pName, 23, 15, 81, 14);
-    Place(new QLabel(QStringLiteral("Status"), this), 49, 33, 21, 8);
+    auto* statusLabel = new QLabel(QStringLiteral("Status"), this);
+    Place(statusLabel, 49, 33, 21, 8);
     Place(m_pStatusArea, 23, 44, 81, 14);
     Place(new QGroupBox(QStringLiteral("Comments"), this), 0, 62, 129, 51);
     Place(m_pComments, 6, 73, 115, 35);
@@ -46,6 +48,17 @@ CBackupPage::CBackupPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBo
     m_pButton->LoadBitmaps(153, 156, 156);
     m_pItemView->setObjectName(QStringLiteral("currentProfileDefinition"));
     SetUpReportList(m_pItemView, m_pItems, m_pItemView->width(), {0.1, 0.45, 0.45});
+
+    // What a screen reader says of each control: a label's buddy is named by it, the rest by their group
+    // box or their picture's words.
+    nameLabel->setBuddy(m_pName);
+    statusLabel->setBuddy(m_pStatusArea);
+    m_pStatusArea->setAccessibleDescription(QStringLiteral("Status of the backup"));
+    m_pComments->setAccessibleName(QStringLiteral("Comments"));
+    m_pProgress->setAccessibleName(QStringLiteral("Backup progress"));
+    m_pButton->setAccessibleName(QStringLiteral("Backup Now!"));
+    m_pButton->setAccessibleDescription(QStringLiteral("Backs up the opened profile: copies each item to its to path"));
+    m_pItemView->setAccessibleName(QStringLiteral("Current Profile Definition"));
 
     // textEdited comes from the user's own typing only, never from PushTexts.
     connect(m_pName, &QLineEdit::textEdited, this, [this] { OnUserEdit(true); });

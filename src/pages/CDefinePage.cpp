@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "qtbase/AccessibleStatus.h"
 #include "qtbase/CProgressBar.h"
 #include "qtbase/QtText.h"
 #include "controls/CShellTreeCtrl.h"
@@ -30,16 +31,26 @@ const char* const kNoProfileText = "No backup profile selected. Click on the Pro
 
 } // namespace
 
-// The item count, bold cyan on black, right-aligned.
+// The item count, bold cyan on black, right-aligned; to a screen reader a status that says each new count.
 class CCountBand final : public QFrame
 {
 public:
     CCountBand(const CItemListModel& items, QWidget* parent) : QFrame(parent), m_items(items)
     {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        const auto tell = [this] { SetStatusText(this, SpokenText()); };
+        tell();
+        connect(&items, &QAbstractItemModel::rowsInserted, this, tell);
+        connect(&items, &QAbstractItemModel::rowsRemoved, this, tell);
+        connect(&items, &QAbstractItemModel::modelReset, this, tell);
+        setAccessibleDescription(QStringLiteral("Number of items in the Backup Profile Definition"));
     }
 
     QString Text() const { return QString::number(m_items.rowCount()); }
+    QString SpokenText() const
+    {
+        return m_items.rowCount() == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(m_items.rowCount());
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -92,18 +103,33 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBo
     saveButton->setObjectName(QStringLiteral("saveButton"));
     m_pItemView->setObjectName(QStringLiteral("itemList"));
     SetUpReportList(m_pItemView, m_pItems, m_pItemView->width(), {0.15, 0.425, 0.425});
-    m_pItemView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pItemView->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    // What a screen reader says of each control: the group box around it names it, the fields have no label.
+    m_pSourceTree->setAccessibleName(QStringLiteral("Select file/folder to backup"));
+    m_pSourceTree->setAccessibleDescription(QStringLiteral("Drives and the desktop folder: pick the file or folder "
+                                                           "to back up"));
+    m_pDestinationTree->setAccessibleName(QStringLiteral("Select Backup Folder destination"));
+    m_pDestinationTree->setAccessibleDescription(QStringLiteral("Pick the folder the copy goes into"));
+    m_pSourceField->setAccessibleName(QStringLiteral("File or folder to back up"));
+    m_pSourceField->setAccessibleDescription(QStringLiteral("The path picked in the source tree"));
+    m_pDestinationField->setAccessibleName(QStringLiteral("Backup folder"));
+    m_pDestinationField->setAccessibleDescription(QStringLiteral("The folder picked in the destination tree"));
+    // The arrows around the word are a picture of the move, not a word to read.
+    addButton->setAccessibleName(QStringLiteral("Add"));
+    addButton->setAccessibleDescription(QStringLiteral("Adds the picked file or folder to the profile, to be copied "
+                                                       "into the picked backup folder"));
+    m_pItemView->setAccessibleName(QStringLiteral("Backup Profile Definition"));
+    m_pItemView->setAccessibleDescription(QStringLiteral("The profile's items: type, from path and to path. Delete "
+                                                         "File acts on the highlighted row"));
+    deleteButton->setAccessibleDescription(QStringLiteral("Removes the highlighted item from the profile"));
+    saveButton->setAccessibleDescription(QStringLiteral("Saves the profile's items to its definition file"));
 
     m_pSourceTree->Refresh(true);
     m_pDestinationTree->Refresh(true);
 
     connect(m_pSourceTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnSourceSelChanged);
     connect(m_pDestinationTree, &QTreeWidget::currentItemChanged, this, &CDefinePage::OnDestSelChanged);
-    OnRowClick(m_pItemView, [this](int row) {
-        m_nRememberedRow = row;
-        m_bRowClicked = true;
-    });
+    OnRowClick(m_pItemView, [this](int row) { m_nRememberedRow = row; });
     connect(addButton, &QPushButton::clicked, this, &CDefinePage::OnAdd);
     connect(deleteButton, &QPushButton::clicked, this, &CDefinePage::OnDeleteFile);
     connect(saveButton, &QPushButton::clicked, this, &CDefinePage::OnSave);
@@ -123,13 +149,13 @@ void CDefinePage::OnSourceSelChanged()
 {
     m_pSourceField->setText(ToQt(m_pSourceTree->GetItemFullPath(m_pSourceTree->currentItem())));
     m_bSourcePicked = true;
-    m_bRowClicked = false;
+    ForgetRowClick(m_pItemView);
 }
 
 void CDefinePage::OnDestSelChanged()
 {
     m_pDestinationField->setText(ToQt(m_pDestinationTree->GetItemFullPath(m_pDestinationTree->currentItem())));
-    m_bRowClicked = false;
+    ForgetRowClick(m_pItemView);
 }
 
 void CDefinePage::OnAdd()
@@ -170,21 +196,23 @@ void CDefinePage::AddItem(const std::string& fromPath, const std::string& toPath
         InfoBox(SharedCopyHint(earlier));
         return;
     }
-    m_nRememberedRow = static_cast<int>(m_opened.Items().size());
     m_opened.Add({fromPath, toPath, IsFolderPath(fromPath) ? EItemKind::Folder : EItemKind::File});
+    // A row chosen before moves to the new one, which Delete File would then take back.
+    if (m_nRememberedRow >= 0)
+        MoveRowClick(m_pItemView, static_cast<int>(m_opened.Items().size()) - 1);
     m_bSourcePicked = false;
     m_pCountBand->repaint();
 }
 
 void CDefinePage::OnDeleteFile()
 {
-    if (!m_bRowClicked) {
+    if (m_nRememberedRow < 0) {
         InfoBox(
             "No selection made in Backup Profile Definition.\t\t\t\t  \nClick once on the file to select it first.");
         return;
     }
     m_opened.Remove(m_nRememberedRow);
-    m_bRowClicked = false;
+    ForgetRowClick(m_pItemView);
     m_pCountBand->repaint();
 }
 

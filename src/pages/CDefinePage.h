@@ -50,6 +50,6 @@ private:
     QLineEdit* m_pDestinationField;
     CCountBand* m_pCountBand;
     bool m_bSourcePicked = false;
-    bool m_bRowClicked = false;
+    // The row Delete File acts on, the one the item list highlights; -1 for none.
     int m_nRememberedRow = -1;
 };

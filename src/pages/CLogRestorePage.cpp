@@ -34,11 +34,14 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CM
     Place(deleteButton, 94, 103, 70, 14);
     Place(m_pRestoreView, 203, 101, 42, 16);
     Place(new QGroupBox(QStringLiteral("Restore current profile"), this), 2, 124, 199, 79);
-    Place(new QLabel(QStringLiteral("Profile:"), this), 8, 142, 22, 8);
+    auto* nameLabel = new QLabel(QStringLiteral("Profile:"), this);
+    Place(nameLabel, 8, 142, 22, 8);
     Place(m_pName, 41, 139, 80, 14);
-    Place(new QLabel(QStringLiteral("Progress:"), this), 8, 163, 30, 8);
+    auto* progressLabel = new QLabel(QStringLiteral("Progress:"), this);
+    Place(progressLabel, 8, 163, 30, 8);
     Place(m_pProgress, 41, 161, 80, 14);
-    Place(new QLabel(QStringLiteral("Status:"), this), 8, 185, 23, 8);
+    auto* statusLabel = new QLabel(QStringLiteral("Status:"), this);
+    Place(statusLabel, 8, 185, 23, 8);
     Place(m_pStatusArea, 41, 183, 80, 14);
     Place(m_pButton, 133, 145, 55, 40);
     auto* exitButton = new QPushButton(QStringLiteral("&Exit"), this);
@@ -64,6 +67,23 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CM
     m_pRestoreView->setObjectName(QStringLiteral("restoreList"));
     SetUpReportList(m_pRestoreView, m_pRestoreItems, width, {0.1, 0.45, 0.45});
     m_pRestoreView->hide();
+
+    // What a screen reader says of each control: a label's buddy is named by it, the rest by their group
+    // box or their picture's words.
+    nameLabel->setBuddy(m_pName);
+    progressLabel->setBuddy(m_pProgress);
+    m_pProgress->setAccessibleName(QStringLiteral("Restore progress"));
+    statusLabel->setBuddy(m_pStatusArea);
+    m_pStatusArea->setAccessibleDescription(QStringLiteral("Status of the restore"));
+    m_pRecordView->setAccessibleName(QStringLiteral("Backup / Restore Log"));
+    m_pRecordView->setAccessibleDescription(QStringLiteral("The finished runs: type, date and time, profile, files "
+                                                           "and folders. Delete log record acts on the highlighted row"));
+    m_pRestoreView->setAccessibleName(QStringLiteral("Restore list"));
+    deleteButton->setAccessibleDescription(QStringLiteral("Deletes the highlighted record from the log"));
+    m_pButton->setAccessibleName(QStringLiteral("RESTORE!"));
+    m_pButton->setAccessibleDescription(QStringLiteral("Restores the opened profile: copies each copy back over its "
+                                                       "original, after a warning"));
+    exitButton->setAccessibleDescription(QStringLiteral("Saves everything and closes Zephyrcask"));
 
     OnRowClick(m_pRecordView, [this](int row) { m_nRememberedRow = row; });
     connect(deleteButton, &QPushButton::clicked, this, &CLogRestorePage::DeleteLogRecord);

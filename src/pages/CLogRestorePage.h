@@ -26,7 +26,7 @@ public:
     void SaveLog();
     // A failed run's items are written at once; a problem with that is shown.
     void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) override;
-    // Deletes the record row last clicked with the mouse; pressing again deletes the row that moved up.
+    // Deletes the highlighted record row; pressing again deletes the row that moved up (or the one above).
     void DeleteLogRecord();
     void OnRestore();
 

@@ -20,6 +20,8 @@ CNewProfileDlg::CNewProfileDlg(const CClock& clock, CMessageBoxService& messageB
     placer.Place(new QGroupBox(QStringLiteral("Enter profile name"), this), 10, 10, 159, 40);
     placer.Place(m_pName, 45, 24, 89, 14);
     m_pName->setObjectName(QStringLiteral("profileNameEdit"));
+    // The group box around the field is its label.
+    m_pName->setAccessibleName(QStringLiteral("Enter profile name"));
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);

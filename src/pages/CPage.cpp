@@ -7,6 +7,8 @@ CPage::CPage(const QString& caption, int widthDlu, int heightDlu, CZephyrcaskDoc
     : QWidget(parent), m_doc(doc), m_opened(opened), m_messageBoxes(messageBoxes), m_units(units), m_placer(units)
 {
     setWindowTitle(caption);
+    // A screen reader names the page as its tab does.
+    setAccessibleName(caption);
     setFixedSize(units.MapSize(widthDlu, heightDlu));
     hide();
 }

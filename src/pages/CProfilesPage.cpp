@@ -57,7 +57,6 @@ CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessa
 
     m_pList->setObjectName(QStringLiteral("profileList"));
     m_pList->setRootIsDecorated(false);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setHeaderLabels({QStringLiteral("Date/Time"), QStringLiteral("Name")});
     const int columnWidth = (m_pList->width() - 3) / 2;
     m_pList->setColumnWidth(0, columnWidth);
@@ -70,10 +69,17 @@ CProfilesPage::CProfilesPage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessa
     selectButton->setObjectName(QStringLiteral("selectButton"));
     newButton->setObjectName(QStringLiteral("newButton"));
 
-    OnRowClick(m_pList, [this](int row) {
-        m_nRememberedRow = row;
-        m_bRowClicked = true;
-    });
+    // The band painted above the list is its title, and the group box around the field its label.
+    picture->setAccessibleName(QStringLiteral("Zephyrcask"));
+    m_pList->setAccessibleName(QStringLiteral("Current Backup Profiles"));
+    m_pList->setAccessibleDescription(QStringLiteral("The profiles by creation time. Select and Delete act on the "
+                                                     "highlighted row"));
+    m_pOpenedProfile->setAccessibleName(QStringLiteral("Opened profile"));
+    deleteButton->setAccessibleDescription(QStringLiteral("Deletes the highlighted profile, after a question"));
+    selectButton->setAccessibleDescription(QStringLiteral("Opens the highlighted profile"));
+    newButton->setAccessibleDescription(QStringLiteral("Makes a new profile"));
+
+    OnRowClick(m_pList, [this](int row) { m_nRememberedRow = row; });
     connect(newButton, &QPushButton::clicked, this, &CProfilesPage::OnNew);
     connect(selectButton, &QPushButton::clicked, this, &CProfilesPage::OnSelect);
     connect(deleteButton, &QPushButton::clicked, this, &CProfilesPage::OnDelete);
@@ -127,7 +133,7 @@ void CProfilesPage::OnNew()
         m_doc.ReportDataFileError(error);
         return;
     }
-    m_bRowClicked = false;
+    ForgetRowClick(m_pList);
     CloseOpenedProfile();
 }
 
@@ -137,7 +143,7 @@ void CProfilesPage::OnSelect()
             "Changes were made to the currently opened\t\t\t\t      \nBackup Profile and not saved ?\t\t\t\t      \n\n"
             "Save the changes ?"))
         return;
-    if (!m_bRowClicked || m_nRememberedRow >= m_pList->topLevelItemCount()) {
+    if (m_nRememberedRow < 0) {
         NoSelectionMessage();
         return;
     }
@@ -159,27 +165,25 @@ void CProfilesPage::OnSelect()
 
 void CProfilesPage::OnDelete()
 {
-    if (!m_bRowClicked) {
+    if (m_nRememberedRow < 0) {
         NoSelectionMessage();
         return;
     }
-    if (m_nRememberedRow >= 0 && m_nRememberedRow < m_pList->topLevelItemCount()) {
-        const QByteArray name = m_pList->topLevelItem(m_nRememberedRow)->data(1, kNameRole).toByteArray();
-        const std::string question =
-            "You have selected " + name.toStdString() +
-            " Profile for deletion.\t\t\t\t\t\t\t  \nAre you sure you want to delete this profile ?";
-        if (m_messageBoxes.Show("Verify deletion", question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            if (const int slot = SlotNamed(name, -1); slot >= 0) {
-                m_doc.m_strProfileName[slot].clear();
-                m_pOpenedProfile->clear();
-                // The opened profile is gone: nothing is opened any more.
-                if (slot == m_doc.m_nOpenedProfile)
-                    CloseOpenedProfile();
-            }
-            delete m_pList->takeTopLevelItem(m_nRememberedRow);
+    const QByteArray name = m_pList->topLevelItem(m_nRememberedRow)->data(1, kNameRole).toByteArray();
+    const std::string question = "You have selected " + name.toStdString() +
+                                 " Profile for deletion.\t\t\t\t\t\t\t  \nAre you sure you want to delete this profile ?";
+    if (m_messageBoxes.Show("Verify deletion", question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (const int slot = SlotNamed(name, -1); slot >= 0) {
+            m_doc.m_strProfileName[slot].clear();
+            m_pOpenedProfile->clear();
+            // The opened profile is gone: nothing is opened any more.
+            if (slot == m_doc.m_nOpenedProfile)
+                CloseOpenedProfile();
         }
+        delete m_pList->takeTopLevelItem(m_nRememberedRow);
     }
-    m_bRowClicked = false;
+    // Whatever the answer, the next Select or Delete wants a row chosen anew; the list highlights none.
+    ForgetRowClick(m_pList);
 }
 
 bool CProfilesPage::OfferToSave(const char* question)

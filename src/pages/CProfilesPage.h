@@ -43,6 +43,6 @@ private:
     QRect m_titleBand;
     CDefinePage* m_pDefinePage = nullptr;
     CBackupPage* m_pBackupPage = nullptr;
-    bool m_bRowClicked = false;
+    // The row Select and Delete act on, the one the list highlights; -1 for none.
     int m_nRememberedRow = -1;
 };

@@ -3,7 +3,8 @@
 #include <QFrame>
 #include <QStringList>
 
-// The status word of a run's page: bold cyan on black, right-aligned, in a sunken frame.
+// The status word of a run's page: bold cyan on black, right-aligned, in a sunken frame. To a screen
+// reader it is a status whose name is the word painted, announced each time another word is painted.
 class CStatusArea final : public QFrame
 {
 public:

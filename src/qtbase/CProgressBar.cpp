@@ -23,6 +23,7 @@ CProgressBar::CProgressBar(QWidget* mainWindow, const QString& text, int widthPe
         return;
     setParent(statusBar);
     setObjectName(QStringLiteral("statusProgressBar"));
+    setAccessibleName(text);
     setRange(0, maximum);
     setValue(0);
     setTextVisible(false);

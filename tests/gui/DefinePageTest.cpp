@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CAppFixture.h"
+#include "HighlightedRow.h"
 #include "TreeItems.h"
 #include "UserInput.h"
 #include "app/CZephyrcaskView.h"
@@ -132,12 +133,15 @@ TEST_F(DefinePageTest, DeleteFileFollowsTheLastClickOrAdd)
     ClickItemRow(0);
     PressButton("addButton");
     ExpectListsHold({"Report.doc", "Letters", "Notes.txt"});
+    EXPECT_EQ(HighlightedRow(Page().ItemView()), 2) << "the highlight goes with it";
     PressButton("deleteFileButton");
+    EXPECT_EQ(HighlightedRow(Page().ItemView()), -1);
     ExpectListsHold({"Report.doc", "Letters"});
 
-    // A selection in a tree after the click cancels it.
+    // A selection in a tree after the click cancels it, and its highlight.
     ClickItemRow(0);
     PickSource("Letters");
+    EXPECT_EQ(HighlightedRow(Page().ItemView()), -1);
     PressButton("deleteFileButton");
     EXPECT_EQ(m_messages.Shown().size(), 2u);
 
@@ -147,12 +151,13 @@ TEST_F(DefinePageTest, DeleteFileFollowsTheLastClickOrAdd)
     ExpectListsHold({"Letters"});
     EXPECT_EQ(m_messages.Shown().size(), 2u);
 
-    // Space on the current row is the keyboard's click.
+    // The keys choose too: Home reaches the first row, and Space keeps it.
     PickSource("Report.doc");
     PressButton("addButton");
     Click(Page().ItemView(), QPoint(5, Page().ItemView()->height() - 5));
     Key(Qt::Key_Home);
     Key(Qt::Key_Space);
+    EXPECT_EQ(HighlightedRow(Page().ItemView()), 0);
     PressButton("deleteFileButton");
     ExpectListsHold({"Report.doc"});
 }

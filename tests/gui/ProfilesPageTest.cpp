@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "CAppFixture.h"
+#include "HighlightedRow.h"
 #include "TreeItems.h"
 #include "UserInput.h"
 #include "app/CMainFrame.h"
@@ -41,6 +42,8 @@ public:
     CProfilesPage& Profiles() const { return *View().ProfilesPage(); }
 
     void ClickRow(int row) const { ClickItem(Profiles().ProfileList(), Profiles().ProfileList()->topLevelItem(row)); }
+
+    int HighlightedRow() const { return ::HighlightedRow(Profiles().ProfileList()); }
 
     QStringList Names() const
     {
@@ -123,44 +126,82 @@ TEST_F(ProfilesPageTest, BlankNameIsRefusedAndTheDialogStaysOpen)
     EXPECT_EQ(Names(), QStringList{QStringLiteral("   Named")});
 }
 
-TEST_F(ProfilesPageTest, SelectAndDeleteNeedAClickOnARow)
+TEST_F(ProfilesPageTest, SelectAndDeleteActOnTheHighlightedRowAndNeedOne)
 {
     CreateProfile("A", 1);
     CreateProfile("B", 2);
+    QTreeWidget* list = Profiles().ProfileList();
     PressButton("selectButton");
     PressButton("deleteButton");
-    // A click below the rows hits none, and keyboard moves do not count as a click.
-    QTreeWidget* list = Profiles().ProfileList();
+    // A click below the rows hits none, and the focus that Tab brings marks no row either.
     Click(list, QPoint(5, list->height() - 5));
-    Key(Qt::Key_Down);
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(HighlightedRow(), -1);
     PressButton("selectButton");
     ASSERT_EQ(m_messages.Shown().size(), 3u);
     for (const CShown& shown : m_messages.Shown())
         EXPECT_EQ(shown, (CShown{"INFO BOX", kNoSelection, MB_ICONINFORMATION}));
 
-    // After a click, keyboard moves leave the clicked row remembered.
+    // After a click, the keys move the highlight, and Select opens the row they reached.
     ClickRow(1);
     Key(Qt::Key_Up);
-    PressButton("selectButton");
-    EXPECT_EQ(Doc().m_nOpenedProfile, 1);
-    EXPECT_EQ(Profiles().OpenedProfileField()->text(), QStringLiteral("B"));
-
-    // Space on the current row is the keyboard's click.
-    Click(list, QPoint(5, list->height() - 5));
-    Key(Qt::Key_Home);
-    Key(Qt::Key_Space);
+    EXPECT_EQ(HighlightedRow(), 0);
     PressButton("selectButton");
     EXPECT_EQ(Doc().m_nOpenedProfile, 0);
+    EXPECT_EQ(Profiles().OpenedProfileField()->text(), QStringLiteral("A"));
 
-    // Delete, then Select without a new click.
+    // A click below the rows keeps the highlighted row; End and Space on it, by keys alone, choose the last.
+    Click(list, QPoint(5, list->height() - 5));
+    EXPECT_EQ(HighlightedRow(), 0);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(HighlightedRow(), 1);
+    PressButton("selectButton");
+    EXPECT_EQ(Doc().m_nOpenedProfile, 1);
+
+    // Delete, then Select without a new click: whatever the answer, nothing is highlighted any more.
     m_messages.Clear();
     ClickRow(0);
     m_messages.QueueAnswer(IDNO);
     PressButton("deleteButton");
+    EXPECT_EQ(HighlightedRow(), -1);
     PressButton("selectButton");
     ASSERT_EQ(m_messages.Shown().size(), 2u);
     EXPECT_EQ(m_messages.Shown()[1].strText, kNoSelection);
     EXPECT_EQ(Names().size(), 2) << "No keeps the profile";
+}
+
+TEST_F(ProfilesPageTest, AfterDeletingTheOpenedProfileNoRowLooksChosen)
+{
+    CreateProfile("A", 1);
+    CreateProfile("B", 2);
+    CreateProfile("C", 3);
+    OpenProfile(QStringLiteral("B"));
+    ClickRow(1);
+    m_messages.QueueAnswer(IDYES);
+    PressButton("deleteButton");
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+    // The row that took the deleted one's place is no choice: it is not highlighted, and Select says so.
+    EXPECT_EQ(HighlightedRow(), -1);
+    m_messages.Clear();
+    PressButton("selectButton");
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].strText, kNoSelection);
+
+    // A click below the rows brings the keys to the list and chooses nothing; Down highlights the first row,
+    // and the row the keys reach is the one Select opens.
+    QTreeWidget* list = Profiles().ProfileList();
+    Click(list, QPoint(5, list->height() - 5));
+    EXPECT_EQ(HighlightedRow(), -1);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(HighlightedRow(), 0);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(HighlightedRow(), 1);
+    AltKey('s'); // Select is pressed on screen for a moment, then clicked
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Doc().m_nOpenedProfile == 2; }));
+    EXPECT_EQ(Profiles().OpenedProfileField()->text(), QStringLiteral("C"));
 }
 
 TEST_F(ProfilesPageTest, UnsavedChangesAreOfferedBeforeNewAndSelect)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include "CAppFixture.h"
@@ -94,13 +95,57 @@ TEST_F(ReachTest, AfterATabSwitchTheKeysGoToThePagesFirstControl)
     EXPECT_EQ(View().BackupPage()->NameField()->text(), QStringLiteral("typed"));
 }
 
+TEST_F(ReachTest, TabAndShiftTabGoRoundEveryControlOfThePageAndTheTabs)
+{
+    ASSERT_TRUE(Start());
+    for (int tab = 0; tab < 4; ++tab) {
+        SCOPED_TRACE(tab);
+        ShowTab(tab);
+        // The ring Tab goes round, from the page's first control back to it.
+        std::vector<const QWidget*> forwards{QApplication::focusWidget()};
+        for (int step = 0; step < 20; ++step) {
+            Key(Qt::Key_Tab);
+            if (QApplication::focusWidget() == forwards.front())
+                break;
+            forwards.push_back(QApplication::focusWidget());
+        }
+        ASSERT_EQ(QApplication::focusWidget(), forwards.front()) << "Tab comes round";
+        EXPECT_EQ(forwards.back(), View().TabBar()) << "the tabs come last";
+        // Every control of the page that takes the focus is in it, once.
+        std::vector<const QWidget*> controls;
+        for (const QWidget* control : View().Page(tab)->findChildren<QWidget*>()) {
+            if ((control->focusPolicy() & Qt::TabFocus) && control->isVisible())
+                controls.push_back(control);
+        }
+        EXPECT_EQ(forwards.size(), controls.size() + 1);
+        for (const QWidget* control : controls)
+            EXPECT_EQ(std::count(forwards.begin(), forwards.end(), control), 1) << control->objectName().toStdString();
+        // Shift+Tab goes the same ring the other way.
+        std::vector<const QWidget*> backwards{QApplication::focusWidget()};
+        for (std::size_t step = 1; step < forwards.size(); ++step) {
+            Key(Qt::Key_Tab, Qt::ShiftModifier);
+            backwards.push_back(QApplication::focusWidget());
+        }
+        std::reverse(backwards.begin() + 1, backwards.end());
+        EXPECT_EQ(backwards, forwards);
+    }
+}
+
 TEST_F(ReachTest, EnterAndEscapeDoNothingInThePagesAndOurDialogsButKeepTheirUseElsewhere)
 {
     ASSERT_TRUE(Start());
-    // On a page, Enter and Escape on a focused button press nothing.
-    for (const int tab : {0, 2}) {
+    // On a page, Enter and Escape on a focused button press nothing: New, and Backup Now!, which would run.
+    const struct
+    {
+        int tab;
+        int backTabs; // from the page's first control, over the tabs and up the page
+        const char* button;
+    } pageButtons[] = {{0, 2, "newButton"}, {2, 3, "backupButton"}};
+    for (const auto& [tab, backTabs, button] : pageButtons) {
         ShowTab(tab);
-        Key(Qt::Key_Tab, Qt::ShiftModifier); // the page's last control in the tab order: a button
+        for (int i = 0; i < backTabs; ++i)
+            Key(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), Button(button)) << tab;
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             Key(key);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << tab;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CAppFixture.h"
+#include "HighlightedRow.h"
 #include "TreeItems.h"
 #include "UserInput.h"
 #include "app/CMainFrame.h"
@@ -159,7 +160,7 @@ TEST_F(RunPagesTest, RestoreRunsOnlyAfterYesAndOnceUntilTheProfileIsOpenedAgain)
     EXPECT_EQ(m_messages.Shown()[1].strCaption, "No profile selected");
 }
 
-TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastClickOnARow)
+TEST_F(RunPagesTest, DeleteLogRecordActsOnTheHighlightedRow)
 {
     const struct
     {
@@ -168,11 +169,12 @@ TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastClickOnARow)
         std::function<void(RunPagesTest&)> clicks;
         int presses;
         std::vector<std::string> left;
+        int highlightedAfter;
     } cases[] = {
-        {"no row clicked yet", 5, [](RunPagesTest&) {}, 1, {"0", "1", "2", "3", "4"}},
-        {"third of five, three presses", 5, [](RunPagesTest& t) { t.ClickRecordRow(2); }, 3, {"0", "1"}},
-        {"second of three, two presses", 3, [](RunPagesTest& t) { t.ClickRecordRow(1); }, 2, {"0"}},
-        {"keyboard moves do not count",
+        {"no row clicked yet", 5, [](RunPagesTest&) {}, 1, {"0", "1", "2", "3", "4"}, -1},
+        {"third of five, three presses", 5, [](RunPagesTest& t) { t.ClickRecordRow(2); }, 3, {"0", "1"}, 1},
+        {"second of three, two presses", 3, [](RunPagesTest& t) { t.ClickRecordRow(1); }, 2, {"0"}, 0},
+        {"keyboard moves choose the row they reach",
          4,
          [](RunPagesTest& t) {
              t.ClickRecordRow(1);
@@ -180,8 +182,9 @@ TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastClickOnARow)
              Key(Qt::Key_Down);
          },
          1,
-         {"0", "2", "3"}},
-        {"Space on the current row is the keyboard's click",
+         {"0", "1", "2"},
+         2},
+        {"Space keeps the row the keys reached",
          4,
          [](RunPagesTest& t) {
              t.ClickRecordRow(1);
@@ -189,8 +192,15 @@ TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastClickOnARow)
              Key(Qt::Key_Space);
          },
          1,
-         {"0", "1", "3"}},
-        {"a click below the last row keeps the remembered row",
+         {"0", "1", "3"},
+         2},
+        {"the keys alone, from no row: Down reaches the first",
+         3,
+         [](RunPagesTest&) { Key(Qt::Key_Down); },
+         1,
+         {"1", "2"},
+         0},
+        {"a click below the last row keeps the highlighted row",
          3,
          [](RunPagesTest& t) {
              t.ClickRecordRow(0);
@@ -198,7 +208,8 @@ TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastClickOnARow)
              Click(list, QPoint(20, list->height() - 5));
          },
          1,
-         {"1", "2"}},
+         {"1", "2"},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,9 +218,14 @@ TEST_F(RunPagesTest, DeleteLogRecordFollowsTheLastClickOnARow)
         ASSERT_TRUE(Start());
         ShowTab(3);
         c.clicks(*this);
-        for (int i = 0; i < c.presses; ++i)
+        for (int i = 0; i < c.presses; ++i) {
+            EXPECT_EQ(HighlightedRow(LogPage().RecordList()), LogPage().RememberedRow()) << "before press " << i;
             PressButton("deleteLogRecord");
+        }
         EXPECT_EQ(RecordFiles(), c.left);
+        // The row that moved up, or the one above when the last went, is the next press's.
+        EXPECT_EQ(HighlightedRow(LogPage().RecordList()), c.highlightedAfter);
+        EXPECT_EQ(LogPage().RememberedRow(), c.highlightedAfter);
     }
 }
 

@@ -127,9 +127,9 @@ TEST_F(WholeCycleTest, ByKeyboardAlone)
         AltKey('k');
     });
     Mnemonic('n', "newButton");
-    for (int i = 0; i < 4; ++i)
-        Key(Qt::Key_Tab, Qt::ShiftModifier); // back from New over Select, Delete and the field to the list
+    // Alt+N pressed New without taking the keys from the list, which has them again once the dialog is gone.
     Key(Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), View().ProfilesPage()->ProfileList());
     Key(Qt::Key_Space);
     Mnemonic('s', "selectButton");
 
@@ -145,9 +145,9 @@ TEST_F(WholeCycleTest, ByKeyboardAlone)
     Key(Qt::Key_Right);
     Type(QStringLiteral("Save"));
     Mnemonic('a', "addButton");
-    Key(Qt::Key_Tab, Qt::ShiftModifier); // the source field
-    Key(Qt::Key_Tab, Qt::ShiftModifier); // the destination tree
-    Key(Qt::Key_Tab, Qt::ShiftModifier); // the source tree, where folders come first
+    // Alt+A left the keys in the destination tree: back to the source tree, where folders come first.
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), View().DefinePage()->SourceTree());
     Key(Qt::Key_Up);
     Key(Qt::Key_Up);
     Mnemonic('a', "addButton");
