@@ -53,10 +53,13 @@ CFd OpenNearestFolder(std::string path)
 // "the 4 GiB a FAT drive": the limit a file too large for the drive met.
 std::string LargestFileText(const CDriveTraits& drive)
 {
-    const char* kind = drive.kind == EDriveKind::Fat ? "FAT" : drive.kind == EDriveKind::Exfat ? "exFAT" : "NTFS";
-    if (drive.kind == EDriveKind::Fat || drive.kind == EDriveKind::Exfat || drive.kind == EDriveKind::Ntfs)
-        return "the " + std::to_string((drive.nLargestFile + 1) >> 30) + " GiB a " + kind + " drive";
-    return "the " + std::to_string(drive.nLargestFile) + " bytes its drive";
+    const char* kind = drive.kind == EDriveKind::Fat     ? "FAT"
+                       : drive.kind == EDriveKind::Exfat ? "exFAT"
+                       : drive.kind == EDriveKind::Ntfs  ? "NTFS"
+                                                         : nullptr;
+    if (kind == nullptr)
+        return "the " + std::to_string(drive.nLargestFile) + " bytes its drive";
+    return "the " + std::to_string((drive.nLargestFile + 1) >> 30) + " GiB a " + kind + " drive";
 }
 
 EOperationProblem ProblemOf(ENameMisfit misfit)
