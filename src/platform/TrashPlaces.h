@@ -8,7 +8,7 @@
 
 #include "platform/CFd.h"
 
-// Where the trash is for the entries of one mount, as the freedesktop.org trash specification places it,
+// Where the trash is for the entries of one mount, as the freedesktop.org trash layout places it,
 // held open so that nothing planted later on its path can lead elsewhere.
 struct CTrashPlace
 {
