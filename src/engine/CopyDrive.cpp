@@ -98,17 +98,19 @@ void RecordCopyDrive(const std::string& toPath)
     const std::string records = RecordsFolderOf(toPath);
     if (CreateFolderPath(records, 0777) == 0 && RecordedBesideCopy(toPath) != identity)
         WriteWhole(JoinPath(records, kDriveFileName), identity + "\n");
-    if (RecordedInState(toPath) == identity)
-        return;
-    // Every line but this copy's, then this copy's anew.
+    // Every line but this copy's, then this copy's anew; nothing is written when it says so already.
     const std::string wanted = EscapeField(toPath);
     std::istringstream lines(ReadWhole(StateFilePath()));
     std::string kept;
     std::string line;
     while (std::getline(lines, line)) {
         const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos && line.compare(tab + 1, std::string::npos, wanted) != 0)
+        if (tab == std::string::npos)
+            continue;
+        if (line.compare(tab + 1, std::string::npos, wanted) != 0)
             kept += line + "\n";
+        else if (line.compare(0, tab, identity) == 0)
+            return;
     }
     if (CreateFolderPath(ParentFolder(StateFilePath()), 0700) == 0)
         WriteWhole(StateFilePath(), kept + identity + "\t" + wanted + "\n");
