@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 
 #include "engine/LineFields.h"
 #include "platform/CFd.h"
@@ -98,6 +99,14 @@ void RecordCopyDrive(const std::string& toPath)
     const std::string records = RecordsFolderOf(toPath);
     if (CreateFolderPath(records, 0777) == 0 && RecordedBesideCopy(toPath) != identity)
         WriteWhole(JoinPath(records, kDriveFileName), identity + "\n");
+    // Two runs at once (the timer's and the window's) each rewrite the whole file: the lock on its
+    // folder keeps one from writing back a file read before the other's line was in it.
+    const std::string stateFolder = ParentFolder(StateFilePath());
+    if (CreateFolderPath(stateFolder, 0700) != 0)
+        return;
+    const CFd lock(OpenFolder(stateFolder));
+    if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX) != 0)
+        return;
     // Every line but this copy's, then this copy's anew; nothing is written when it says so already.
     const std::string wanted = EscapeField(toPath);
     std::istringstream lines(ReadWhole(StateFilePath()));
@@ -112,6 +121,5 @@ void RecordCopyDrive(const std::string& toPath)
         else if (line.compare(0, tab, identity) == 0)
             return;
     }
-    if (CreateFolderPath(ParentFolder(StateFilePath()), 0700) == 0)
-        WriteWhole(StateFilePath(), kept + identity + "\t" + wanted + "\n");
+    WriteWhole(StateFilePath(), kept + identity + "\t" + wanted + "\n");
 }
