@@ -44,12 +44,9 @@ public:
     CMutexLock(const CMutexLock&) = delete;
     CMutexLock& operator=(const CMutexLock&) = delete;
 
-    // Waits, the mutex released meanwhile and held again on return, as the analysis assumes throughout.
-    template <typename Predicate>
-    void Wait(std::condition_variable& condition, Predicate ready)
-    {
-        condition.wait(m_lock, ready);
-    }
+    // Waits once, the mutex released meanwhile and held again on return. Callers loop on their condition
+    // themselves: in the loop the analysis sees the mutex held, which it cannot see inside a predicate.
+    void Wait(std::condition_variable& condition) { condition.wait(m_lock); }
 
 private:
     std::unique_lock<std::mutex> m_lock;
