@@ -183,7 +183,7 @@ private:
 };
 
 CTreeMirror::CTreeMirror(CCopyMonitor& monitor, CMirrorOptions options)
-    : m_monitor(monitor), m_options(std::move(options)), m_bAsRoot(::geteuid() == 0)
+    : m_options(std::move(options)), m_ledger(monitor, m_options.pChanges), m_bAsRoot(::geteuid() == 0)
 {
 }
 
@@ -198,8 +198,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const CFd& sourceDir = m_sourceParent;
     struct stat sourceStat = {};
     if (!sourceDir.IsOpen() || ::fstatat(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
-        Fail(errno, source);
-        return m_result;
+        m_ledger.Fail(errno, source);
+        return m_ledger.TakeResult();
     }
     m_strSourceRoot = source;
     // A copy on a drive that cannot hold everything is read as its records say its original was.
@@ -211,8 +211,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     if (!m_options.bPlanOnly) {
         if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode); error != 0) {
-            Fail(error, destination);
-            return m_result;
+            m_ledger.Fail(error, destination);
+            return m_ledger.TakeResult();
         }
     }
     m_destinationParent.Reset(OpenFolder(destinationFolder));
@@ -220,8 +220,8 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         // A plan's copy in a folder that is not there yet would be made whole.
         m_bParentIsNew = m_options.bPlanOnly && errno == ENOENT;
         if (!m_bParentIsNew) {
-            Fail(errno, destination);
-            return m_result;
+            m_ledger.Fail(errno, destination);
+            return m_ledger.TakeResult();
         }
     }
     m_drive = DriveTraitsOf(m_destinationParent.IsOpen() ? m_destinationParent.Get()
@@ -247,20 +247,17 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     if (S_ISDIR(sourceStat.st_mode))
         m_pWalkers = std::make_unique<CWalkQueue>();
-    bool countedFromTheStart = false;
-    {
-        const std::lock_guard lock(m_lock);
-        StartTotalsIfWanted();
-        countedFromTheStart = m_bTotalsStarted;
-        m_monitor.OnProgress(m_progress);
-    }
+    if (m_sourceForTotals.folder.IsOpen())
+        m_ledger.OfferTotals([this] { StartTotals(); });
+    m_ledger.ShowProgress();
+    const bool countedFromTheStart = m_ledger.TotalsStarted();
 
     CWalk walk(OpenLevelsPerWalk());
     walk.strSourcePath = sourceFolder;
     walk.strDestinationPath = destinationFolder;
     if (const CNameMisfit misfit = NameMisfitOf(destinationName, m_drive); misfit.why != ENameMisfit::Fits) {
         FailMisfit(source, misfit);
-        return m_result;
+        return m_ledger.TakeResult();
     }
     MirrorEntry(walk, {sourceDir.Get(), sourceName, source}, sourceStat,
                 {m_destinationParent.Get(), destinationName, destination});
@@ -276,19 +273,13 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         // after its second) is of no more use once the copy is done, and what was done is the whole.
         m_bCopyDone = !countedFromTheStart;
         m_totalsCounter.join();
-        const std::lock_guard lock(m_lock);
-        if (!m_progress.bTotalsKnown) {
-            m_progress.nFilesTotal = m_progress.nFilesDone;
-            m_progress.nBytesTotal = m_progress.nBytesDone;
-            m_progress.bTotalsKnown = true;
-        }
-        m_monitor.OnProgress(m_progress);
+        m_ledger.EndTotals();
     }
     if (m_pRecordsOut)
         SaveRecords(destination);
-    if (!m_result.bSucceeded)
+    if (!m_ledger.Succeeded())
         m_tempNames.LeftOneBehind(); // a failed copy's temporary file may not have gone
-    return m_result;
+    return m_ledger.TakeResult();
 }
 
 std::size_t CTreeMirror::OpenLevelsPerWalk() const
@@ -304,22 +295,14 @@ CTreeMirror::~CTreeMirror()
         m_totalsCounter.join();
 }
 
-void CTreeMirror::StartTotalsIfWanted()
+void CTreeMirror::StartTotals()
 {
-    if (m_bTotalsStarted || !m_sourceForTotals.folder.IsOpen() || !m_monitor.WantsTotals())
-        return;
-    m_bTotalsStarted = true;
     m_totalsCounter = std::thread([this] {
         // The count only informs the progress window: it gives way to the copy on a busy processor.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
         const CTotals totals = CountTree(m_sourceForTotals);
-        const std::lock_guard lock(m_lock);
-        if (m_bCopyDone)
-            return; // stopped before the end: the copy's own figures stand
-        m_progress.nFilesTotal = totals.nFiles;
-        m_progress.nBytesTotal = totals.nBytes;
-        m_progress.bTotalsKnown = true;
-        m_monitor.OnProgress(m_progress);
+        if (!m_bCopyDone) // a count stopped before its end says nothing; the copy's own figures stand
+            m_ledger.SetTotals(totals.nFiles, totals.nBytes);
     });
 }
 
@@ -348,7 +331,7 @@ CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
     count(from.st);
     if (S_ISDIR(from.st.st_mode))
         enter(from.folder.Get(), from.strName, from.st);
-    while (!folders.IsEmpty() && !m_bCancelled && !m_bCopyDone) {
+    while (!folders.IsEmpty() && !m_ledger.CancelSeen() && !m_bCopyDone) {
         CFolderStack::CLevel& level = folders.Top();
         if (level.nNext == level.names.size()) {
             if (folders.Pop() != 0)
@@ -372,7 +355,7 @@ void CTreeMirror::Walk(CWalk& walk)
         if (m_pWalkers && m_pWalkers->WantsWork())
             ShareOutWork(walk);
         CFolderStack::CLevel& folder = walk.sourceFolders.Top();
-        if (folder.nNext == folder.names.size() || m_bStopped || Cancelled()) {
+        if (folder.nNext == folder.names.size() || m_bStopped || m_ledger.Cancelled()) {
             LeaveFolder(walk);
             continue;
         }
@@ -380,7 +363,7 @@ void CTreeMirror::Walk(CWalk& walk)
         const std::string sourcePath = JoinPath(walk.strSourcePath, name);
         struct stat st = {};
         if (::fstatat(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            Fail(errno, sourcePath);
+            m_ledger.Fail(errno, sourcePath);
             continue;
         }
         ReadThroughRecords(sourcePath, &st);
@@ -400,7 +383,7 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
     const bool exists = !inNewFolder && ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat,
                                                   AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && !inNewFolder && errno != ENOENT)
-        return Fail(errno, destination.strPath);
+        return m_ledger.Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
     if (!DriveHolds(source, sourceStat))
         return;
@@ -418,7 +401,7 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
         if (MakeSpecialCopy(walk, source, sourceStat, destination, exists ? &destinationStat : nullptr, &temp) &&
             !m_options.bPlanOnly && PutInPlace(destination, temp, destinationIsFolder ? &walk.strRelative : nullptr) &&
             !destinationIsFolder)
-            Report(ChangeFor(exists ? &destinationStat : nullptr, sourceStat.st_mode), destination.strPath);
+            m_ledger.Report(ChangeFor(exists ? &destinationStat : nullptr, sourceStat.st_mode), destination.strPath);
     }
 }
 
@@ -427,12 +410,12 @@ bool CTreeMirror::DriveHolds(const CPlace& source, const struct stat& sourceStat
     // Refused before anything is written, with the true cause: the drive's own error would say "disk
     // full" on an empty stick, or "access denied".
     if (S_ISREG(sourceStat.st_mode) && static_cast<std::uint64_t>(sourceStat.st_size) > m_drive.nLargestFile)
-        Fail(EFBIG, source.strPath, EOperationProblem::TooLargeForDrive, LargestFileText(m_drive));
+        m_ledger.Fail(EFBIG, source.strPath, EOperationProblem::TooLargeForDrive, LargestFileText(m_drive));
     else if (S_ISLNK(sourceStat.st_mode) && !m_drive.bKeepsSymlinks && !m_options.bKeepRecords)
-        Fail(EPERM, source.strPath, EOperationProblem::KindNotHeld, "symbolic links");
+        m_ledger.Fail(EPERM, source.strPath, EOperationProblem::KindNotHeld, "symbolic links");
     else if (!S_ISREG(sourceStat.st_mode) && !S_ISDIR(sourceStat.st_mode) && !S_ISLNK(sourceStat.st_mode) &&
              !m_drive.bKeepsSpecialFiles)
-        Fail(EPERM, source.strPath, EOperationProblem::KindNotHeld, "FIFOs, sockets or devices");
+        m_ledger.Fail(EPERM, source.strPath, EOperationProblem::KindNotHeld, "FIFOs, sockets or devices");
     else
         return true;
     return false;
@@ -440,7 +423,7 @@ bool CTreeMirror::DriveHolds(const CPlace& source, const struct stat& sourceStat
 
 void CTreeMirror::FailMisfit(const std::string& sourcePath, const CNameMisfit& misfit)
 {
-    Fail(EINVAL, sourcePath, ProblemOf(misfit.why), misfit.strDetail);
+    m_ledger.Fail(EINVAL, sourcePath, ProblemOf(misfit.why), misfit.strDetail);
 }
 
 void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
@@ -459,8 +442,8 @@ void CTreeMirror::MirrorFile(CWalk& walk, const CPlace& source, const struct sta
         KeepFile(source, sourceStat, destination, *destinationStat);
     } else if (m_options.bPlanOnly) {
         CountWritten(change, sourceStat);
-        Report(change, destination.strPath);
-        FileDone(source.strPath);
+        m_ledger.Report(change, destination.strPath);
+        m_ledger.FileDone(source.strPath);
     } else if (!destinationIsFolder && !walk.frames.empty()) {
         // Copied with the other files of its folder, a few hundred at a time: the copiers start early, and
         // a folder of a million new files never has them all waiting in memory.
@@ -484,8 +467,8 @@ void CTreeMirror::KeepFile(const CPlace& source, const struct stat& sourceStat, 
                       CEntryRef::Named(destination.nDirFd, destination.strName), now, EAttributeSync::Both,
                       destination.strPath);
     Record(source.strPath, sourceStat);
-    CountKept();
-    FileDone(source.strPath);
+    m_ledger.CountKept();
+    m_ledger.FileDone(source.strPath);
 }
 
 std::optional<CTreeMirror::CLinkedCopy>
@@ -502,7 +485,7 @@ CTreeMirror::CopyFileInPlace(const CPlace& source, const struct stat& sourceStat
     CountWritten(change, sourceStat);
     Record(source.strPath, sourceStat);
     if (!destinationIsFolder)
-        Report(change, destination.strPath);
+        m_ledger.Report(change, destination.strPath);
     // A file that replaces a folder keeps its temporary name until the end of the item.
     CLinkedCopy placed{folderRelative, destinationIsFolder ? temp : destination.strName, {}};
     if (::fstatat(destination.nDirFd, placed.strName.c_str(), &placed.identity, AT_SYMLINK_NOFOLLOW) != 0)
@@ -526,7 +509,7 @@ void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct
         sourceFolder.erase(0, 1);
     CLinkName name{std::move(sourceFolder), walk.strRelative, destination.strName,
                    source.strName != destination.strName ? source.strName : std::string(), destination.strPath};
-    const std::lock_guard lock(m_hardLinkLock);
+    const CMutexLock lock(m_linkGroupsMutex);
     CLinkGroup& group = m_linkGroups[{sourceStat.st_dev, sourceStat.st_ino}];
     if (!keptNow) {
         group.waiting.push_back(std::move(name));
@@ -541,8 +524,9 @@ void CTreeMirror::MirrorLinkGroups()
 {
     CLinkFolders folders(m_sourceParent.Get(), m_destinationParent.IsOpen() ? m_destinationParent.Get() : -1,
                          !m_options.bPlanOnly);
+    const CMutexLock lock(m_linkGroupsMutex); // the walkers are done; the lock only says what it guards
     for (auto& [identity, group] : m_linkGroups) {
-        if (m_bStopped || Cancelled())
+        if (m_bStopped || m_ledger.Cancelled())
             return;
         if (group.waiting.empty())
             continue; // every name kept already
@@ -606,16 +590,16 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
         if (keptHere != names.size())
             copy = CLinkedCopy{names[keptHere].strFolder, names[keptHere].strName, found[keptHere].destination};
     }
-    for (std::size_t i = 0; i < names.size() && !Cancelled(); ++i) {
+    for (std::size_t i = 0; i < names.size() && !m_ledger.Cancelled(); ++i) {
         const CLinkName& name = names[i];
         const CFoundName& at = found[i];
         const std::string sourcePath = JoinPath(m_strSourceParent, JoinPath(name.strSourceFolder, name.SourceName()));
         if (at.nSourceError != 0) {
-            Fail(at.nSourceError, sourcePath);
+            m_ledger.Fail(at.nSourceError, sourcePath);
             continue;
         }
         if (at.source.st_dev != identity.first || at.source.st_ino != identity.second) {
-            Fail(EAGAIN, sourcePath, EOperationProblem::ChangedWhileCopied); // another file has the name now
+            m_ledger.Fail(EAGAIN, sourcePath, EOperationProblem::ChangedWhileCopied); // another file has the name now
             continue;
         }
         // The folders it is in are reached one at a time, never through a link; the copy's folder keeps its
@@ -623,7 +607,7 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
         const int sourceFolder = folders.Source(name.strSourceFolder);
         const int folder = folders.Destination(name.strFolder);
         if (!m_options.bPlanOnly && folder < 0) {
-            Fail(errno, name.strPath);
+            m_ledger.Fail(errno, name.strPath);
             continue;
         }
         const CPlace source{sourceFolder, name.SourceName(), sourcePath};
@@ -632,11 +616,11 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
         if (i == keptHere) {
             KeepFile(source, at.source, destination, at.destination);
         } else if (copy && LinkToCopy(name.strFolder, *copy, destination, destinationStat)) {
-            FileDone(sourcePath);
+            m_ledger.FileDone(sourcePath);
         } else if (m_options.bPlanOnly) {
             CountWritten(ChangeFor(destinationStat, S_IFREG), at.source);
-            Report(ChangeFor(destinationStat, S_IFREG), name.strPath);
-            FileDone(sourcePath);
+            m_ledger.Report(ChangeFor(destinationStat, S_IFREG), name.strPath);
+            m_ledger.FileDone(sourcePath);
             copy = CLinkedCopy{name.strFolder, name.strName, {}}; // the rest would be linked to it
         } else if (auto placed = CopyFileInPlace(source, at.source, destination, destinationStat, name.strFolder,
                                                  // the folder has its own attributes by now: what the new
@@ -656,7 +640,7 @@ bool CTreeMirror::LinkToCopy(const std::string& folderRelative, const CLinkedCop
     const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
     const EChange change = ChangeFor(destinationStat, S_IFREG);
     if (m_options.bPlanOnly) {
-        Report(change, destination.strPath);
+        m_ledger.Report(change, destination.strPath);
         return true;
     }
     // The copy is reached one folder at a time, never through a link, and must still be the file this run
@@ -676,7 +660,7 @@ bool CTreeMirror::LinkToCopy(const std::string& folderRelative, const CLinkedCop
         return false;
     }
     if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr) && !destinationIsFolder)
-        Report(change, destination.strPath);
+        m_ledger.Report(change, destination.strPath);
     return true;
 }
 
@@ -696,7 +680,7 @@ void CTreeMirror::SubmitBatch(CWalk& walk)
     ++batch->pWork->nOpen;
     m_pWorkers->Submit([this, batch] {
         for (const CFileJob& job : batch->jobs) {
-            if (Cancelled())
+            if (m_ledger.Cancelled())
                 break;
             const CPlace source{batch->source.Get(), job.strName, JoinPath(batch->strSourcePath, job.strName)};
             const CPlace destination{batch->destination.Get(), job.strName,
@@ -706,7 +690,7 @@ void CTreeMirror::SubmitBatch(CWalk& walk)
                 PutInPlace(destination, temp, nullptr)) {
                 CountWritten(job.change, job.sourceStat);
                 Record(source.strPath, job.sourceStat);
-                Report(job.change, destination.strPath);
+                m_ledger.Report(job.change, destination.strPath);
             }
         }
         if (--batch->pWork->nOpen == 0)
@@ -721,18 +705,18 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
 {
     SubmitBatch(walk); // the files of the folder above are copied while the walk goes down
     if (!walk.frames.empty() && IsSameEntry(sourceStat, m_destinationRoot))
-        return Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
+        return m_ledger.Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
     if (walk.LeadsBack(sourceStat))
-        return Fail(ELOOP, source.strPath, EOperationProblem::LeadsBackIntoItself);
+        return m_ledger.Fail(ELOOP, source.strPath, EOperationProblem::LeadsBackIntoItself);
     CFd from(OpenFolderAt(source.nDirFd, source.strName));
     struct stat fromStat = {};
     if (!from.IsOpen() || ::fstat(from.Get(), &fromStat) != 0)
-        return Fail(errno, source.strPath);
+        return m_ledger.Fail(errno, source.strPath);
     ReadThroughRecords(source.strPath, &fromStat);
     int error = 0;
     CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error);
     if (error != 0)
-        Fail(error, source.strPath);
+        m_ledger.Fail(error, source.strPath);
 
     // A folder of the copy is gone into as it is; in place of anything else a new one is made, under a
     // temporary name until the item is complete. A plan makes none and goes on below it with no folder
@@ -742,15 +726,15 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     CFd to;
     struct stat toStat = {};
     if (m_options.bPlanOnly && isNew) {
-        Report(destinationExists ? EChange::KindChanged : EChange::Created, destination.strPath);
+        m_ledger.Report(destinationExists ? EChange::KindChanged : EChange::Created, destination.strPath);
     } else {
         if (isNew && CallMkdirAt(destination.nDirFd, realName.c_str(), 0700) != 0)
-            return Fail(errno, destination.strPath);
+            return m_ledger.Fail(errno, destination.strPath);
         to.Reset(OpenFolderAt(destination.nDirFd, realName));
         if (!to.IsOpen() || ::fstat(to.Get(), &toStat) != 0)
-            return Fail(errno, destination.strPath);
+            return m_ledger.Fail(errno, destination.strPath);
         if (isNew && !destinationExists)
-            Report(EChange::Created, destination.strPath);
+            m_ledger.Report(EChange::Created, destination.strPath);
     }
     if (walk.frames.empty())
         m_destinationRoot = toStat;
@@ -838,7 +822,7 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
             stale.emplace_back(name);
     });
     if (error != 0)
-        return Fail(error, walk.strDestinationPath); // what cannot be listed is never judged stale
+        return m_ledger.Fail(error, walk.strDestinationPath); // what cannot be listed is never judged stale
     DropLeftovers(copyFd, &stale);
     for (const std::string& name : stale) {
         struct stat st = {};
@@ -846,8 +830,8 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
             S_ISDIR(st.st_mode) && TrashRelationOf(st) != ETrashRelation::None)
             continue;
         if (m_options.bPlanOnly) {
-            CountRemoved();
-            Report(EChange::Removed, JoinPath(walk.strDestinationPath, name));
+            m_ledger.CountRemoved();
+            m_ledger.Report(EChange::Removed, JoinPath(walk.strDestinationPath, name));
         } else {
             AddPending({walk.strRelative, name, std::string(), JoinPath(walk.strDestinationPath, name)});
         }
@@ -922,9 +906,9 @@ void CTreeMirror::LeaveFolder(CWalk& walk)
         // A folder above was moved away while the walk was below it; nothing more can be reached safely.
         m_bStopped = true;
         if (sourceError != 0)
-            Fail(sourceError, ParentFolder(walk.strSourcePath));
+            m_ledger.Fail(sourceError, ParentFolder(walk.strSourcePath));
         else
-            Fail(destinationError, ParentFolder(walk.strDestinationPath));
+            m_ledger.Fail(destinationError, ParentFolder(walk.strDestinationPath));
     }
     walk.strSourcePath.resize(frame.nParentSourceLength);
     walk.strDestinationPath.resize(frame.nParentDestinationLength);
@@ -961,7 +945,7 @@ void CTreeMirror::FinishFolder(int sourceFd, const struct stat& sourceStat, int 
                                mode_t modeFound, bool inheritsAcl, const std::string& path)
 {
     struct stat now = {};
-    if ((isNew || (!m_bStopped && !m_bCancelled)) && ::fstat(destinationFd, &now) == 0) {
+    if ((isNew || (!m_bStopped && !m_ledger.CancelSeen())) && ::fstat(destinationFd, &now) == 0) {
         // A folder of an old copy may have attributes its source has not.
         const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
         ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
@@ -980,16 +964,16 @@ bool CTreeMirror::CopyFile(const CPlace& source, const struct stat& listed, cons
         if (outcome != EVersionCopy::Changed)
             return outcome == EVersionCopy::Copied;
         if (attempt == 2) {
-            Fail(EAGAIN, source.strPath, EOperationProblem::ChangedWhileCopied);
+            m_ledger.Fail(EAGAIN, source.strPath, EOperationProblem::ChangedWhileCopied);
             return false;
         }
         if (::fstatat(source.nDirFd, source.strName.c_str(), &expected, AT_SYMLINK_NOFOLLOW) != 0) {
-            Fail(errno, source.strPath);
+            m_ledger.Fail(errno, source.strPath);
             return false;
         }
         ReadThroughRecords(source.strPath, &expected);
         if (!S_ISREG(expected.st_mode)) {
-            Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+            m_ledger.Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
             return false;
         }
     }
@@ -1005,13 +989,13 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     struct stat before = {};
     if (!from.IsOpen() || ::fstat(from.Get(), &before) != 0) {
         if (errno == ELOOP)
-            Fail(errno, source.strPath, EOperationProblem::NotAFile);
+            m_ledger.Fail(errno, source.strPath, EOperationProblem::NotAFile);
         else
-            Fail(errno, source.strPath);
+            m_ledger.Fail(errno, source.strPath);
         return EVersionCopy::Failed;
     }
     if (!S_ISREG(before.st_mode)) {
-        Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+        m_ledger.Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
         return EVersionCopy::Failed;
     }
     // The entry as its records say, where the source is a copy that has them: its identity is then the
@@ -1028,16 +1012,16 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
                             before.st_mode & expected.st_mode & 0777));
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
-        Fail(errno, destination.strPath);
+        m_ledger.Fail(errno, destination.strPath);
         return EVersionCopy::Failed;
     }
-    CountBytes(source.strPath, 0);
+    m_ledger.CountBytesRead(source.strPath, 0);
     const bool sparse = static_cast<std::uint64_t>(before.st_blocks) * 512 < static_cast<std::uint64_t>(before.st_size);
     std::uint64_t copied = 0;
     int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
                                 [this, &copied, &source](std::uint64_t bytes) {
                                     copied += bytes;
-                                    return CountBytes(source.strPath, static_cast<std::int64_t>(bytes));
+                                    return m_ledger.CountBytesRead(source.strPath, static_cast<std::int64_t>(bytes));
                                 });
     struct stat after = {};
     const bool changed =
@@ -1053,20 +1037,17 @@ CTreeMirror::EVersionCopy CTreeMirror::CopyOneVersion(const CPlace& source, cons
     if (error != 0 || changed) {
         to.Reset();
         CallUnlinkAt(destination.nDirFd, tempName->c_str(), 0);
-        CountBytes(source.strPath, -static_cast<std::int64_t>(copied));
+        m_ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
         if (changed)
             return EVersionCopy::Changed;
         // Only a full or read-only destination is surely not the source's fault.
         const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
         if (error != ECANCELED) // a cancel is already reported
-            Fail(error, destinationFault ? destination.strPath : source.strPath);
+            m_ledger.Fail(error, destinationFault ? destination.strPath : source.strPath);
         return EVersionCopy::Failed;
     }
-    {
-        const std::lock_guard lock(m_lock);
-        m_result.counts.nBytesWritten += copied;
-    }
-    FileDone(source.strPath);
+    m_ledger.CountBytesWritten(copied);
+    m_ledger.FileDone(source.strPath);
     return EVersionCopy::Copied;
 }
 
@@ -1078,7 +1059,7 @@ bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struc
     if (S_ISLNK(sourceStat.st_mode)) {
         target = SourceLinkTarget(source, &error);
         if (error != 0) {
-            Fail(error, source.strPath);
+            m_ledger.Fail(error, source.strPath);
             return false;
         }
         if (destinationStat != nullptr && HoldsLink(destination, *destinationStat, target)) {
@@ -1092,7 +1073,7 @@ bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struc
         }
     }
     if (m_options.bPlanOnly) {
-        Report(ChangeFor(destinationStat, sourceStat.st_mode), destination.strPath);
+        m_ledger.Report(ChangeFor(destinationStat, sourceStat.st_mode), destination.strPath);
         return false;
     }
     *tempName = m_tempNames.Next();
@@ -1105,7 +1086,7 @@ bool CTreeMirror::MakeSpecialCopy(CWalk& walk, const CPlace& source, const struc
         made = CallMknodAt(destination.nDirFd, tempName->c_str(), sourceStat.st_mode, sourceStat.st_rdev) == 0 ? 0
                                                                                                              : errno;
     if (made != 0) {
-        Fail(made, destination.strPath);
+        m_ledger.Fail(made, destination.strPath);
         return false;
     }
     Record(source.strPath, sourceStat, target);
@@ -1182,10 +1163,10 @@ void CTreeMirror::SaveRecords(const std::string& destination)
 {
     // A run that did not get through keeps the records of what it did not reach: their entries are still
     // the old copy's.
-    if (!m_result.bSucceeded)
+    if (!m_ledger.Succeeded())
         m_pRecordsOut->KeepUnrecorded(CEntryRecords::Load(destination));
     if (const int error = m_pRecordsOut->Save(destination); error != 0)
-        Fail(error, CEntryRecords::FileOf(destination));
+        m_ledger.Fail(error, CEntryRecords::FileOf(destination));
 }
 
 bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative)
@@ -1218,7 +1199,7 @@ bool CTreeMirror::PutInPlace(const CPlace& destination, const std::string& tempN
     }
     CallUnlinkAt(destination.nDirFd, tempName.c_str(), 0);
     if (error != kReported)
-        Fail(error, destination.strPath);
+        m_ledger.Fail(error, destination.strPath);
     return false;
 }
 
@@ -1258,7 +1239,7 @@ int CTreeMirror::ReplaceKeepingOld(int dirFd, const std::string& tempName, const
     if (placed != EEXIST)
         return placed; // in place where nothing stood, or failed with the old entry untouched
     if (const int error = m_options.setAside(dirFd, name, path); error != 0 && error != ENOENT) {
-        Fail(error, path, EOperationProblem::NotSetAside);
+        m_ledger.Fail(error, path, EOperationProblem::NotSetAside);
         return kReported;
     }
     return placeNew();
@@ -1271,23 +1252,15 @@ int CTreeMirror::Discard(int dirFd, const std::string& name, const std::string& 
     const int error = m_options.setAside(dirFd, name, path);
     if (error == 0)
         return 0;
-    Fail(error, path, EOperationProblem::NotSetAside);
+    m_ledger.Fail(error, path, EOperationProblem::NotSetAside);
     return kReported;
-}
-
-void CTreeMirror::Report(EChange change, const std::string& path)
-{
-    if (m_options.pChanges == nullptr)
-        return;
-    const std::lock_guard lock(m_lock);
-    m_options.pChanges->OnChange(change, path);
 }
 
 void CTreeMirror::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                                 const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
     if (const int error = CopyMetadata(source, sourceStat, copy, now, m_bAsRoot, attributes, m_metadataKept); error != 0)
-        Fail(error, path);
+        m_ledger.Fail(error, path);
 }
 
 EAttributeSync CTreeMirror::NewEntrySync(const CWalk& walk) const
@@ -1326,21 +1299,23 @@ void CTreeMirror::DropLeftovers(int folderFd, std::vector<std::string>* names)
 
 void CTreeMirror::AddPending(CPendingChange change)
 {
-    const std::lock_guard lock(m_lock);
+    const CMutexLock lock(m_pendingMutex);
     m_pending.push_back(std::move(change));
 }
 
 void CTreeMirror::FinishChanges()
 {
+    const CMutexLock lock(m_pendingMutex); // the walkers are done; the lock only says what it guards
     // Replacements first, so that nothing is removed before everything could be put in place.
     std::stable_partition(m_pending.begin(), m_pending.end(),
                           [](const CPendingChange& change) { return !change.strTempName.empty(); });
     for (const CPendingChange& change : m_pending) {
         const bool isRemoval = change.strTempName.empty();
-        if (!m_result.bSucceeded && isRemoval)
+        const bool succeeded = m_ledger.Succeeded(); // so far: a replacement that failed stops the removals
+        if (!succeeded && isRemoval)
             return;
         const CFolderChange folder(m_destinationParent.Get(), change.strFolder);
-        if (!m_result.bSucceeded) {
+        if (!succeeded) {
             // The item is not complete: drop the replacement and keep what it was to replace.
             if (folder.Error() == 0)
                 RemoveTreeAt(folder.Fd(), change.strTempName);
@@ -1354,99 +1329,22 @@ void CTreeMirror::FinishChanges()
             if (!isRemoval && folder.Error() == 0)
                 RemoveTreeAt(folder.Fd(), change.strTempName);
             if (error != kReported)
-                Fail(error, change.strPath);
+                m_ledger.Fail(error, change.strPath);
             continue;
         }
         if (isRemoval)
-            ++m_result.counts.nRemoved;
-        Report(isRemoval ? EChange::Removed : EChange::KindChanged, change.strPath);
+            m_ledger.CountRemoved();
+        m_ledger.Report(isRemoval ? EChange::Removed : EChange::KindChanged, change.strPath);
     }
-}
-
-bool CTreeMirror::Cancelled()
-{
-    const std::lock_guard lock(m_lock);
-    return CancelledLocked();
-}
-
-bool CTreeMirror::CancelledLocked()
-{
-    if (!m_bCancelled && m_monitor.IsCancelled()) {
-        m_bCancelled = true;
-        FailLocked(ECANCELED, m_progress.strCurrentPath, EOperationProblem::SystemError);
-    }
-    return m_bCancelled;
-}
-
-void CTreeMirror::Fail(int error, const std::string& path, EOperationProblem problem, const std::string& detail)
-{
-    const std::lock_guard lock(m_lock);
-    FailLocked(error, path, problem, detail);
-}
-
-void CTreeMirror::FailLocked(int error, const std::string& path, EOperationProblem problem, const std::string& detail)
-{
-    m_result.bSucceeded = false;
-    ++m_result.nErrorCount;
-    if (m_result.errors.size() < CMirrorResult::kKeptErrors)
-        m_result.errors.push_back({error, path, problem, detail});
-}
-
-bool CTreeMirror::CountBytes(const std::string& path, std::int64_t bytes)
-{
-    const std::lock_guard lock(m_lock);
-    StartTotalsIfWanted();
-    m_progress.nBytesDone += static_cast<std::uint64_t>(bytes);
-    m_progress.strCurrentPath = path;
-    m_monitor.OnProgress(m_progress);
-    return !CancelledLocked();
 }
 
 void CTreeMirror::CountWritten(EChange change, const struct stat& sourceStat)
 {
-    const std::lock_guard lock(m_lock);
-    ++(change == EChange::Created ? m_result.counts.nCreated : m_result.counts.nReplaced);
+    m_ledger.CountPlaced(change);
     // A run counts the bytes it wrote as it writes them; a plan, the data the file holds (a sparse
     // file's holes are never written).
     if (m_options.bPlanOnly) {
         const auto allocated = static_cast<std::uint64_t>(sourceStat.st_blocks) * 512;
-        m_result.counts.nBytesWritten += std::min(static_cast<std::uint64_t>(sourceStat.st_size), allocated);
+        m_ledger.CountBytesWritten(std::min(static_cast<std::uint64_t>(sourceStat.st_size), allocated));
     }
-}
-
-void CTreeMirror::CountKept()
-{
-    const std::lock_guard lock(m_lock);
-    ++m_result.counts.nKept;
-}
-
-void CTreeMirror::CountRemoved()
-{
-    const std::lock_guard lock(m_lock);
-    ++m_result.counts.nRemoved;
-}
-
-const CFileOperationError& CMirrorResult::FirstError() const
-{
-    static const CFileOperationError kNone;
-    return errors.empty() ? kNone : errors.front();
-}
-
-CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
-{
-    nCreated += other.nCreated;
-    nReplaced += other.nReplaced;
-    nKept += other.nKept;
-    nRemoved += other.nRemoved;
-    nBytesWritten += other.nBytesWritten;
-    return *this;
-}
-
-void CTreeMirror::FileDone(const std::string& path)
-{
-    const std::lock_guard lock(m_lock);
-    StartTotalsIfWanted();
-    ++m_progress.nFilesDone;
-    m_progress.strCurrentPath = path;
-    m_monitor.OnProgress(m_progress);
 }

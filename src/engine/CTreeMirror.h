@@ -17,34 +17,20 @@
 
 #include "engine/CCopyWorkers.h"
 #include "engine/CWalkQueue.h"
+#include "engine/CRunLedger.h"
 #include "engine/CopyProgress.h"
 #include "engine/EntryRecords.h"
 #include "engine/EntryRef.h"
 #include "engine/ExtendedAttributes.h"
 #include "engine/FileOperationError.h"
 #include "engine/MirrorChanges.h"
-#include "engine/MirrorCounts.h"
+#include "engine/MirrorResult.h"
 #include "engine/NameFit.h"
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
 #include "platform/CRunTempNames.h"
 #include "platform/DriveTraits.h"
-
-// What a mirror achieved. It succeeded when every entry of the source is in the copy as it is in the
-// source; otherwise errors says what went wrong, each problem with its path, in the order they were met.
-struct CMirrorResult
-{
-    // Beyond this many, problems are only counted: a tree that cannot be read at all would otherwise
-    // fill memory with one line per entry.
-    static constexpr std::size_t kKeptErrors = 1000;
-
-    bool bSucceeded = true;
-    CMirrorCounts counts;
-    std::vector<CFileOperationError> errors;
-    int nErrorCount = 0;
-
-    const CFileOperationError& FirstError() const;
-};
+#include "platform/ThreadSafety.h"
 
 // Makes a path an exact copy of another: a file, a link, or a whole folder tree with its contents,
 // modes, times, hard links and extended attributes (ACLs and file capabilities among them), and owners
@@ -203,9 +189,8 @@ private:
         std::uint64_t nFiles = 0;
         std::uint64_t nBytes = 0;
     };
-    // Starts counting the totals on a thread of its own, once the monitor wants them; called under
-    // m_lock, or before the walk starts.
-    void StartTotalsIfWanted();
+    // Starts counting the totals on a thread of its own; the ledger calls it once the monitor wants them.
+    void StartTotals();
     CTotals CountTree(const CTotalsSource& from);
     void Walk(CWalk& walk);
     void MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
@@ -285,33 +270,18 @@ private:
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
     // Takes out of names the temporary names that runs which ended left, removing them in a run.
     void DropLeftovers(int folderFd, std::vector<std::string>* names);
-    void AddPending(CPendingChange change);
-    void FinishChanges();
+    void AddPending(CPendingChange change) EXCLUDES(m_pendingMutex);
+    void FinishChanges() EXCLUDES(m_pendingMutex);
 
     void SubmitBatch(CWalk& walk);
     void FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew, mode_t modeFound,
                       bool inheritsAcl, const std::string& path);
 
-    // These may be called from the helpers of a batch too.
-    bool Cancelled();
-    bool CancelledLocked();
-    void Fail(int error, const std::string& path, EOperationProblem problem = EOperationProblem::SystemError,
-              const std::string& detail = {});
-    void FailLocked(int error, const std::string& path, EOperationProblem problem, const std::string& detail = {});
-    // Counts bytes of path copied (fewer when a copy was undone); false when the copy is to stop.
-    bool CountBytes(const std::string& path, std::int64_t bytes);
-    void FileDone(const std::string& path);
-    // Counts a file put in place (created or replaced) with its bytes, or one kept.
+    // Counts a file put in place (created or replaced) with its bytes: in a plan, those it would write.
     void CountWritten(EChange change, const struct stat& sourceStat);
-    void CountKept();
-    void CountRemoved();
 
-    CCopyMonitor& m_monitor;
     const CMirrorOptions m_options;
-    CMirrorResult m_result;
-    CCopyProgress m_progress;
-    std::atomic<bool> m_bCancelled{false};
-    std::mutex m_lock;                   // over the result and the progress while a batch is copied
+    CRunLedger m_ledger;
     std::atomic<bool> m_bStopped{false}; // the walk lost its way back up and ended early
     bool m_bAsRoot;
     CDriveTraits m_drive;          // what the copy's drive can hold
@@ -332,11 +302,12 @@ private:
     std::string m_strSourceParent;
     CFd m_destinationParent;
     struct stat m_destinationRoot = {};    // the copy's own folder, never to be entered as part of the source
-    std::vector<CPendingChange> m_pending; // under m_lock while the walk goes on
+    CMutex m_pendingMutex;
+    std::vector<CPendingChange> m_pending GUARDED_BY(m_pendingMutex);
     // The names of files with several, by the source file's identity; under m_hardLinkLock while the
     // walkers meet them.
-    std::map<std::pair<dev_t, ino_t>, CLinkGroup> m_linkGroups;
-    std::mutex m_hardLinkLock;
+    CMutex m_linkGroupsMutex;
+    std::map<std::pair<dev_t, ino_t>, CLinkGroup> m_linkGroups GUARDED_BY(m_linkGroupsMutex);
     struct CBatch
     {
         CFd source;
@@ -350,7 +321,6 @@ private:
     std::unique_ptr<CCopyWorkers> m_pWorkers;
     std::unique_ptr<CWalkQueue> m_pWalkers;
     CTotalsSource m_sourceForTotals;
-    bool m_bTotalsStarted = false;
     std::atomic<bool> m_bCopyDone{false}; // the count stops: the copy needs no totals any more
     std::thread m_totalsCounter;
 };

@@ -15,7 +15,8 @@ struct CCopyProgress
 };
 
 // Watches a copy from outside: told of its progress, and asked now and then whether to stop.
-// Called on the thread that copies.
+// Called from any of the run's threads (walkers, copiers, the totals counter), one call at a time: the
+// run's ledger makes every call under its lock.
 class CCopyMonitor
 {
 public:

@@ -16,7 +16,7 @@ enum class EChange
 // The word a plan uses for a change: "created", "replaced", "removed", "kind changed".
 const char* ChangeWord(EChange change);
 
-// Told of each change with the path it is made at in the copy. Called under the mirror's lock, so it
+// Told of each change with the path it is made at in the copy. Called under the run ledger's lock, so it
 // need not be safe to call from several threads itself.
 class CChangeSink
 {
