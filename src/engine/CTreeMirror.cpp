@@ -240,13 +240,12 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         int error = 0;
         std::vector<std::string> beside = ListFolderNames(m_destinationParent.Get(), &error);
         DropLeftovers(m_destinationParent.Get(), &beside);
-        if (S_ISDIR(sourceStat.st_mode))
-            m_pWorkers = std::make_unique<CCopyWorkers>();
         m_sourceForTotals = {CFd(::fcntl(sourceDir.Get(), F_DUPFD_CLOEXEC, 0)), sourceName, sourceStat,
                              m_destinationRoot};
     }
+    // A plan shares no work: its walk may have no folder of the copy open to hand over.
     if (S_ISDIR(sourceStat.st_mode))
-        m_pWalkers = std::make_unique<CWalkQueue>();
+        m_pPool = std::make_unique<CTaskPool>(!m_options.bPlanOnly);
     if (m_sourceForTotals.folder.IsOpen())
         m_ledger.OfferTotals([this] { StartTotals(); });
     m_ledger.ShowProgress();
@@ -262,10 +261,10 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     MirrorEntry(walk, {sourceDir.Get(), sourceName, source}, sourceStat,
                 {m_destinationParent.Get(), destinationName, destination});
     Walk(walk);
-    if (m_pWalkers)
-        m_pWalkers->Finish();
-    if (m_pWorkers)
-        m_pWorkers->Drain(0);
+    if (m_pPool) {
+        m_pPool->WaitFor(m_walks, 0);
+        m_pPool->WaitFor(m_copies, 0);
+    }
     MirrorLinkGroups();
     FinishChanges();
     if (m_totalsCounter.joinable()) {
@@ -285,7 +284,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
 std::size_t CTreeMirror::OpenLevelsPerWalk() const
 {
     constexpr std::size_t kOpenLevels = 16;
-    return m_pWalkers ? std::max<std::size_t>(4, kOpenLevels / m_pWalkers->Walkers()) : kOpenLevels;
+    return m_pPool ? std::max<std::size_t>(4, kOpenLevels / m_pPool->Threads()) : kOpenLevels;
 }
 
 CTreeMirror::~CTreeMirror()
@@ -352,7 +351,7 @@ CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
 void CTreeMirror::Walk(CWalk& walk)
 {
     while (!walk.frames.empty()) {
-        if (m_pWalkers && m_pWalkers->WantsWork())
+        if (m_pPool && m_pPool->WantsWork())
             ShareOutWork(walk);
         CFolderStack::CLevel& folder = walk.sourceFolders.Top();
         if (folder.nNext == folder.names.size() || m_bStopped || m_ledger.Cancelled()) {
@@ -678,7 +677,7 @@ void CTreeMirror::SubmitBatch(CWalk& walk)
     batch->jobs.swap(walk.batch);
     batch->pWork = walk.frames.back().pWork;
     ++batch->pWork->nOpen;
-    m_pWorkers->Submit([this, batch] {
+    m_pPool->Submit(m_copies, [this, batch] {
         for (const CFileJob& job : batch->jobs) {
             if (m_ledger.Cancelled())
                 break;
@@ -697,7 +696,7 @@ void CTreeMirror::SubmitBatch(CWalk& walk)
             batch->pWork->finish();
     });
     // A few folders at a time, so that descriptors and memory stay bounded however large the tree.
-    m_pWorkers->Drain(2);
+    m_pPool->WaitFor(m_copies, 2);
 }
 
 void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
@@ -840,8 +839,6 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
 
 void CTreeMirror::ShareOutWork(CWalk& walk)
 {
-    if (m_options.bPlanOnly)
-        return; // a plan may have no folder of the copy open to share
     // The largest piece there is to give: the second half of what is left in the shallowest folder that
     // is still open. Entries left in a folder above the walk's own are branches of their own, worth
     // handing over even when few; in the walk's own folder only many entries are worth the hand-over.
@@ -872,7 +869,7 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
         part->frames.push_back(std::move(frame));
         part->sourceFolders.Push(CFd(::fcntl(source.folder.Get(), F_DUPFD_CLOEXEC, 0)), source.st, std::move(names));
         part->destinationFolders.Push(CFd(::fcntl(destination.folder.Get(), F_DUPFD_CLOEXEC, 0)), destination.st);
-        m_pWalkers->Hand([this, part] { Walk(*part); });
+        m_pPool->Submit(m_walks, [this, part] { Walk(*part); });
         return;
     }
 }

@@ -15,9 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/CCopyWorkers.h"
-#include "engine/CWalkQueue.h"
 #include "engine/CRunLedger.h"
+#include "engine/CTaskPool.h"
 #include "engine/CopyProgress.h"
 #include "engine/EntryRecords.h"
 #include "engine/EntryRef.h"
@@ -318,8 +317,10 @@ private:
         std::vector<CFileJob> jobs;
         std::shared_ptr<CFolderWork> pWork;
     };
-    std::unique_ptr<CCopyWorkers> m_pWorkers;
-    std::unique_ptr<CWalkQueue> m_pWalkers;
+    // Walkers and copiers, on the threads of one pool (which goes before its groups).
+    CTaskPool::CGroup m_walks;
+    CTaskPool::CGroup m_copies;
+    std::unique_ptr<CTaskPool> m_pPool;
     CTotalsSource m_sourceForTotals;
     std::atomic<bool> m_bCopyDone{false}; // the count stops: the copy needs no totals any more
     std::thread m_totalsCounter;
