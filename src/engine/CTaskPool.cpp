@@ -8,6 +8,9 @@ CTaskPool::CTaskPool(bool share)
     constexpr unsigned kThreads = 3;
     for (unsigned i = 0; share && i < kThreads; ++i)
         m_threads.emplace_back([this] { Serve(); });
+    // Ready when made: a walk asks at its first entries whether a thread waits for work.
+    while (m_nIdle.load() < m_threads.size())
+        std::this_thread::yield();
 }
 
 CTaskPool::~CTaskPool()

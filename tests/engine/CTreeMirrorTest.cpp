@@ -1,4 +1,8 @@
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -825,6 +829,47 @@ TEST_F(MirrorTest, ASwapInThatFailsPutsTheOldEntryBackAndOneThatCannotSwapMovesI
 
 // Wide folders and a long one are shared out among the walking threads: the copy is exact all the same,
 // each change is made once, and a repeat keeps everything.
+TEST_F(MirrorTest, AWalkerHeldUpInOneBranchLeavesTheOthersToOtherThreads)
+{
+    // Eight branches, each with a folder below it: a walk shares out what is left of the top folder once
+    // it is in its first branch.
+    const std::string source = m_dir.CreateDir("source");
+    for (int branch = 0; branch < 8; ++branch)
+        m_dir.CreateFile("source/b" + std::to_string(branch) + "/inner/file", "x");
+    const std::string copy = m_dir.Path("copy");
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    const auto inode = [&](const std::string& relative) {
+        struct stat st = {};
+        ::stat((copy + "/" + relative).c_str(), &st);
+        return st.st_ino;
+    };
+    const ino_t heldUp = inode("b0/inner");
+    std::set<ino_t> secondHalf;
+    for (int branch = 4; branch < 8; ++branch)
+        secondHalf.insert(inode("b" + std::to_string(branch)));
+
+    // The walker in b0 stops until a folder of the second half is reached: by another thread, or never.
+    std::mutex mutex;
+    std::condition_variable reached;
+    bool otherHalfReached = false;
+    bool heldUpWaitedInVain = false;
+    CMirrorOptions options;
+    options.trashRelation = [&](const struct stat& folder) {
+        std::unique_lock lock(mutex);
+        if (secondHalf.count(folder.st_ino) != 0) {
+            otherHalfReached = true;
+            reached.notify_all();
+        } else if (folder.st_ino == heldUp) {
+            heldUpWaitedInVain = !reached.wait_for(lock, std::chrono::seconds(20), [&] { return otherHalfReached; });
+        }
+        return ETrashRelation::None;
+    };
+    const CMirrorResult repeat = CTreeMirror(m_monitor, options).Mirror(source, copy);
+    EXPECT_TRUE(repeat.bSucceeded);
+    EXPECT_FALSE(heldUpWaitedInVain) << "no other thread took over any branch";
+    EXPECT_EQ(ListTree(copy), ListTree(source));
+}
+
 TEST_F(MirrorTest, AWideTreeSharedOutAmongThreadsIsCopiedExactly)
 {
     const std::string source = m_dir.CreateDir("source");
