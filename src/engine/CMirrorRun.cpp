@@ -1,0 +1,48 @@
+#include "engine/CMirrorRun.h"
+
+#include <unistd.h>
+#include <utility>
+
+#include "platform/Paths.h"
+
+CMirrorRun::CMirrorRun(CCopyMonitor& monitor, CMirrorOptions runOptions)
+    : options(std::move(runOptions)), ledger(monitor, options.pChanges), bAsRoot(::geteuid() == 0)
+{
+}
+
+std::string CMirrorRun::RelativeToItem(const std::string& sourcePath) const
+{
+    if (sourcePath.size() <= strSourceRoot.size())
+        return {};
+    return sourcePath.substr(strSourceRoot.size() + (EndsWithSeparator(strSourceRoot) ? 0 : 1));
+}
+
+void CMirrorRun::ReadThroughRecords(const std::string& sourcePath, struct stat* st) const
+{
+    if (!sourceRecords.empty())
+        sourceRecords.Apply(RelativeToItem(sourcePath), st, nullptr, nSourceTimeStepNs);
+}
+
+void CMirrorRun::Record(const std::string& sourcePath, const struct stat& original, const std::string& linkTarget)
+{
+    if (pRecordsOut)
+        pRecordsOut->Add(RelativeToItem(sourcePath), original, linkTarget);
+}
+
+EAttributeSync CMirrorRun::NewEntrySync(const CWalk& walk) const
+{
+    const bool inherits = walk.frames.empty() ? bParentHasDefaultAcl : walk.frames.back().bDefaultAcl;
+    return inherits ? EAttributeSync::Both : EAttributeSync::SourceOnly;
+}
+
+EChange ChangeFor(const struct stat* destinationStat, mode_t sourceMode)
+{
+    if (destinationStat == nullptr)
+        return EChange::Created;
+    return (destinationStat->st_mode & S_IFMT) == (sourceMode & S_IFMT) ? EChange::Replaced : EChange::KindChanged;
+}
+
+bool CWalk::LeadsBack(const struct stat& st) const
+{
+    return sourceFolders.Holds(st) || above.count({st.st_dev, st.st_ino}) != 0;
+}

@@ -1,0 +1,518 @@
+#include "engine/CMirrorWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "engine/CFolderChange.h"
+#include "engine/EntryMetadata.h"
+#include "engine/FileContentCopy.h"
+#include "engine/RemoveTree.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+#include "platform/SystemCalls.h"
+
+namespace {
+
+// Returned instead of an errno for a failure that was reported where it happened.
+constexpr int kReported = -1;
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A batch of the files of one folder, copied on a thread of the pool. It has descriptors of its own: the
+// walk may close its folders' before the copies are done.
+struct CBatch
+{
+    CFd source;
+    CFd destination;
+    std::string strSourcePath;
+    std::string strDestinationPath;
+    EAttributeSync newEntrySync;
+    std::vector<CFileJob> jobs;
+    std::shared_ptr<CFolderWork> pWork;
+};
+
+} // namespace
+
+void CMirrorWriter::KeepEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& copy,
+                              const struct stat& now)
+{
+    ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat, CEntryRef::Named(copy.nDirFd, copy.strName),
+                  now, EAttributeSync::Both, copy.strPath);
+}
+
+void CMirrorWriter::PutFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& copy,
+                            const struct stat* copyStat)
+{
+    const bool copyIsFolder = copyStat != nullptr && S_ISDIR(copyStat->st_mode);
+    if (copyIsFolder || walk.frames.empty()) {
+        CopyFileInPlace(source, sourceStat, copy, copyStat, walk.strRelative, m_run.NewEntrySync(walk));
+        return;
+    }
+    // Copied with the other files of its folder, a few hundred at a time: the copiers start early, and a
+    // folder of a million new files never has them all waiting in memory.
+    constexpr std::size_t kFilesPerBatch = 256;
+    walk.batch.push_back({copy.strName, sourceStat, ChangeFor(copyStat, sourceStat.st_mode)});
+    if (walk.batch.size() == kFilesPerBatch)
+        SendFiles(walk);
+}
+
+std::optional<CLinkedCopy> CMirrorWriter::PutLinkedFile(const CPlace& source, const struct stat& sourceStat,
+                                                        const CPlace& copy, const struct stat* copyStat,
+                                                        const std::string& folderRelative)
+{
+    // The folder has its own attributes by now: what the new file inherited from its default ACL is
+    // looked at too.
+    return CopyFileInPlace(source, sourceStat, copy, copyStat, folderRelative, EAttributeSync::Both);
+}
+
+void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& copy,
+                               const struct stat* copyStat, const std::string& target)
+{
+    const std::string tempName = m_run.tempNames.Next();
+    int made = 0;
+    if (S_ISLNK(sourceStat.st_mode) && !m_run.drive.bKeepsSymlinks)
+        made = MakeLinkStandIn(copy.nDirFd, tempName, target);
+    else if (S_ISLNK(sourceStat.st_mode))
+        made = CallSymlinkAt(target.c_str(), copy.nDirFd, tempName.c_str()) == 0 ? 0 : errno;
+    else
+        made = CallMknodAt(copy.nDirFd, tempName.c_str(), sourceStat.st_mode, sourceStat.st_rdev) == 0 ? 0 : errno;
+    if (made != 0)
+        return m_run.ledger.Fail(made, copy.strPath);
+    m_run.Record(source.strPath, sourceStat, target);
+    struct stat madeStat = {};
+    if (::fstatat(copy.nDirFd, tempName.c_str(), &madeStat, AT_SYMLINK_NOFOLLOW) == 0)
+        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
+                      CEntryRef::Named(copy.nDirFd, tempName), madeStat, m_run.NewEntrySync(walk), copy.strPath);
+    const bool copyIsFolder = copyStat != nullptr && S_ISDIR(copyStat->st_mode);
+    if (PutInPlace(copy, tempName, copyIsFolder ? &walk.strRelative : nullptr) && !copyIsFolder)
+        m_run.ledger.Report(ChangeFor(copyStat, sourceStat.st_mode), copy.strPath);
+}
+
+bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
+                               struct stat* folderStat)
+{
+    if (isNew && CallMkdirAt(copy.nDirFd, realName.c_str(), 0700) != 0) {
+        m_run.ledger.Fail(errno, copy.strPath);
+        return false;
+    }
+    folder->Reset(OpenFolderAt(copy.nDirFd, realName));
+    if (!folder->IsOpen() || ::fstat(folder->Get(), folderStat) != 0) {
+        m_run.ledger.Fail(errno, copy.strPath);
+        return false;
+    }
+    if (isNew && !exists)
+        m_run.ledger.Report(EChange::Created, copy.strPath);
+    // A folder of the copy that its owner may read but not write (the source's is read-only) is opened up
+    // for the time the walk is in it; it gets the source's mode back when the walk leaves it.
+    constexpr mode_t kOwnerWrites = S_IWUSR | S_IXUSR;
+    if (!m_run.bAsRoot && (folderStat->st_mode & kOwnerWrites) != kOwnerWrites && folderStat->st_uid == ::geteuid())
+        ::fchmod(folder->Get(), (folderStat->st_mode & 07777) | kOwnerWrites);
+    return true;
+}
+
+void CMirrorWriter::RemoveStale(const CWalk& walk, const std::string& name)
+{
+    AddPending({walk.strRelative, name, std::string(), JoinPath(walk.strDestinationPath, name)});
+}
+
+void CMirrorWriter::DropLeftover(int folderFd, const std::string& name)
+{
+    RemoveTreeAt(folderFd, name);
+}
+
+void CMirrorWriter::Finish(const std::string& destination)
+{
+    FinishChanges();
+    if (m_run.pRecordsOut)
+        SaveRecords(destination);
+}
+
+bool CMirrorWriter::LinkName(const std::string& folderRelative, const CLinkedCopy& copy, const CPlace& destination,
+                             const struct stat* destinationStat)
+{
+    const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
+    const EChange change = ChangeFor(destinationStat, S_IFREG);
+    // The copy is reached one folder at a time, never through a link, and must still be the file this run
+    // made: a folder of the copy swapped for a link, or a file swapped in, never brings anything from
+    // outside into the copy. Otherwise (too many links, too) the file is copied on its own.
+    const CFd holder(OpenFolderBelow(m_run.destinationParent.Get(), copy.strFolder));
+    struct stat found = {};
+    if (!holder.IsOpen() || ::fstatat(holder.Get(), copy.strName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsSameEntry(found, copy.identity))
+        return false;
+    const std::string temp = m_run.tempNames.Next();
+    if (CallLinkAt(holder.Get(), copy.strName.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
+        return false;
+    if (::fstatat(destination.nDirFd, temp.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsSameEntry(found, copy.identity)) {
+        CallUnlinkAt(destination.nDirFd, temp.c_str(), 0);
+        return false;
+    }
+    if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr) && !destinationIsFolder)
+        m_run.ledger.Report(change, destination.strPath);
+    return true;
+}
+
+void CMirrorWriter::SendFiles(CWalk& walk)
+{
+    if (walk.batch.empty())
+        return;
+    auto batch = std::make_shared<CBatch>();
+    batch->source.Reset(::fcntl(walk.sourceFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->destination.Reset(::fcntl(walk.destinationFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->strSourcePath = walk.strSourcePath;
+    batch->strDestinationPath = walk.strDestinationPath;
+    batch->newEntrySync = m_run.NewEntrySync(walk);
+    batch->jobs.swap(walk.batch);
+    batch->pWork = walk.frames.back().pWork;
+    ++batch->pWork->nOpen;
+    m_run.pPool->Submit(m_run.copies, [this, batch] {
+        for (const CFileJob& job : batch->jobs) {
+            if (m_run.ledger.Cancelled())
+                break;
+            const CPlace source{batch->source.Get(), job.strName, JoinPath(batch->strSourcePath, job.strName)};
+            const CPlace destination{batch->destination.Get(), job.strName,
+                                     JoinPath(batch->strDestinationPath, job.strName)};
+            std::string temp;
+            if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
+                PutInPlace(destination, temp, nullptr)) {
+                m_run.ledger.CountPlaced(job.change);
+                m_run.Record(source.strPath, job.sourceStat);
+                m_run.ledger.Report(job.change, destination.strPath);
+            }
+        }
+        if (--batch->pWork->nOpen == 0)
+            batch->pWork->finish();
+    });
+    // A few folders at a time, so that descriptors and memory stay bounded however large the tree.
+    m_run.pPool->WaitFor(m_run.copies, 2);
+}
+
+std::optional<CLinkedCopy>
+CMirrorWriter::CopyFileInPlace(const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
+                             const struct stat* destinationStat, const std::string& folderRelative,
+                             EAttributeSync newEntrySync)
+{
+    const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
+    const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
+    std::string temp;
+    if (!CopyFile(source, sourceStat, destination, &temp, newEntrySync) ||
+        !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr))
+        return std::nullopt;
+    m_run.ledger.CountPlaced(change);
+    m_run.Record(source.strPath, sourceStat);
+    if (!destinationIsFolder)
+        m_run.ledger.Report(change, destination.strPath);
+    // A file that replaces a folder keeps its temporary name until the end of the item.
+    CLinkedCopy placed{folderRelative, destinationIsFolder ? temp : destination.strName, {}};
+    if (::fstatat(destination.nDirFd, placed.strName.c_str(), &placed.identity, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return placed;
+}
+
+
+
+
+void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
+{
+    const CFolderStack::CLevel& sourceFolder = walk.sourceFolders.Top();
+    m_run.Record(walk.strSourcePath, sourceFolder.st);
+    const int destinationFd = walk.destinationFolders.Top().folder.Get();
+    // The folder gets its own mode and times once nothing more is written into it.
+    if (frame.pWork->nOpen == 1) {
+        FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.nModeFound,
+                     frame.bDefaultAcl, walk.strDestinationPath);
+    } else {
+        const auto sourceDup = std::make_shared<CFd>(::fcntl(sourceFolder.folder.Get(), F_DUPFD_CLOEXEC, 0));
+        const auto destinationDup = std::make_shared<CFd>(::fcntl(destinationFd, F_DUPFD_CLOEXEC, 0));
+        frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
+                               modeFound = frame.nModeFound, inheritsAcl = frame.bDefaultAcl,
+                               path = walk.strDestinationPath] {
+            FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, modeFound, inheritsAcl, path);
+        };
+        if (--frame.pWork->nOpen == 0)
+            frame.pWork->finish();
+    }
+    if (!frame.strStandsInFor.empty()) {
+        AddPending({walk.strRelative.substr(0, frame.nParentRelativeLength), frame.strStandsInFor,
+                    std::string(LastPathComponent(walk.strRelative)), walk.strDestinationPath});
+    }
+}
+
+void CMirrorWriter::FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew,
+                               mode_t modeFound, bool inheritsAcl, const std::string& path)
+{
+    struct stat now = {};
+    if ((isNew || (!m_run.bStopped && !m_run.ledger.CancelSeen())) && ::fstat(destinationFd, &now) == 0) {
+        // A folder of an old copy may have attributes its source has not.
+        const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
+        ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
+    } else if (!isNew) {
+        ::fchmod(destinationFd, modeFound & 07777); // a walk that stopped leaves the old folder as it was
+    }
+}
+
+bool CMirrorWriter::CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination,
+                           std::string* tempName, EAttributeSync newEntrySync)
+{
+    // A file that changed while it was copied is copied once more; the copy must match one version of it.
+    struct stat expected = listed;
+    for (int attempt = 1;; ++attempt) {
+        const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName, newEntrySync);
+        if (outcome != EVersionCopy::Changed)
+            return outcome == EVersionCopy::Copied;
+        if (attempt == 2) {
+            m_run.ledger.Fail(EAGAIN, source.strPath, EOperationProblem::ChangedWhileCopied);
+            return false;
+        }
+        if (::fstatat(source.nDirFd, source.strName.c_str(), &expected, AT_SYMLINK_NOFOLLOW) != 0) {
+            m_run.ledger.Fail(errno, source.strPath);
+            return false;
+        }
+        m_run.ReadThroughRecords(source.strPath, &expected);
+        if (!S_ISREG(expected.st_mode)) {
+            m_run.ledger.Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+            return false;
+        }
+    }
+}
+
+CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, const struct stat& expected,
+                                                      const CPlace& destination, std::string* tempName,
+                                                      EAttributeSync newEntrySync)
+{
+    // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const CFd from(OpenLeavingAccessTime(source.nDirFd, source.strName.c_str(), kFlags));
+    struct stat before = {};
+    if (!from.IsOpen() || ::fstat(from.Get(), &before) != 0) {
+        if (errno == ELOOP)
+            m_run.ledger.Fail(errno, source.strPath, EOperationProblem::NotAFile);
+        else
+            m_run.ledger.Fail(errno, source.strPath);
+        return EVersionCopy::Failed;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        m_run.ledger.Fail(EINVAL, source.strPath, EOperationProblem::NotAFile);
+        return EVersionCopy::Failed;
+    }
+    // The entry as its records say, where the source is a copy that has them: its identity is then the
+    // original's, as the walk saw it.
+    struct stat original = before;
+    m_run.ReadThroughRecords(source.strPath, &original);
+    if (!IsSameEntry(original, expected))
+        return EVersionCopy::Changed;
+    CFd to;
+    do {
+        *tempName = m_run.tempNames.Next();
+        // Never readable by more than either the drive or the records allow, while it is written.
+        to.Reset(CallOpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            before.st_mode & expected.st_mode & 0777));
+    } while (!to.IsOpen() && errno == EEXIST);
+    if (!to.IsOpen()) {
+        m_run.ledger.Fail(errno, destination.strPath);
+        return EVersionCopy::Failed;
+    }
+    m_run.ledger.CountBytesRead(source.strPath, 0);
+    const bool sparse = static_cast<std::uint64_t>(before.st_blocks) * 512 < static_cast<std::uint64_t>(before.st_size);
+    std::uint64_t copied = 0;
+    int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
+                                [this, &copied, &source](std::uint64_t bytes) {
+                                    copied += bytes;
+                                    return m_run.ledger.CountBytesRead(source.strPath, static_cast<std::int64_t>(bytes));
+                                });
+    struct stat after = {};
+    const bool changed =
+        error == 0 && (::fstat(from.Get(), &after) != 0 || after.st_size != before.st_size ||
+                       !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim));
+    if (error == 0 && !changed) {
+        struct stat now = {};
+        if (::fstat(to.Get(), &now) == 0)
+            ApplyMetadata(CEntryRef::Open(from.Get()), original, CEntryRef::Open(to.Get()), now, newEntrySync,
+                          destination.strPath);
+        error = to.Close();
+    }
+    if (error != 0 || changed) {
+        to.Reset();
+        CallUnlinkAt(destination.nDirFd, tempName->c_str(), 0);
+        m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
+        if (changed)
+            return EVersionCopy::Changed;
+        // Only a full or read-only destination is surely not the source's fault.
+        const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+        if (error != ECANCELED) // a cancel is already reported
+            m_run.ledger.Fail(error, destinationFault ? destination.strPath : source.strPath);
+        return EVersionCopy::Failed;
+    }
+    m_run.ledger.CountBytesWritten(copied);
+    m_run.ledger.FileDone(source.strPath);
+    return EVersionCopy::Copied;
+}
+
+
+int CMirrorWriter::MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target)
+{
+    CFd standIn(CallOpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!standIn.IsOpen())
+        return errno;
+    if (const int error = WriteAll(standIn.Get(), target); error != 0) {
+        standIn.Reset();
+        CallUnlinkAt(dirFd, tempName.c_str(), 0);
+        return error;
+    }
+    return standIn.Close();
+}
+
+void CMirrorWriter::SaveRecords(const std::string& destination)
+{
+    // A run that did not get through keeps the records of what it did not reach: their entries are still
+    // the old copy's.
+    if (!m_run.ledger.Succeeded())
+        m_run.pRecordsOut->KeepUnrecorded(CEntryRecords::Load(destination));
+    if (const int error = m_run.pRecordsOut->Save(destination); error != 0)
+        m_run.ledger.Fail(error, CEntryRecords::FileOf(destination));
+}
+
+bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative)
+{
+    // A folder that gives way to something else is a removal: it waits for the end of the item.
+    if (folderRelative != nullptr) {
+        AddPending({*folderRelative, destination.strName, tempName, destination.strPath});
+        return true;
+    }
+    // Some drives (FAT through FUSE) stamp a renamed entry with the time of day: it gets its own back.
+    struct stat beforeRename = {};
+    const bool mayLoseTimes =
+        m_run.drive.kind != EDriveKind::Posix &&
+        ::fstatat(destination.nDirFd, tempName.c_str(), &beforeRename, AT_SYMLINK_NOFOLLOW) == 0;
+    // What stands there goes aside first, when it is to be kept; otherwise the rename replaces it.
+    int error = 0;
+    if (m_run.options.setAside)
+        error = SwapIntoPlace(destination.nDirFd, tempName, destination.strName, destination.strPath);
+    else if (CallRenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
+             0)
+        error = errno;
+    if (error == 0) {
+        struct stat placed = {};
+        if (mayLoseTimes && ::fstatat(destination.nDirFd, destination.strName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !SameTime(placed.st_mtim, beforeRename.st_mtim)) {
+            const timespec times[2] = {beforeRename.st_atim, beforeRename.st_mtim};
+            ::utimensat(destination.nDirFd, destination.strName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        return true;
+    }
+    CallUnlinkAt(destination.nDirFd, tempName.c_str(), 0);
+    if (error != kReported)
+        m_run.ledger.Fail(error, destination.strPath);
+    return false;
+}
+
+int CMirrorWriter::SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path)
+{
+    if (m_run.options.setAside)
+        return ReplaceKeepingOld(dirFd, tempName, name, path);
+    // Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
+    // removes what stood there. On failure both entries are as they were.
+    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
+        return RemoveTreeAt(dirFd, tempName); // the old entry now has the temporary name
+    if (errno == ENOENT)
+        return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot swap two entries: move the old one aside first.
+    const std::string aside = m_run.tempNames.Next();
+    if (CallRenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
+        return errno;
+    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
+        const int error = errno;
+        CallRenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
+        return error;
+    }
+    return RemoveTreeAt(dirFd, aside);
+}
+
+int CMirrorWriter::ReplaceKeepingOld(int dirFd, const std::string& tempName, const std::string& name,
+                                   const std::string& path)
+{
+    // The old entry is never under a name of ours: it goes where it is kept (with all that finds it
+    // there again) before the new one takes its place. A kill in between leaves the place empty for the
+    // next run to fill, and nothing lost. Whatever someone puts there meanwhile is theirs: the new entry
+    // never takes its place.
+    const auto placeNew = [&] { return RenameNoReplaceAt(dirFd, tempName.c_str(), dirFd, name.c_str()); };
+    const int placed = placeNew();
+    if (placed != EEXIST)
+        return placed; // in place where nothing stood, or failed with the old entry untouched
+    if (const int error = m_run.options.setAside(dirFd, name, path); error != 0 && error != ENOENT) {
+        m_run.ledger.Fail(error, path, EOperationProblem::NotSetAside);
+        return kReported;
+    }
+    return placeNew();
+}
+
+int CMirrorWriter::Discard(int dirFd, const std::string& name, const std::string& path)
+{
+    if (!m_run.options.setAside)
+        return RemoveTreeAt(dirFd, name);
+    const int error = m_run.options.setAside(dirFd, name, path);
+    if (error == 0)
+        return 0;
+    m_run.ledger.Fail(error, path, EOperationProblem::NotSetAside);
+    return kReported;
+}
+
+void CMirrorWriter::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
+                                const struct stat& now, EAttributeSync attributes, const std::string& path)
+{
+    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_run.bAsRoot, attributes, m_run.metadataKept); error != 0)
+        m_run.ledger.Fail(error, path);
+}
+
+void CMirrorWriter::AddPending(CPendingChange change)
+{
+    const CMutexLock lock(m_pendingMutex);
+    m_pending.push_back(std::move(change));
+}
+
+void CMirrorWriter::FinishChanges()
+{
+    const CMutexLock lock(m_pendingMutex); // the walkers are done; the lock only says what it guards
+    // Replacements first, so that nothing is removed before everything could be put in place.
+    std::stable_partition(m_pending.begin(), m_pending.end(),
+                          [](const CPendingChange& change) { return !change.strTempName.empty(); });
+    for (const CPendingChange& change : m_pending) {
+        const bool isRemoval = change.strTempName.empty();
+        const bool succeeded = m_run.ledger.Succeeded(); // so far: a replacement that failed stops the removals
+        if (!succeeded && isRemoval)
+            return;
+        const CFolderChange folder(m_run.destinationParent.Get(), change.strFolder);
+        if (!succeeded) {
+            // The item is not complete: drop the replacement and keep what it was to replace.
+            if (folder.Error() == 0)
+                RemoveTreeAt(folder.Fd(), change.strTempName);
+            continue;
+        }
+        int error = folder.Error();
+        if (error == 0)
+            error = isRemoval ? Discard(folder.Fd(), change.strName, change.strPath)
+                              : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, change.strPath);
+        if (error != 0) {
+            if (!isRemoval && folder.Error() == 0)
+                RemoveTreeAt(folder.Fd(), change.strTempName);
+            if (error != kReported)
+                m_run.ledger.Fail(error, change.strPath);
+            continue;
+        }
+        if (isRemoval)
+            m_run.ledger.CountRemoved();
+        m_run.ledger.Report(isRemoval ? EChange::Removed : EChange::KindChanged, change.strPath);
+    }
+}
+
+
