@@ -6,7 +6,8 @@
 #include "platform/Paths.h"
 
 CMirrorRun::CMirrorRun(CCopyMonitor& monitor, CMirrorOptions runOptions)
-    : options(std::move(runOptions)), ledger(monitor, options.pChanges), bAsRoot(::geteuid() == 0)
+    : options(std::move(runOptions)), calls(options.pCalls != nullptr ? *options.pCalls : SystemCalls()),
+      ledger(monitor, options.pChanges), bAsRoot(::geteuid() == 0)
 {
 }
 

@@ -14,6 +14,7 @@
 #include "engine/MirrorWalk.h"
 #include "platform/CFd.h"
 #include "platform/CRunTempNames.h"
+#include "platform/CSystemCalls.h"
 #include "platform/DriveTraits.h"
 
 // What one mirror's walk and its applier share: the options, the ledger, what the two drives hold, the
@@ -33,6 +34,7 @@ struct CMirrorRun
     EAttributeSync NewEntrySync(const CWalk& walk) const;
 
     const CMirrorOptions options;
+    CSystemCalls& calls;
     CRunLedger ledger;
     const bool bAsRoot;
     CDriveTraits drive;          // what the copy's drive can hold

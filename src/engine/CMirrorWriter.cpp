@@ -13,7 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 
 namespace {
 
@@ -80,9 +80,9 @@ void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct s
     if (S_ISLNK(sourceStat.st_mode) && !m_run.drive.bKeepsSymlinks)
         made = MakeLinkStandIn(copy.nDirFd, tempName, target);
     else if (S_ISLNK(sourceStat.st_mode))
-        made = CallSymlinkAt(target.c_str(), copy.nDirFd, tempName.c_str()) == 0 ? 0 : errno;
+        made = m_run.calls.SymlinkAt(target.c_str(), copy.nDirFd, tempName.c_str()) == 0 ? 0 : errno;
     else
-        made = CallMknodAt(copy.nDirFd, tempName.c_str(), sourceStat.st_mode, sourceStat.st_rdev) == 0 ? 0 : errno;
+        made = m_run.calls.MknodAt(copy.nDirFd, tempName.c_str(), sourceStat.st_mode, sourceStat.st_rdev) == 0 ? 0 : errno;
     if (made != 0)
         return m_run.ledger.Fail(made, copy.strPath);
     m_run.Record(source.strPath, sourceStat, target);
@@ -98,7 +98,7 @@ void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct s
 bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
                                struct stat* folderStat)
 {
-    if (isNew && CallMkdirAt(copy.nDirFd, realName.c_str(), 0700) != 0) {
+    if (isNew && m_run.calls.MkdirAt(copy.nDirFd, realName.c_str(), 0700) != 0) {
         m_run.ledger.Fail(errno, copy.strPath);
         return false;
     }
@@ -124,7 +124,7 @@ void CMirrorWriter::RemoveStale(const CWalk& walk, const std::string& name)
 
 void CMirrorWriter::DropLeftover(int folderFd, const std::string& name)
 {
-    RemoveTreeAt(folderFd, name);
+    RemoveTreeAt(m_run.calls, folderFd, name);
 }
 
 void CMirrorWriter::Finish(const std::string& destination)
@@ -148,11 +148,11 @@ bool CMirrorWriter::LinkName(const std::string& folderRelative, const CLinkedCop
         !IsSameEntry(found, copy.identity))
         return false;
     const std::string temp = m_run.tempNames.Next();
-    if (CallLinkAt(holder.Get(), copy.strName.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
+    if (m_run.calls.LinkAt(holder.Get(), copy.strName.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
         return false;
     if (::fstatat(destination.nDirFd, temp.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
         !IsSameEntry(found, copy.identity)) {
-        CallUnlinkAt(destination.nDirFd, temp.c_str(), 0);
+        m_run.calls.UnlinkAt(destination.nDirFd, temp.c_str(), 0);
         return false;
     }
     if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr) && !destinationIsFolder)
@@ -313,7 +313,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     do {
         *tempName = m_run.tempNames.Next();
         // Never readable by more than either the drive or the records allow, while it is written.
-        to.Reset(CallOpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+        to.Reset(m_run.calls.OpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                             before.st_mode & expected.st_mode & 0777));
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
@@ -323,7 +323,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     m_run.ledger.CountBytesRead(source.strPath, 0);
     const bool sparse = static_cast<std::uint64_t>(before.st_blocks) * 512 < static_cast<std::uint64_t>(before.st_size);
     std::uint64_t copied = 0;
-    int error = CopyFileContent(from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
+    int error = CopyFileContent(m_run.calls, from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
                                 [this, &copied, &source](std::uint64_t bytes) {
                                     copied += bytes;
                                     return m_run.ledger.CountBytesRead(source.strPath, static_cast<std::int64_t>(bytes));
@@ -337,11 +337,11 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         if (::fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get()), original, CEntryRef::Open(to.Get()), now, newEntrySync,
                           destination.strPath);
-        error = to.Close();
+        error = to.Close(m_run.calls);
     }
     if (error != 0 || changed) {
         to.Reset();
-        CallUnlinkAt(destination.nDirFd, tempName->c_str(), 0);
+        m_run.calls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
         if (changed)
             return EVersionCopy::Changed;
@@ -359,15 +359,15 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
 
 int CMirrorWriter::MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target)
 {
-    CFd standIn(CallOpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    CFd standIn(m_run.calls.OpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!standIn.IsOpen())
         return errno;
-    if (const int error = WriteAll(standIn.Get(), target); error != 0) {
+    if (const int error = WriteAll(m_run.calls, standIn.Get(), target); error != 0) {
         standIn.Reset();
-        CallUnlinkAt(dirFd, tempName.c_str(), 0);
+        m_run.calls.UnlinkAt(dirFd, tempName.c_str(), 0);
         return error;
     }
-    return standIn.Close();
+    return standIn.Close(m_run.calls);
 }
 
 void CMirrorWriter::SaveRecords(const std::string& destination)
@@ -396,7 +396,7 @@ bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tem
     int error = 0;
     if (m_run.options.setAside)
         error = SwapIntoPlace(destination.nDirFd, tempName, destination.strName, destination.strPath);
-    else if (CallRenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
+    else if (m_run.calls.RenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
              0)
         error = errno;
     if (error == 0) {
@@ -408,7 +408,7 @@ bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tem
         }
         return true;
     }
-    CallUnlinkAt(destination.nDirFd, tempName.c_str(), 0);
+    m_run.calls.UnlinkAt(destination.nDirFd, tempName.c_str(), 0);
     if (error != kReported)
         m_run.ledger.Fail(error, destination.strPath);
     return false;
@@ -420,22 +420,22 @@ int CMirrorWriter::SwapIntoPlace(int dirFd, const std::string& tempName, const s
         return ReplaceKeepingOld(dirFd, tempName, name, path);
     // Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
     // removes what stood there. On failure both entries are as they were.
-    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
-        return RemoveTreeAt(dirFd, tempName); // the old entry now has the temporary name
+    if (m_run.calls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
+        return RemoveTreeAt(m_run.calls, dirFd, tempName); // the old entry now has the temporary name
     if (errno == ENOENT)
-        return CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
+        return m_run.calls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // The file system cannot swap two entries: move the old one aside first.
     const std::string aside = m_run.tempNames.Next();
-    if (CallRenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
+    if (m_run.calls.RenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
         return errno;
-    if (CallRenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
+    if (m_run.calls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
         const int error = errno;
-        CallRenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
+        m_run.calls.RenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
         return error;
     }
-    return RemoveTreeAt(dirFd, aside);
+    return RemoveTreeAt(m_run.calls, dirFd, aside);
 }
 
 int CMirrorWriter::ReplaceKeepingOld(int dirFd, const std::string& tempName, const std::string& name,
@@ -445,7 +445,7 @@ int CMirrorWriter::ReplaceKeepingOld(int dirFd, const std::string& tempName, con
     // there again) before the new one takes its place. A kill in between leaves the place empty for the
     // next run to fill, and nothing lost. Whatever someone puts there meanwhile is theirs: the new entry
     // never takes its place.
-    const auto placeNew = [&] { return RenameNoReplaceAt(dirFd, tempName.c_str(), dirFd, name.c_str()); };
+    const auto placeNew = [&] { return RenameNoReplaceAt(m_run.calls, dirFd, tempName.c_str(), dirFd, name.c_str()); };
     const int placed = placeNew();
     if (placed != EEXIST)
         return placed; // in place where nothing stood, or failed with the old entry untouched
@@ -459,7 +459,7 @@ int CMirrorWriter::ReplaceKeepingOld(int dirFd, const std::string& tempName, con
 int CMirrorWriter::Discard(int dirFd, const std::string& name, const std::string& path)
 {
     if (!m_run.options.setAside)
-        return RemoveTreeAt(dirFd, name);
+        return RemoveTreeAt(m_run.calls, dirFd, name);
     const int error = m_run.options.setAside(dirFd, name, path);
     if (error == 0)
         return 0;
@@ -470,7 +470,7 @@ int CMirrorWriter::Discard(int dirFd, const std::string& name, const std::string
 void CMirrorWriter::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                                 const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
-    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_run.bAsRoot, attributes, m_run.metadataKept); error != 0)
+    if (const int error = CopyMetadata(m_run.calls, source, sourceStat, copy, now, m_run.bAsRoot, attributes, m_run.metadataKept); error != 0)
         m_run.ledger.Fail(error, path);
 }
 
@@ -495,7 +495,7 @@ void CMirrorWriter::FinishChanges()
         if (!succeeded) {
             // The item is not complete: drop the replacement and keep what it was to replace.
             if (folder.Error() == 0)
-                RemoveTreeAt(folder.Fd(), change.strTempName);
+                RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
             continue;
         }
         int error = folder.Error();
@@ -504,7 +504,7 @@ void CMirrorWriter::FinishChanges()
                               : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, change.strPath);
         if (error != 0) {
             if (!isRemoval && folder.Error() == 0)
-                RemoveTreeAt(folder.Fd(), change.strTempName);
+                RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
             if (error != kReported)
                 m_run.ledger.Fail(error, change.strPath);
             continue;

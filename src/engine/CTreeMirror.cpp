@@ -20,7 +20,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
-#include "platform/SystemCalls.h"
 
 namespace {
 

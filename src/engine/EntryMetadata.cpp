@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int CopyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy, const struct stat& now,
-                 bool asRoot, EAttributeSync attributes, const CDriveTraits& drive)
+int CopyMetadata(CSystemCalls& calls, const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
+                 const struct stat& now, bool asRoot, EAttributeSync attributes, const CDriveTraits& drive)
 {
     bool ownerChanged = false;
     if (asRoot && drive.bKeepsOwners && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid)) {
@@ -20,7 +20,7 @@ int CopyMetadata(const CEntryRef& source, const struct stat& sourceStat, const C
         (copy.IsNamed() ? ::fchmodat(copy.nDirFd, copy.pszName, mode, 0) : ::fchmod(copy.nFd, mode)) != 0)
         modeError = errno;
     int error =
-        drive.bKeepsXattrs ? CopyExtendedAttributes(source, copy, ownerChanged ? EAttributeSync::Both : attributes) : 0;
+        drive.bKeepsXattrs ? CopyExtendedAttributes(calls, source, copy, ownerChanged ? EAttributeSync::Both : attributes) : 0;
     if (error == 0)
         error = modeError;
     if (now.st_mtim.tv_sec != sourceStat.st_mtim.tv_sec || now.st_mtim.tv_nsec != sourceStat.st_mtim.tv_nsec) {

@@ -6,7 +6,7 @@
 #include <sys/xattr.h>
 #include <vector>
 
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 #include "platform/XattrList.h"
 
 namespace {
@@ -18,7 +18,7 @@ constexpr std::size_t kMaxValue = 64 * 1024;
 class CAttributeAccess
 {
 public:
-    explicit CAttributeAccess(const CEntryRef& entry) : m_entry(entry) {}
+    CAttributeAccess(CSystemCalls& calls, const CEntryRef& entry) : m_calls(calls), m_entry(entry) {}
 
     // The names of its attributes; false with errno when they cannot be read.
     bool List(std::vector<std::string>* names) const
@@ -34,11 +34,11 @@ public:
     }
     int Set(const std::string& name, const char* value, std::size_t size) const
     {
-        return CallSetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str(), value, size);
+        return m_calls.SetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str(), value, size);
     }
     int Remove(const std::string& name) const
     {
-        return CallRemoveXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str());
+        return m_calls.RemoveXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str());
     }
 
 private:
@@ -50,6 +50,7 @@ private:
         return m_strPath.c_str();
     }
 
+    CSystemCalls& m_calls;
     CEntryRef m_entry;
     mutable std::string m_strPath;
 };
@@ -63,10 +64,10 @@ bool IsPassedOver(int error)
 
 } // namespace
 
-int CopyExtendedAttributes(const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync)
+int CopyExtendedAttributes(CSystemCalls& calls, const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync)
 {
-    const CAttributeAccess from(source);
-    const CAttributeAccess to(copy);
+    const CAttributeAccess from(calls, source);
+    const CAttributeAccess to(calls, copy);
     std::vector<std::string> names;
     std::vector<std::string> copyNames;
     if (!from.List(&names))

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ std::vector<CRange> DataRanges(int fd, off_t size, bool sparse)
 class CContentCopier
 {
 public:
-    CContentCopier(int sourceFd, int destinationFd, bool inKernel, bool writeBehind,
+    CContentCopier(CSystemCalls& calls, int sourceFd, int destinationFd, bool inKernel, bool writeBehind,
                    const std::function<bool(std::uint64_t)>& afterChunk)
-        : m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk), m_bInKernel(inKernel),
+        : m_calls(calls), m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk), m_bInKernel(inKernel),
           m_bWriteBehind(writeBehind)
     {
     }
@@ -80,7 +80,7 @@ private:
         while (m_bInKernel) {
             loff_t in = position;
             loff_t out = position;
-            const ssize_t copied = CallCopyFileRange(m_sourceFd, &in, m_destinationFd, &out, want);
+            const ssize_t copied = m_calls.CopyFileRange(m_sourceFd, &in, m_destinationFd, &out, want);
             if (copied >= 0)
                 return copied;
             if (errno == EINTR)
@@ -98,7 +98,7 @@ private:
         if (got <= 0)
             return got < 0 ? -errno : 0;
         for (ssize_t written = 0; written < got;) {
-            const ssize_t put = CallPwrite(m_destinationFd, buffer.get() + written,
+            const ssize_t put = m_calls.Pwrite(m_destinationFd, buffer.get() + written,
                                            static_cast<std::size_t>(got - written), position + written);
             if (put < 0 && errno != EINTR)
                 return -errno;
@@ -107,6 +107,7 @@ private:
         return got;
     }
 
+    CSystemCalls& m_calls;
     int m_sourceFd;
     int m_destinationFd;
     const std::function<bool(std::uint64_t)>& m_afterChunk;
@@ -116,13 +117,13 @@ private:
 
 } // namespace
 
-int CopyFileContent(int sourceFd, int destinationFd, std::uint64_t size, bool sparse,
+int CopyFileContent(CSystemCalls& calls, int sourceFd, int destinationFd, std::uint64_t size, bool sparse,
                     const std::function<bool(std::uint64_t)>& afterChunk)
 {
     // A small file is copied faster through a buffer than in the kernel, where a large one gains.
     constexpr std::uint64_t kInKernelFrom = 256 * 1024;
     constexpr std::uint64_t kWriteBehindFrom = 64 * 1024 * 1024;
-    CContentCopier copier(sourceFd, destinationFd, size >= kInKernelFrom, size >= kWriteBehindFrom, afterChunk);
+    CContentCopier copier(calls, sourceFd, destinationFd, size >= kInKernelFrom, size >= kWriteBehindFrom, afterChunk);
     auto length = static_cast<off_t>(size);
     off_t written = 0;
     for (const CRange& range : DataRanges(sourceFd, length, sparse)) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <sys/stat.h>
 
+class CSystemCalls;
+
 // One change a mirror makes to the copy, or would make: what a plan lists.
 enum class EChange
 {
@@ -49,4 +51,5 @@ struct CMirrorOptions
     // gone into, replaced or removed (its entries would be trashed again or written over); a folder that
     // holds it is gone into, but never replaced or removed as a whole.
     std::function<ETrashRelation(const struct stat& folder)> trashRelation;
+    CSystemCalls* pCalls = nullptr; // what writes the copy; null: the system's own calls
 };

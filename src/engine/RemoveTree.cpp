@@ -7,7 +7,7 @@
 
 #include "platform/CFolderStack.h"
 #include "platform/Folders.h"
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ CFd OpenForRemoval(int dirFd, const std::string& name, struct stat* st)
 
 } // namespace
 
-int RemoveTreeAt(int dirFd, const std::string& name)
+int RemoveTreeAt(CSystemCalls& calls, int dirFd, const std::string& name)
 {
-    if (CallUnlinkAt(dirFd, name.c_str(), 0) == 0 || errno == ENOENT)
+    if (calls.UnlinkAt(dirFd, name.c_str(), 0) == 0 || errno == ENOENT)
         return 0;
     if (errno != EISDIR && errno != EPERM)
         return errno;
@@ -56,7 +56,7 @@ int RemoveTreeAt(int dirFd, const std::string& name)
         CFolderStack::CLevel& level = folders.Top();
         if (level.nNext < level.names.size()) {
             const std::string child(level.names[level.nNext++]);
-            if (CallUnlinkAt(level.folder.Get(), child.c_str(), 0) == 0 || errno == ENOENT)
+            if (calls.UnlinkAt(level.folder.Get(), child.c_str(), 0) == 0 || errno == ENOENT)
                 continue;
             if (errno == EISDIR || errno == EPERM)
                 enter(level.folder.Get(), child);
@@ -69,7 +69,7 @@ int RemoveTreeAt(int dirFd, const std::string& name)
         if (const int error = folders.Pop(); error != 0)
             return error;
         const int parentFd = folders.IsEmpty() ? dirFd : folders.Top().folder.Get();
-        if (CallUnlinkAt(parentFd, done.c_str(), AT_REMOVEDIR) != 0)
+        if (calls.UnlinkAt(parentFd, done.c_str(), AT_REMOVEDIR) != 0)
             note(errno);
     }
     return firstError;

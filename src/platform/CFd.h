@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 
 // Owns a file descriptor and closes it when it goes out of scope.
 class CFd
@@ -41,9 +41,9 @@ public:
         return fd;
     }
     // Closes now and returns 0 or the error a late write may have left.
-    int Close()
+    int Close(CSystemCalls& calls)
     {
-        const int result = CallClose(m_fd);
+        const int result = calls.Close(m_fd);
         m_fd = -1;
         return result == 0 ? 0 : errno;
     }

@@ -28,7 +28,8 @@ int MountIdOfNearest(std::string path, int flags, std::uint64_t* id)
 
 } // namespace
 
-CTrashBin::CTrashBin(std::string homeTrash, const CClock& clock) : m_strHomeTrash(std::move(homeTrash)), m_clock(clock)
+CTrashBin::CTrashBin(std::string homeTrash, const CClock& clock, CSystemCalls& calls)
+    : m_strHomeTrash(std::move(homeTrash)), m_clock(clock), m_calls(calls)
 {
 }
 
@@ -106,10 +107,11 @@ CTrashFolder* CTrashBin::FolderOn(std::uint64_t mountId)
     const std::lock_guard lock(m_lock);
     if (const auto found = m_folders.find(mountId); found != m_folders.end())
         return found->second.get();
-    CTrashPlace place = IsOnHomeTrashMount(mountId) ? OpenHomeTrash(m_strHomeTrash) : OpenVolumeTrash(mountId);
+    CTrashPlace place = IsOnHomeTrashMount(mountId) ? OpenHomeTrash(m_calls, m_strHomeTrash)
+                                                     : OpenVolumeTrash(m_calls, mountId);
     if (!place.trash.IsOpen())
         return nullptr;
-    auto folder = std::make_unique<CTrashFolder>(std::move(place), mountId, m_temps);
+    auto folder = std::make_unique<CTrashFolder>(m_calls, std::move(place), mountId, m_temps);
     if (!folder->IsOpen())
         return nullptr;
     folder->Repair();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/CRunTempNames.h"
+#include "platform/CSystemCalls.h"
 
 class CClock;
 class CTrashFolder;
@@ -33,8 +34,9 @@ struct CTrashed
 class CTrashBin
 {
 public:
-    // homeTrash: $XDG_DATA_HOME/Trash (HomeTrashFolder()); clock: the deletion dates.
-    CTrashBin(std::string homeTrash, const CClock& clock);
+    // homeTrash: $XDG_DATA_HOME/Trash (HomeTrashFolder()); clock: the deletion dates; calls: what moves
+    // entries and writes info files.
+    CTrashBin(std::string homeTrash, const CClock& clock, CSystemCalls& calls = SystemCalls());
     // Ends the last batch.
     ~CTrashBin();
     CTrashBin(const CTrashBin&) = delete;
@@ -65,6 +67,7 @@ private:
 
     std::string m_strHomeTrash;
     const CClock& m_clock;
+    CSystemCalls& m_calls;
     CRunTempNames m_temps{".zc-trash-"}; // in info/: file managers pass them over (no .trashinfo)
     mutable std::mutex m_lock;
     std::map<std::uint64_t, std::unique_ptr<CTrashFolder>> m_folders; // GUARDED_BY(m_lock), by mount id

@@ -34,7 +34,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/MountTable.h"
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 #include "platform/TrashInfo.h"
 
 namespace {
@@ -45,9 +45,9 @@ constexpr std::chrono::seconds kBatchSpan{1};
 // Names tried for one entry, further and further apart, before the trash counts as full.
 constexpr int kMostAttempts = 48;
 
-CFd OpenPart(int trashFd, const char* name, std::uint64_t mountId)
+CFd OpenPart(CSystemCalls& calls, int trashFd, const char* name, std::uint64_t mountId)
 {
-    CFd part = OpenOrMakeFolder(trashFd, name);
+    CFd part = OpenOrMakeFolder(calls, trashFd, name);
     std::uint64_t on = 0;
     if (!part.IsOpen() || MountIdAt(part.Get(), "", AT_EMPTY_PATH, &on) != 0 || on != mountId)
         return CFd();
@@ -81,11 +81,11 @@ bool IsMissingAt(int dirFd, const std::string& name)
 
 } // namespace
 
-CTrashFolder::CTrashFolder(CTrashPlace place, std::uint64_t mountId, CRunTempNames& temps)
-    : m_place(std::move(place)), m_temps(temps)
+CTrashFolder::CTrashFolder(CSystemCalls& calls, CTrashPlace place, std::uint64_t mountId, CRunTempNames& temps)
+    : m_calls(calls), m_place(std::move(place)), m_temps(temps)
 {
-    CFd files = OpenPart(m_place.trash.Get(), "files", mountId);
-    CFd info = OpenPart(m_place.trash.Get(), "info", mountId);
+    CFd files = OpenPart(m_calls, m_place.trash.Get(), "files", mountId);
+    CFd info = OpenPart(m_calls, m_place.trash.Get(), "info", mountId);
     if (files.IsOpen() && info.IsOpen()) {
         m_files = std::move(files);
         m_info = std::move(info);
@@ -114,7 +114,7 @@ int CTrashFolder::Move(int dirFd, const std::string& name, bool isFolder, const 
         return error;
     bool removeTemp = true;
     const int error = PutInTrash(dirFd, name, wanted, temp, trashName, &removeTemp);
-    if (removeTemp && CallUnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
+    if (removeTemp && m_calls.UnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
         m_temps.LeftOneBehind();
     if (error == 0)
         Moved(*trashName, isFolder);
@@ -123,13 +123,13 @@ int CTrashFolder::Move(int dirFd, const std::string& name, bool isFolder, const 
 
 int CTrashFolder::WriteTemp(const std::string& temp, const std::string& info)
 {
-    CFd fd(CallOpenAt(m_info.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    CFd fd(m_calls.OpenAt(m_info.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.IsOpen())
         return errno;
-    int error = WriteAll(fd.Get(), info);
-    if (const int closed = fd.Close(); error == 0)
+    int error = WriteAll(m_calls, fd.Get(), info);
+    if (const int closed = fd.Close(m_calls); error == 0)
         error = closed;
-    if (error != 0 && CallUnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
+    if (error != 0 && m_calls.UnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
         m_temps.LeftOneBehind();
     return error;
 }
@@ -152,7 +152,7 @@ int CTrashFolder::PutInTrash(int dirFd, const std::string& name, const std::stri
                 continue;
             return claimed;
         }
-        const int moved = RenameNoReplaceAt(dirFd, name.c_str(), m_files.Get(), candidate.c_str());
+        const int moved = RenameNoReplaceAt(m_calls, dirFd, name.c_str(), m_files.Get(), candidate.c_str());
         if (moved == 0) {
             Remember(wanted, attempt);
             *trashName = candidate;
@@ -170,13 +170,13 @@ int CTrashFolder::PutInTrash(int dirFd, const std::string& name, const std::stri
 int CTrashFolder::Claim(const std::string& temp, const std::string& infoName, bool* removeTemp)
 {
     if (m_bHardLinks) {
-        if (CallLinkAt(m_info.Get(), temp.c_str(), m_info.Get(), infoName.c_str(), 0) == 0)
+        if (m_calls.LinkAt(m_info.Get(), temp.c_str(), m_info.Get(), infoName.c_str(), 0) == 0)
             return 0;
         if (errno != EPERM && errno != EOPNOTSUPP)
             return errno;
         m_bHardLinks = false;
     }
-    if (const int error = RenameNoReplaceAt(m_info.Get(), temp.c_str(), m_info.Get(), infoName.c_str()); error != 0)
+    if (const int error = RenameNoReplaceAt(m_calls, m_info.Get(), temp.c_str(), m_info.Get(), infoName.c_str()); error != 0)
         return error;
     *removeTemp = false;
     return 0;
@@ -185,7 +185,7 @@ int CTrashFolder::Claim(const std::string& temp, const std::string& infoName, bo
 int CTrashFolder::Unclaim(const std::string& temp, const std::string& infoName, bool* removeTemp)
 {
     if (*removeTemp) {
-        if (CallUnlinkAt(m_info.Get(), infoName.c_str(), 0) == 0)
+        if (m_calls.UnlinkAt(m_info.Get(), infoName.c_str(), 0) == 0)
             return 0;
         // The temporary name stays as the second name of that info file, for a later session to find.
         const int error = errno;
@@ -194,12 +194,12 @@ int CTrashFolder::Unclaim(const std::string& temp, const std::string& infoName, 
         return error;
     }
     // The info file goes back under its temporary name, for the next name to be tried.
-    if (CallRenameAt(m_info.Get(), infoName.c_str(), m_info.Get(), temp.c_str(), 0) == 0) {
+    if (m_calls.RenameAt(m_info.Get(), infoName.c_str(), m_info.Get(), temp.c_str(), 0) == 0) {
         *removeTemp = true;
         return 0;
     }
     const int error = errno;
-    CallUnlinkAt(m_info.Get(), infoName.c_str(), 0);
+    m_calls.UnlinkAt(m_info.Get(), infoName.c_str(), 0);
     return error;
 }
 
@@ -260,14 +260,14 @@ void CTrashFolder::WriteSizes(const std::string& lines)
     // Replaced whole, as the layout asks, so that a file manager never reads half of it. It is only a
     // cache: when it cannot be written, a file manager counts the folder itself.
     const std::string temp = m_temps.Next();
-    CFd fd(CallOpenAt(m_info.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    CFd fd(m_calls.OpenAt(m_info.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.IsOpen())
         return;
-    const bool written = WriteAll(fd.Get(), ReadFileAt(m_place.trash.Get(), "directorysizes") + lines) == 0;
-    if (fd.Close() == 0 && written &&
-        CallRenameAt(m_info.Get(), temp.c_str(), m_place.trash.Get(), "directorysizes", 0) == 0)
+    const bool written = WriteAll(m_calls, fd.Get(), ReadFileAt(m_place.trash.Get(), "directorysizes") + lines) == 0;
+    if (fd.Close(m_calls) == 0 && written &&
+        m_calls.RenameAt(m_info.Get(), temp.c_str(), m_place.trash.Get(), "directorysizes", 0) == 0)
         return;
-    if (CallUnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
+    if (m_calls.UnlinkAt(m_info.Get(), temp.c_str(), 0) != 0)
         m_temps.LeftOneBehind();
 }
 
@@ -288,7 +288,7 @@ void CTrashFolder::Repair()
     if (!claimedBy.empty())
         RemoveOrphansOf(claimedBy);
     for (const std::string& name : leftovers)
-        CallUnlinkAt(m_info.Get(), name.c_str(), 0);
+        m_calls.UnlinkAt(m_info.Get(), name.c_str(), 0);
 }
 
 void CTrashFolder::RemoveOrphansOf(const std::set<ino_t>& claimedBy)
@@ -306,5 +306,5 @@ void CTrashFolder::RemoveOrphansOf(const std::set<ino_t>& claimedBy)
             orphans.push_back(infoName);
     });
     for (const std::string& orphan : orphans)
-        CallUnlinkAt(m_info.Get(), orphan.c_str(), 0);
+        m_calls.UnlinkAt(m_info.Get(), orphan.c_str(), 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/TrashPlaces.h"
 
 class CRunTempNames;
+class CSystemCalls;
 
 // One trash folder a session moves entries into: its files/ and info/ held open and used through their
 // descriptors alone, the names given so far, and what is owed at the end of a batch (size cache lines,
@@ -22,7 +23,7 @@ class CTrashFolder
 public:
     // Opens files/ and info/ in place.trash, made when missing: each must be a real folder (no link) on
     // the mount mountId, or the trash cannot be used.
-    CTrashFolder(CTrashPlace place, std::uint64_t mountId, CRunTempNames& temps);
+    CTrashFolder(CSystemCalls& calls, CTrashPlace place, std::uint64_t mountId, CRunTempNames& temps);
 
     bool IsOpen() const { return m_files.IsOpen() && m_info.IsOpen(); }
     const std::string& Path() const { return m_place.strPath; }
@@ -55,6 +56,7 @@ private:
     void RemoveOrphansOf(const std::set<ino_t>& claimedBy);
     void WriteSizes(const std::string& lines);
 
+    CSystemCalls& m_calls;
     CTrashPlace m_place;
     CFd m_files;
     CFd m_info;

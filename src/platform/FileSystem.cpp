@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 
 EEntryType GetEntryType(const std::string& path)
 {
@@ -79,10 +79,10 @@ int CreateFolderPath(const std::string& path, unsigned mode)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-int WriteAll(int fd, std::string_view bytes)
+int WriteAll(CSystemCalls& calls, int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = CallWrite(fd, bytes.data(), bytes.size());
+        const ssize_t written = calls.Write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -92,14 +92,14 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-int RenameNoReplaceAt(int fromDirFd, const char* from, int toDirFd, const char* to)
+int RenameNoReplaceAt(CSystemCalls& calls, int fromDirFd, const char* from, int toDirFd, const char* to)
 {
-    if (CallRenameAt(fromDirFd, from, toDirFd, to, RENAME_NOREPLACE) == 0)
+    if (calls.RenameAt(fromDirFd, from, toDirFd, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL)
         return errno;
     struct stat st = {};
     if (::fstatat(toDirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return CallRenameAt(fromDirFd, from, toDirFd, to, 0) == 0 ? 0 : errno;
+    return calls.RenameAt(fromDirFd, from, toDirFd, to, 0) == 0 ? 0 : errno;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class CSystemCalls;
+
 #include <string>
 #include <string_view>
 
@@ -45,10 +47,10 @@ CRootEntry LookUpRoot(const std::string& path);
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode);
 
-// Writes all of bytes to fd, through the seam, again after an interruption. Returns 0 or errno.
-int WriteAll(int fd, std::string_view bytes);
+// Writes all of bytes to fd, again after an interruption. Returns 0 or errno.
+int WriteAll(CSystemCalls& calls, int fd, std::string_view bytes);
 
 // renameat2 that never replaces what is at to: 0, or errno (EEXIST when something is there). Where the
 // file system cannot be asked not to (EINVAL: some FUSE ones), a plain rename once the name is found
 // free, which only a writer at that very instant could beat.
-int RenameNoReplaceAt(int fromDirFd, const char* from, int toDirFd, const char* to);
+int RenameNoReplaceAt(CSystemCalls& calls, int fromDirFd, const char* from, int toDirFd, const char* to);

@@ -9,7 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 
 namespace {
 
@@ -18,10 +18,11 @@ int OpenFolderFollowingAt(int dirFd, const std::string& name)
     return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-CFd OpenOrMakeFolderWith(int dirFd, const std::string& name, int (*open)(int, const std::string&))
+CFd OpenOrMakeFolderWith(CSystemCalls& calls, int dirFd, const std::string& name,
+                         int (*open)(int, const std::string&))
 {
     CFd folder(open(dirFd, name));
-    if (!folder.IsOpen() && errno == ENOENT && (CallMkdirAt(dirFd, name.c_str(), 0700) == 0 || errno == EEXIST))
+    if (!folder.IsOpen() && errno == ENOENT && (calls.MkdirAt(dirFd, name.c_str(), 0700) == 0 || errno == EEXIST))
         folder.Reset(open(dirFd, name));
     return folder;
 }
@@ -31,14 +32,14 @@ bool IsOwnFolder(int fd, struct stat* st)
     return ::fstat(fd, st) == 0 && st->st_uid == ::getuid();
 }
 
-CTrashPlace SharedTrash(int topFd, const std::string& top, const std::string& uid)
+CTrashPlace SharedTrash(CSystemCalls& calls, int topFd, const std::string& top, const std::string& uid)
 {
     const CFd shared(OpenFolderAt(topFd, ".Trash"));
     struct stat sharedStat = {};
     if (!shared.IsOpen() || ::fstat(shared.Get(), &sharedStat) != 0 || (sharedStat.st_mode & S_ISVTX) == 0)
         return {};
     CTrashPlace place;
-    place.trash = OpenOrMakeFolder(shared.Get(), uid);
+    place.trash = OpenOrMakeFolder(calls, shared.Get(), uid);
     struct stat st = {};
     if (!place.trash.IsOpen() || !IsOwnFolder(place.trash.Get(), &st))
         return {};
@@ -48,11 +49,11 @@ CTrashPlace SharedTrash(int topFd, const std::string& top, const std::string& ui
     return place;
 }
 
-CTrashPlace OwnTrash(int topFd, const std::string& top, const std::string& uid)
+CTrashPlace OwnTrash(CSystemCalls& calls, int topFd, const std::string& top, const std::string& uid)
 {
     const std::string name = ".Trash-" + uid;
     CTrashPlace place;
-    place.trash = OpenOrMakeFolder(topFd, name);
+    place.trash = OpenOrMakeFolder(calls, topFd, name);
     struct stat st = {};
     if (!place.trash.IsOpen() || !IsOwnFolder(place.trash.Get(), &st))
         return {};
@@ -64,12 +65,12 @@ CTrashPlace OwnTrash(int topFd, const std::string& top, const std::string& uid)
 
 } // namespace
 
-CFd OpenOrMakeFolder(int dirFd, const std::string& name)
+CFd OpenOrMakeFolder(CSystemCalls& calls, int dirFd, const std::string& name)
 {
-    return OpenOrMakeFolderWith(dirFd, name, OpenFolderAt);
+    return OpenOrMakeFolderWith(calls, dirFd, name, OpenFolderAt);
 }
 
-CTrashPlace OpenHomeTrash(const std::string& path)
+CTrashPlace OpenHomeTrash(CSystemCalls& calls, const std::string& path)
 {
     // The folder the home trash is in is the person's data folder, made as the program makes its own.
     const std::string parentPath = ParentFolder(path);
@@ -78,7 +79,7 @@ CTrashPlace OpenHomeTrash(const std::string& path)
     if (!parent.IsOpen())
         return {};
     CTrashPlace place;
-    place.trash = OpenOrMakeFolderWith(parent.Get(), std::string(LastPathComponent(path)), OpenFolderFollowingAt);
+    place.trash = OpenOrMakeFolderWith(calls, parent.Get(), std::string(LastPathComponent(path)), OpenFolderFollowingAt);
     struct stat st = {};
     if (!place.trash.IsOpen() || ::fstat(place.trash.Get(), &st) != 0)
         return {};
@@ -87,7 +88,7 @@ CTrashPlace OpenHomeTrash(const std::string& path)
     return place;
 }
 
-CTrashPlace OpenVolumeTrash(std::uint64_t mountId)
+CTrashPlace OpenVolumeTrash(CSystemCalls& calls, std::uint64_t mountId)
 {
     const std::string top = MountPointOf(mountId);
     const CFd topFd(top.empty() ? -1 : OpenFolder(top));
@@ -96,6 +97,6 @@ CTrashPlace OpenVolumeTrash(std::uint64_t mountId)
     if (!topFd.IsOpen() || MountIdAt(topFd.Get(), "", AT_EMPTY_PATH, &opened) != 0 || opened != mountId)
         return {};
     const std::string uid = std::to_string(::getuid());
-    CTrashPlace shared = SharedTrash(topFd.Get(), top, uid);
-    return shared.trash.IsOpen() ? std::move(shared) : OwnTrash(topFd.Get(), top, uid);
+    CTrashPlace shared = SharedTrash(calls, topFd.Get(), top, uid);
+    return shared.trash.IsOpen() ? std::move(shared) : OwnTrash(calls, topFd.Get(), top, uid);
 }

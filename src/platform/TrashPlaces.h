@@ -1,5 +1,7 @@
 #pragma once
 
+class CSystemCalls;
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -19,13 +21,13 @@ struct CTrashPlace
 };
 
 // Opens the folder name in dirFd, a link there refused; made, for its owner only, when missing.
-CFd OpenOrMakeFolder(int dirFd, const std::string& name);
+CFd OpenOrMakeFolder(CSystemCalls& calls, int dirFd, const std::string& name);
 
 // The home trash at path, made when missing. The person's own trash may be a link they made: it is
 // followed, as nothing inside a trash ever is.
-CTrashPlace OpenHomeTrash(const std::string& path);
+CTrashPlace OpenHomeTrash(CSystemCalls& calls, const std::string& path);
 
 // The trash at the top of the mount mountId: $top/.Trash/$uid when the administrator made $top/.Trash a
 // real sticky folder and $uid in it is a real folder of ours (made when missing); else $top/.Trash-$uid,
 // made when missing, refused when it is a link or someone else's.
-CTrashPlace OpenVolumeTrash(std::uint64_t mountId);
+CTrashPlace OpenVolumeTrash(CSystemCalls& calls, std::uint64_t mountId);

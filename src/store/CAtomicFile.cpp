@@ -10,7 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 #include "store/CDataFileError.h"
 
 namespace {
@@ -34,7 +34,7 @@ int CreateTempBeside(const std::string& path, std::string* tempPath)
 
 } // namespace
 
-CAtomicFile::CAtomicFile(const std::string& path) : m_strPath(FollowLinks(path))
+CAtomicFile::CAtomicFile(const std::string& path, CSystemCalls& calls) : m_calls(calls), m_strPath(FollowLinks(path))
 {
     // A data file is always named with its folder; a bare name comes from an empty database folder
     // path and would land wherever the program happened to be started.
@@ -61,19 +61,19 @@ std::string CAtomicFile::TempNamePrefix(std::string_view fileName)
 
 void CAtomicFile::Write(std::string_view bytes)
 {
-    if (const int error = WriteAll(m_fd, bytes); error != 0)
+    if (const int error = WriteAll(m_calls, m_fd, bytes); error != 0)
         Fail(error);
 }
 
 void CAtomicFile::Commit()
 {
-    if (CallFsync(m_fd) != 0)
+    if (m_calls.Fsync(m_fd) != 0)
         Fail(errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (CallClose(fd) != 0)
+    if (m_calls.Close(fd) != 0)
         Fail(errno);
-    if (CallRenameAt(AT_FDCWD, m_strTempPath.c_str(), AT_FDCWD, m_strPath.c_str(), 0) != 0)
+    if (m_calls.RenameAt(AT_FDCWD, m_strTempPath.c_str(), AT_FDCWD, m_strPath.c_str(), 0) != 0)
         Fail(errno);
     m_strTempPath.clear();
     // Make the rename itself durable; a folder that cannot be synced does not undo a finished save.

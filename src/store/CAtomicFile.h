@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CSystemCalls.h"
+
 // Replaces a file as a whole or not at all: the bytes go to a temporary file in the same folder, which
 // Commit() flushes to disk and renames over the target. Until then, and whenever anything fails, the
 // old file stays as it was; a file that is never committed is removed. When the path is a symbolic
@@ -10,8 +12,9 @@
 class CAtomicFile
 {
 public:
-    // Creates the temporary file; throws CFileError naming the file it replaces.
-    explicit CAtomicFile(const std::string& path);
+    // Creates the temporary file; throws CFileError naming the file it replaces. calls writes, flushes
+    // and renames it.
+    explicit CAtomicFile(const std::string& path, CSystemCalls& calls = SystemCalls());
     ~CAtomicFile();
 
     CAtomicFile(const CAtomicFile&) = delete;
@@ -31,6 +34,7 @@ private:
     void Discard();
     [[noreturn]] void Fail(int error);
 
+    CSystemCalls& m_calls;
     std::string m_strPath;
     std::string m_strTempPath;
     int m_fd = -1;

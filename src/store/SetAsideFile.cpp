@@ -10,7 +10,7 @@
 #include "platform/CClock.h"
 #include "platform/CFd.h"
 #include "platform/FileSystem.h"
-#include "platform/SystemCalls.h"
+#include "platform/CSystemCalls.h"
 #include "store/CDataFileError.h"
 
 namespace {
@@ -34,12 +34,12 @@ int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode)
             error = got < 0 ? errno : 0;
             break;
         }
-        if ((error = WriteAll(out.Get(), std::string_view(buffer, static_cast<std::size_t>(got)))) != 0)
+        if ((error = WriteAll(SystemCalls(), out.Get(), std::string_view(buffer, static_cast<std::size_t>(got)))) != 0)
             break;
     }
-    if (error == 0 && CallFsync(out.Get()) != 0)
+    if (error == 0 && SystemCalls().Fsync(out.Get()) != 0)
         error = errno;
-    if (const int closed = out.Close(); closed != 0 && error == 0)
+    if (const int closed = out.Close(SystemCalls()); closed != 0 && error == 0)
         error = closed;
     if (error != 0)
         ::unlink(to.c_str());
@@ -55,7 +55,7 @@ int KeepUnder(const std::string& path, const std::string& keep)
     // A folder or a device in a data file's place cannot be linked or copied, and no save replaces it
     // while it is there; renaming it keeps it whole.
     if (!S_ISREG(st.st_mode))
-        return RenameNoReplaceAt(AT_FDCWD, path.c_str(), AT_FDCWD, keep.c_str());
+        return RenameNoReplaceAt(SystemCalls(), AT_FDCWD, path.c_str(), AT_FDCWD, keep.c_str());
     if (::link(path.c_str(), keep.c_str()) == 0)
         return 0;
     if (errno == EEXIST)

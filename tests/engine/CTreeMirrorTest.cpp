@@ -15,8 +15,9 @@
 
 #include "engine/CTreeMirror.h"
 #include "engine/RemoveTree.h"
+#include "platform/CSystemCalls.h"
 #include "platform/CRunRecord.h"
-#include "platform/SystemCalls.h"
+#include "support/CFaultyCalls.h"
 #include "support/CScopedEnv.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
@@ -32,6 +33,13 @@ protected:
     CMirrorResult Mirror(const std::string& source, const std::string& destination)
     {
         return CTreeMirror(m_monitor).Mirror(source, destination);
+    }
+    // The same with what writes the copy failing where calls says.
+    CMirrorResult Mirror(const std::string& source, const std::string& destination, CFaultyCalls& calls)
+    {
+        CMirrorOptions options;
+        options.pCalls = &calls;
+        return CTreeMirror(m_monitor, options).Mirror(source, destination);
     }
 
     // A tree with the awkward things real trees have.
@@ -334,7 +342,7 @@ TEST_F(MirrorTest, NothingIsRemovedFromTheCopyWhenAWriteFails)
         EXPECT_EQ(ListFolder(destination).find(".zc-tmp"), std::string::npos)
             << c.name << ": " << ListFolder(destination);
         const int diskFd = ::open(disk.c_str(), O_RDONLY | O_DIRECTORY);
-        RemoveTreeAt(diskFd, "copy");
+        RemoveTreeAt(SystemCalls(), diskFd, "copy");
         ::close(diskFd);
     }
 }
@@ -470,7 +478,7 @@ TEST_F(MirrorTest, ADeepTreeIsCopiedAndRemovedWithFewDescriptors)
         if (!CTreeMirror(monitor).Mirror(source, destination).bSucceeded)
             return 1;
         // The deep folder went away from the source: it goes from the copy too.
-        if (RemoveTreeAt(::open(source.c_str(), O_RDONLY | O_DIRECTORY), "d") != 0)
+        if (RemoveTreeAt(SystemCalls(), ::open(source.c_str(), O_RDONLY | O_DIRECTORY), "d") != 0)
             return 2;
         return CTreeMirror(monitor).Mirror(source, destination).bSucceeded ? 0 : 3;
     });
@@ -481,8 +489,8 @@ TEST_F(MirrorTest, ADeepTreeIsCopiedAndRemovedWithFewDescriptors)
     ASSERT_TRUE(Mirror(source, destination).bSucceeded);
     EXPECT_EQ(ReadDeepChain(destination), std::make_pair(std::string("deep"), kDepth));
     const int folder = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(RemoveTreeAt(folder, "source"), 0);
-    EXPECT_EQ(RemoveTreeAt(folder, "copy"), 0);
+    EXPECT_EQ(RemoveTreeAt(SystemCalls(), folder, "source"), 0);
+    EXPECT_EQ(RemoveTreeAt(SystemCalls(), folder, "copy"), 0);
     ::close(folder);
 }
 
@@ -804,9 +812,10 @@ TEST_F(MirrorTest, ASwapInThatFailsPutsTheOldEntryBackAndOneThatCannotSwapMovesI
         SCOPED_TRACE(c.name);
         const std::string copy = m_dir.Path("copy" + std::to_string(n++));
         m_dir.CreateFile(copy.substr(m_dir.Path().size()) + "/x", "old file");
-        const CSystemCallFault fault(c.call, c.error, c.failedName);
-        const CMirrorResult result = Mirror(m_dir.Path("source"), copy);
-        EXPECT_EQ(fault.Failed(), 1);
+        CFaultyCalls calls;
+        const int fault = calls.FailOne(c.call, c.error, c.failedName);
+        const CMirrorResult result = Mirror(m_dir.Path("source"), copy, calls);
+        EXPECT_EQ(calls.Failed(fault), 1);
         EXPECT_EQ(result.bSucceeded, c.succeeds);
         if (c.succeeds)
             EXPECT_EQ(ReadWholeFile(copy + "/x/inside"), "new");
@@ -819,16 +828,15 @@ TEST_F(MirrorTest, ASwapInThatFailsPutsTheOldEntryBackAndOneThatCannotSwapMovesI
     // one comes back.
     const std::string copy = m_dir.Path("copy-aside");
     m_dir.CreateFile("copy-aside/x", "old file");
-    const CSystemCallFault noSwap(ESystemCall::Exchange, EINVAL, "x");
-    const CSystemCallFault noRename(ESystemCall::Rename, EIO, "x");
-    EXPECT_FALSE(Mirror(m_dir.Path("source"), copy).bSucceeded);
-    EXPECT_EQ(noRename.Failed(), 1);
+    CFaultyCalls calls;
+    calls.FailOne(ESystemCall::Exchange, EINVAL, "x");
+    const int noRename = calls.FailOne(ESystemCall::Rename, EIO, "x");
+    EXPECT_FALSE(Mirror(m_dir.Path("source"), copy, calls).bSucceeded);
+    EXPECT_EQ(calls.Failed(noRename), 1);
     EXPECT_EQ(ReadWholeFile(copy + "/x"), "old file");
     EXPECT_EQ(ListFolder(copy), "x");
 }
 
-// Wide folders and a long one are shared out among the walking threads: the copy is exact all the same,
-// each change is made once, and a repeat keeps everything.
 TEST_F(MirrorTest, AWalkerHeldUpInOneBranchLeavesTheOthersToOtherThreads)
 {
     // Eight branches, each with a folder below it: a walk shares out what is left of the top folder once
@@ -870,6 +878,8 @@ TEST_F(MirrorTest, AWalkerHeldUpInOneBranchLeavesTheOthersToOtherThreads)
     EXPECT_EQ(ListTree(copy), ListTree(source));
 }
 
+// Wide folders and a long one are shared out among the walking threads: the copy is exact all the same,
+// each change is made once, and a repeat keeps everything.
 TEST_F(MirrorTest, AWideTreeSharedOutAmongThreadsIsCopiedExactly)
 {
     const std::string source = m_dir.CreateDir("source");

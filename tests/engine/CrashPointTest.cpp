@@ -12,8 +12,8 @@
 #include "engine/TrashDisposal.h"
 #include "platform/CFd.h"
 #include "platform/Folders.h"
-#include "platform/SystemCalls.h"
 #include "platform/CTrashBin.h"
+#include "support/CFaultyCalls.h"
 #include "support/CFixedClock.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CScopedEnv.h"
@@ -240,12 +240,14 @@ void MakeFirstBackup(const CTempDir& dir)
 class CrashPointTest : public ::testing::TestWithParam<CScenario>
 {
 protected:
-    CMirrorResult Run(const CTempDir& dir) const
+    // The run, its calls made through calls: the system's own unless a test counts or stops them.
+    CMirrorResult Run(const CTempDir& dir, CSystemCalls& calls = SystemCalls()) const
     {
         CRecordingMonitor monitor;
         CMirrorOptions options;
+        options.pCalls = &calls;
         const CFixedClock clock;
-        CTrashBin trash(dir.Path("data/Trash"), clock);
+        CTrashBin trash(dir.Path("data/Trash"), clock, calls);
         if (GetParam().keepReplaced) {
             EXPECT_EQ(trash.PrepareFor(dir.Path("destination")), 0);
             KeepInTrash(trash, dir.Path("destination"), &options);
@@ -259,8 +261,9 @@ protected:
     {
         const pid_t child = ::fork();
         if (child == 0) {
-            CrashAtChangingCall(callNumber);
-            Run(dir);
+            CFaultyCalls calls;
+            calls.CrashAt(callNumber);
+            Run(dir, calls);
             ::_exit(0);
         }
         int status = 0;
@@ -276,9 +279,10 @@ TEST_P(CrashPointTest, AKillAtAnyChangingCallLosesNoVersionAndTheNextRunRepairsA
         const CTempDir dir;
         const CScopedEnv state("XDG_STATE_HOME", dir.Path("state"));
         GetParam().make(dir);
-        StartCountingChangingCalls();
-        ASSERT_TRUE(Run(dir).bSucceeded);
-        calls = ChangingCallsCounted();
+        CFaultyCalls counted;
+        counted.StartCounting();
+        ASSERT_TRUE(Run(dir, counted).bSucceeded);
+        calls = counted.Counted();
     }
     ASSERT_GT(calls, 0);
     for (long n = 1; n <= calls + 1; ++n) {

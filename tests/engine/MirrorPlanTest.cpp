@@ -11,7 +11,6 @@
 #include "engine/CTreeMirror.h"
 #include "platform/CFd.h"
 #include "platform/Folders.h"
-#include "platform/SystemCalls.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/TreeListing.h"
@@ -269,7 +268,7 @@ TEST_F(MirrorPlanTest, WhatARunReplacesOrRemovesIsSetAsideWholeAndKeptWhenThatFa
     run.setAside = [&](int dirFd, const std::string& name, const std::string& path) {
         const std::string keptPath = kept + "/" + std::to_string(setAside.size());
         setAside[path] = keptPath;
-        return CallRenameAt(dirFd, name.c_str(), AT_FDCWD, keptPath.c_str(), 0) == 0 ? 0 : errno;
+        return ::renameat(dirFd, name.c_str(), AT_FDCWD, keptPath.c_str()) == 0 ? 0 : errno;
     };
     ASSERT_TRUE(Mirror(copy, run).bSucceeded);
 

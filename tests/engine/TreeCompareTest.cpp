@@ -13,6 +13,7 @@
 
 #include "engine/CTreeMirror.h"
 #include "engine/RemoveTree.h"
+#include "platform/CSystemCalls.h"
 #include "engine/TreeCompare.h"
 #include "platform/CFd.h"
 #include "support/CRecordingMonitor.h"
@@ -117,7 +118,7 @@ protected:
     void MakeCopy()
     {
         const CFd folder(::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY));
-        RemoveTreeAt(folder.Get(), "copy");
+        RemoveTreeAt(SystemCalls(), folder.Get(), "copy");
         CRecordingMonitor monitor;
         ASSERT_TRUE(CTreeMirror(monitor).Mirror(m_strOriginal, m_strCopy).bSucceeded);
     }
@@ -345,7 +346,7 @@ TEST_F(TreeCompareTest, ADeepTreeIsWalkedToItsBottomWithFewDescriptorsAndNoRecur
         // A crash in the child shows as -1.
         EXPECT_EQ(RunWithFewDescriptors(c.descriptors, verdict), 0) << "1: not whole; 2: the change not found";
         const CFd folder(::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY));
-        EXPECT_EQ(RemoveTreeAt(folder.Get(), "original"), 0);
-        EXPECT_EQ(RemoveTreeAt(folder.Get(), "copy"), 0);
+        EXPECT_EQ(RemoveTreeAt(SystemCalls(), folder.Get(), "original"), 0);
+        EXPECT_EQ(RemoveTreeAt(SystemCalls(), folder.Get(), "copy"), 0);
     }
 }

@@ -17,8 +17,8 @@
 #include "platform/CFd.h"
 #include "platform/CRunRecord.h"
 #include "platform/Folders.h"
-#include "platform/SystemCalls.h"
 #include "platform/Trash.h"
+#include "support/CFaultyCalls.h"
 #include "support/CFixedClock.h"
 #include "support/CScopedEnv.h"
 #include "support/CTempDir.h"
@@ -425,20 +425,21 @@ TEST(Trash, AKillAtAnyStepLeavesEachEntryInPlaceOrInTheTrashWithItsInfoFile)
     const auto runSession = [](const CTestHome& home, long crashAt) {
         const pid_t child = ::fork();
         if (child == 0) {
+            CFaultyCalls calls;
             if (crashAt == 0)
-                StartCountingChangingCalls();
+                calls.StartCounting();
             else
-                CrashAtChangingCall(crashAt);
+                calls.CrashAt(crashAt);
             {
                 const CFixedClock clock;
-                CTrashBin bin(home.Trash(), clock);
+                CTrashBin bin(home.Trash(), clock, calls);
                 const CFd docs(OpenFolder(home.Path("docs")));
                 bin.PrepareFor(home.Path("docs"));
                 bin.MoveAt(docs.Get(), "report.txt", home.Path("docs/report.txt"));
                 bin.MoveAt(docs.Get(), "Letters", home.Path("docs/Letters"));
                 bin.Flush();
             }
-            ::_exit(static_cast<int>(std::min(ChangingCallsCounted(), 255L)));
+            ::_exit(static_cast<int>(std::min(calls.Counted(), 255L)));
         }
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -631,15 +632,17 @@ TEST(Trash, AFileSystemWithoutHardLinksOrWithoutRenamingWithoutReplacingStillGet
         home.CreateFile("data/Trash/files/report.txt", "trashed earlier, its info file lost");
         home.CreateFile("data/Trash/files/other", "trashed earlier");
         home.CreateFile("data/Trash/info/other.trashinfo", "[Trash Info]\nPath=/other\n");
-        const CSystemCallFault fault(c.call, c.error);
+        CFaultyCalls calls;
+        const int fault = calls.FailOne(c.call, c.error);
+        const CFixedClock clock;
         for (const char* name : {"report.txt", "other", "report.txt"}) {
             const std::string path = home.CreateFile(std::string("docs/") + name, name);
-            const CTrashed trashed = MoveToTrash(path, trash, CFixedClock());
+            const CTrashed trashed = CTrashBin(trash, clock, calls).MoveAt(AT_FDCWD, path, path);
             ASSERT_EQ(trashed.nError, 0) << std::strerror(trashed.nError);
             EXPECT_EQ(ReadWholeFile(trash + "/files/" + trashed.strName), name);
             EXPECT_NE(InfoOf(trashed).find("\nPath=" + path + "\n"), std::string::npos);
         }
-        EXPECT_EQ(fault.Failed(), 1);
+        EXPECT_EQ(calls.Failed(fault), 1);
         EXPECT_EQ(ReadWholeFile(trash + "/files/report.txt"), "trashed earlier, its info file lost");
         EXPECT_EQ(ReadWholeFile(trash + "/files/other"), "trashed earlier");
         EXPECT_EQ(TrashProblems(trash), " no info file for report.txt;");

@@ -1,9 +1,9 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
-#include "platform/SystemCalls.h"
 #include "store/CAtomicFile.h"
 #include "store/CDataFileError.h"
+#include "support/CFaultyCalls.h"
 #include "support/CTempDir.h"
 
 // Each call a save makes can fail; whichever does, the save reports it for the file it replaces, the old
@@ -25,16 +25,17 @@ TEST(AtomicFile, AFailingWriteFsyncCloseOrRenameLeavesTheOldFileWhole)
         SCOPED_TRACE(c.name);
         CTempDir dir;
         const std::string path = dir.CreateFile("ZCLog.dat", "the old log");
-        const CSystemCallFault fault(c.call, c.error);
+        CFaultyCalls calls;
+        const int fault = calls.FailOne(c.call, c.error);
         try {
-            CAtomicFile file(path);
+            CAtomicFile file(path, calls);
             file.Write("the new log, never seen");
             file.Commit();
             ADD_FAILURE() << "the save reported success";
         } catch (const CFileError& error) {
             EXPECT_STREQ(error.what(), CFileError::FromErrno(c.error, path).what());
         }
-        EXPECT_EQ(fault.Failed(), 1);
+        EXPECT_EQ(calls.Failed(fault), 1);
         EXPECT_EQ(ReadWholeFile(path), "the old log");
         EXPECT_EQ(ListFolder(dir.Path()), "ZCLog.dat");
     }
