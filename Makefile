@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 60
 # 1 adds the large benchmark cases: 100,000 nested and 1,000,000 files, a 4 GiB file (a much longer run).
 BENCH_LARGE ?= 0
 
-.PHONY: build test bench fuzz package clean
+.PHONY: build test bench fuzz package tidy clean
 
 build:
 	scripts/install-deps.sh build test
@@ -29,6 +29,11 @@ fuzz:
 
 package:
 	JOBS=$(JOBS) scripts/make-package.sh
+
+# Functions too complex to follow: fails on any (the threshold is in .clang-tidy).
+tidy:
+	scripts/install-deps.sh build tidy
+	tools/check_complexity.sh
 
 clean:
 	rm -rf build build-bench build-fuzz build-package

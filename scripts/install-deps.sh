@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-# Usage: scripts/install-deps.sh build|test|bench|fuzz|package ...
+# Usage: scripts/install-deps.sh build|test|bench|fuzz|tidy|package ...
 set -euo pipefail
 
 packages=()
@@ -11,6 +11,7 @@ for need in "$@"; do
                          at-spi2-core python3-pyatspi xdotool imagemagick) ;;
         bench) packages+=(libbenchmark-dev rsync coreutils diffutils python3 acl time) ;;
         fuzz) packages+=(clang libclang-rt-dev) ;;
+        tidy) packages+=(clang-tidy) ;;
         package) packages+=(dpkg-dev file lintian appstream) ;;
         *) echo "install-deps: unknown need '$need'" >&2; exit 2 ;;
     esac

@@ -1,10 +1,12 @@
 #include "cli/ListCommands.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
+#include "cli/CCliDatabase.h"
 #include "cli/CJsonWriter.h"
 #include "cli/ExitCodes.h"
 #include "cli/SavedItems.h"
@@ -161,38 +163,81 @@ void PrintLogTable(const CBackupLog& log, const CRunFailureLog& failures, std::o
     }
 }
 
-} // namespace
-
-int PrintProfiles(const CZephyrcaskDoc& doc, bool asJson, std::ostream& out)
-{
-    asJson ? WriteProfiles(doc, out) : PrintProfileTable(doc, out);
-    return kExitOk;
-}
-
-int PrintProfileNames(const CZephyrcaskDoc& doc, std::ostream& out)
+void PrintProfileNames(const CZephyrcaskDoc& doc, std::ostream& out)
 {
     for (const int slot : ProfilesInCreationOrder(doc))
         out << doc.m_strProfileName[slot] << '\n';
+}
+
+} // namespace
+
+CFolderCommand::CFolderCommand() : CCommand("folder", "Print the database folder") {}
+
+int CFolderCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& /*err*/)
+{
+    out << data.Doc().m_strDatabaseFolder << '\n';
     return kExitOk;
 }
 
-int PrintItems(const CZephyrcaskDoc& doc, const std::string& name, bool asJson, std::ostream& out, std::ostream& err)
+CProfilesCommand::CProfilesCommand() : CCommand("profiles", "List the profiles by creation time") {}
+
+void CProfilesCommand::DeclareOptions(CLI::App& command)
 {
-    const int slot = FindProfileByName(doc, name, err);
+    CLI::Option* json = command.add_flag("--json", m_bJson, "Print JSON");
+    command.add_flag("--names", m_bNamesOnly, "Print the names alone, one a line (for shell completion)")
+        ->excludes(json);
+}
+
+int CProfilesCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& /*err*/)
+{
+    const CZephyrcaskDoc& doc = data.Doc();
+    if (m_bNamesOnly)
+        PrintProfileNames(doc, out);
+    else
+        m_bJson ? WriteProfiles(doc, out) : PrintProfileTable(doc, out);
+    return kExitOk;
+}
+
+CItemsCommand::CItemsCommand() : CCommand("items", "List the saved items of a profile") {}
+
+void CItemsCommand::DeclareOptions(CLI::App& command)
+{
+    DeclareProfileName(command, m_strProfile);
+    command.add_flag("--json", m_bJson, "Print JSON");
+}
+
+int CItemsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
+{
+    const CZephyrcaskDoc& doc = data.Doc();
+    const int slot = FindProfileByName(doc, m_strProfile, err);
     if (slot < 0)
         return kExitNoSuchProfile;
     std::vector<CProfileItem> items;
     if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
         return code;
-    asJson ? WriteItems(items, out) : PrintItemTable(items, out);
+    m_bJson ? WriteItems(items, out) : PrintItemTable(items, out);
     return kExitOk;
 }
 
-int PrintLog(const CZephyrcaskDoc& doc, const CBackupLog& log, bool asJson, std::ostream& out)
+CLogCommand::CLogCommand()
+    : CCommand("log", "List the backup log; a failed run is marked FAILED, its failed items under it")
 {
+}
+
+void CLogCommand::DeclareOptions(CLI::App& command)
+{
+    command.add_flag("--json", m_bJson, "Print JSON");
+}
+
+int CLogCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& /*err*/)
+{
+    if (const int code = data.LoadLog(); code != kExitOk)
+        return code;
+    const CZephyrcaskDoc& doc = data.Doc();
+    const CBackupLog& log = data.Log();
     CRunFailureLog failures;
     if (const std::string problem = failures.Load(doc, log.Records()); !problem.empty())
         doc.AppMessageBox(problem);
-    asJson ? WriteLog(log, failures, out) : PrintLogTable(log, failures, out);
+    m_bJson ? WriteLog(log, failures, out) : PrintLogTable(log, failures, out);
     return kExitOk;
 }

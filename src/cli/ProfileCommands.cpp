@@ -1,5 +1,6 @@
 #include "cli/ProfileCommands.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -69,9 +70,17 @@ std::string TreePath(const std::string& typed)
 
 } // namespace
 
-int NewProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+CNewProfileCommand::CNewProfileCommand() : CCommand("new", "Make a profile in the first free slot, created now") {}
+
+void CNewProfileCommand::DeclareOptions(CLI::App& command)
 {
-    if (IsBlankName(edit.strProfile))
+    command.add_option("NAME", m_strProfile, "Name of the new profile")->required();
+    command.add_option("--comment", m_optComment, "Its comment");
+}
+
+int CNewProfileCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream& err)
+{
+    if (IsBlankName(m_strProfile))
         return Refuse(data, kNameNeededText);
     return WithHeldFolder(data, err, [&](CZephyrcaskDoc& doc) {
         const int slot = doc.FindProfile("");
@@ -80,10 +89,10 @@ int NewProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream
         const CLocalTime created = doc.Clock().Now();
         // The definition file first: if it cannot be written, the catalogue does not name the profile.
         CreateEmptyProfileFile(doc, slot);
-        doc.NameSlot(slot, edit.strProfile, created);
+        doc.NameSlot(slot, m_strProfile, created);
         // Without --comment the slot keeps its comment, as a profile made in the window does.
-        if (edit.optComment)
-            doc.m_strComment[slot] = *edit.optComment;
+        if (m_optComment)
+            doc.m_strComment[slot] = *m_optComment;
         doc.SaveCatalogue();
         // A folder's first profile brings its log, as the window's first run does: a backup appends to it.
         if (GetEntryType(doc.GetLogFileName()) == EEntryType::Missing)
@@ -92,11 +101,20 @@ int NewProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream
     });
 }
 
-int AddItemCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+CAddItemCommand::CAddItemCommand() : CCommand("add", "Add an item: FROM copied into DEST_FOLDER under its own name") {}
+
+void CAddItemCommand::DeclareOptions(CLI::App& command)
 {
-    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
-        const std::string from = TreePath(edit.strFrom);
-        const std::string folder = TreePath(edit.strDestinationFolder);
+    DeclareProfileName(command, m_strProfile);
+    command.add_option("FROM", m_strFrom, "The file or folder to back up")->required();
+    command.add_option("DEST_FOLDER", m_strDestinationFolder, "The folder its copy goes into")->required();
+}
+
+int CAddItemCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream& err)
+{
+    return WithProfile(data, m_strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        const std::string from = TreePath(m_strFrom);
+        const std::string folder = TreePath(m_strDestinationFolder);
         // The trees list only what is there: a source that exists, a destination that is a folder.
         if (GetEntryType(from) == EEntryType::Missing) {
             err << "zephyrcask-cli: " << from << " does not exist; nothing was added\n";
@@ -126,47 +144,78 @@ int AddItemCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& e
     });
 }
 
-int RemoveItemCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+CRemoveItemCommand::CRemoveItemCommand() : CCommand("remove", "Remove an item from a profile") {}
+
+void CRemoveItemCommand::DeclareOptions(CLI::App& command)
 {
-    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+    DeclareProfileName(command, m_strProfile);
+    command.add_option("INDEX", m_nIndex, "The item's place in the items list, 0 for the first")->required();
+}
+
+int CRemoveItemCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream& err)
+{
+    return WithProfile(data, m_strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
         std::vector<CProfileItem> items;
         if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
             return code;
-        if (edit.nIndex < 0 || edit.nIndex >= static_cast<int>(items.size())) {
-            err << "zephyrcask-cli: \"" << edit.strProfile << "\" has no item " << edit.nIndex << " (it has "
-                << items.size() << ", numbered from 0); nothing was removed\n";
+        if (m_nIndex < 0 || m_nIndex >= static_cast<int>(items.size())) {
+            err << "zephyrcask-cli: \"" << m_strProfile << "\" has no item " << m_nIndex << " (it has " << items.size()
+                << ", numbered from 0); nothing was removed\n";
             return static_cast<int>(kExitRefused);
         }
-        items.erase(items.begin() + edit.nIndex);
+        items.erase(items.begin() + m_nIndex);
         SaveProfileFile(doc, slot, items);
         return static_cast<int>(kExitOk);
     });
 }
 
-int CommentCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+CCommentCommand::CCommentCommand() : CCommand("comment", "Set a profile's comment") {}
+
+void CCommentCommand::DeclareOptions(CLI::App& command)
 {
-    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
-        doc.m_strComment[slot] = edit.optComment.value_or("");
+    DeclareProfileName(command, m_strProfile);
+    command.add_option("TEXT", m_strComment, "The comment (\"\" for none)")->required();
+}
+
+int CCommentCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream& err)
+{
+    return WithProfile(data, m_strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        doc.m_strComment[slot] = m_strComment;
         doc.SaveCatalogue();
         return static_cast<int>(kExitOk);
     });
 }
 
-int RenameCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+CRenameCommand::CRenameCommand() : CCommand("rename", "Rename a profile") {}
+
+void CRenameCommand::DeclareOptions(CLI::App& command)
 {
-    if (IsBlankName(edit.strNewName))
+    DeclareProfileName(command, m_strProfile);
+    command.add_option("NEW", m_strNewName, "Its new name")->required();
+}
+
+int CRenameCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream& err)
+{
+    if (IsBlankName(m_strNewName))
         return Refuse(data, kNameNeededText);
-    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
-        doc.m_strProfileName[slot] = edit.strNewName;
+    return WithProfile(data, m_strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+        doc.m_strProfileName[slot] = m_strNewName;
         doc.SaveCatalogue();
         return static_cast<int>(kExitOk);
     });
 }
 
-int DeleteProfileCommand(CCliDatabase& data, const CProfileEdit& edit, std::ostream& err)
+CDeleteProfileCommand::CDeleteProfileCommand() : CCommand("delete", "Delete a profile (its definition file is kept)") {}
+
+void CDeleteProfileCommand::DeclareOptions(CLI::App& command)
+{
+    DeclareProfileName(command, m_strProfile);
+}
+
+int CDeleteProfileCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream& err)
 {
     // The slot is freed; its definition file stays until a new profile takes the slot, as in the window.
-    return WithProfile(data, edit.strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
+    return WithProfile(data, m_strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
         doc.m_strProfileName[slot].clear();
         doc.SaveCatalogue();
         return static_cast<int>(kExitOk);

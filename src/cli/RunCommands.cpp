@@ -1,5 +1,6 @@
 #include "cli/RunCommands.h"
 
+#include <CLI/CLI.hpp>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/FolderLock.h"
 #include "cli/PlanOutput.h"
+#include "cli/ScheduledRunNotice.h"
 #include "cli/SavedItems.h"
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
@@ -102,12 +104,58 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
 
 } // namespace
 
-int RunBackupCommand(CCliDatabase& data, const CRunOptions& options, std::ostream& out, std::ostream& err)
+CRunCommand::CRunCommand(std::string name, std::string description, ERunKind kind)
+    : CCommand(std::move(name), std::move(description)), m_kind(kind)
 {
-    return RunProfile(data, options, ERunKind::Backup, out, err);
 }
 
-int RunRestoreCommand(CCliDatabase& data, const CRunOptions& options, std::ostream& out, std::ostream& err)
+void CRunCommand::DeclareRunOptions(CLI::App& command)
 {
-    return RunProfile(data, options, ERunKind::Restore, out, err);
+    command.add_flag("--allow-empty-source", m_options.bAllowEmptySource,
+                     "Let an empty source folder empty its copy (an unmounted drive looks empty)");
+    command.add_flag("--dry-run", m_options.bDryRun,
+                     "Print what the run would create, replace and remove; change nothing");
+    command.add_flag("--json", m_options.bJson, "With --dry-run: print the plan as JSON")->needs("--dry-run");
+    command.add_flag("--no-trash", m_options.bNoTrash,
+                     "Delete what the run replaces or removes for good instead of moving it to the Trash");
+}
+
+int CRunCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
+{
+    return RunProfile(data, m_options, m_kind, out, err);
+}
+
+CBackupCommand::CBackupCommand()
+    : CRunCommand("backup", "Copy every saved item of a profile to its to path", ERunKind::Backup)
+{
+}
+
+void CBackupCommand::DeclareOptions(CLI::App& command)
+{
+    DeclareProfileName(command, m_options.strProfile);
+    DeclareRunOptions(command);
+    command.add_option("--slot", m_options.nSlot, "Run only if the profile is still the one in this slot (schedules)")
+        ->check(CLI::Range(0, kProfileSlotCount - 1));
+    command.add_flag("--create", m_options.bCreateFolders,
+                     "Make a destination folder that is not there (else refused: its drive may not be plugged in)");
+    command.add_flag("--scheduled", m_options.bScheduled, "Started by a timer: problems raise a desktop notification");
+    command.add_flag("--notify", m_options.bNotify, "With --scheduled: a backup that went well raises one too");
+}
+
+void CBackupCommand::Finished(int exitCode)
+{
+    if (m_options.bScheduled)
+        NoticeScheduledRun(m_options.strProfile, exitCode, m_options.bNotify);
+}
+
+CRestoreCommand::CRestoreCommand()
+    : CRunCommand("restore", "Copy every copy of a profile back over its original", ERunKind::Restore)
+{
+}
+
+void CRestoreCommand::DeclareOptions(CLI::App& command)
+{
+    DeclareProfileName(command, m_options.strProfile);
+    command.add_flag("--yes", m_options.bConfirmed, "Answer Yes to the warning that originals will be overwritten");
+    DeclareRunOptions(command);
 }

@@ -1,5 +1,6 @@
 #include "cli/ScheduleCommands.h"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,17 +100,32 @@ std::string Known(const std::string& value)
 
 } // namespace
 
-int ScheduleCommand(CCliDatabase& data, const std::string& profile, const CScheduleTimes& times, std::ostream& out,
-                    std::ostream& err)
+CScheduleCommand::CScheduleCommand() : CCommand("schedule", "Back a profile up on a schedule (a systemd user timer)") {}
+
+void CScheduleCommand::DeclareOptions(CLI::App& command)
 {
+    DeclareProfileName(command, m_strProfile);
+    command.add_option("--daily", m_times.strDaily, "Every day at HH:MM");
+    command.add_option("--weekly", m_weekly, "Every week on DAY (Mon to Sun) at HH:MM")->expected(2);
+    command.add_flag("--hourly", m_times.bHourly, "Every hour");
+    command.add_flag("--notify", m_times.bNotify, "Raise a desktop notification after a backup that went well too");
+    command.add_option("--on-calendar", m_times.strOnCalendar, "A systemd calendar expression");
+}
+
+int CScheduleCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
+{
+    if (m_weekly.size() == 2) {
+        m_times.strWeeklyDay = m_weekly[0];
+        m_times.strWeeklyAt = m_weekly[1];
+    }
     std::string problem;
-    const std::optional<std::string> calendar = CalendarOf(times, problem);
+    const std::optional<std::string> calendar = CalendarOf(m_times, problem);
     if (!calendar) {
         err << "zephyrcask-cli: " << problem << "\n";
         return kExitUsage;
     }
     CZephyrcaskDoc& doc = data.Doc();
-    const int slot = FindProfileByName(doc, profile, err);
+    const int slot = FindProfileByName(doc, m_strProfile, err);
     if (slot < 0)
         return kExitNoSuchProfile;
     // A mistyped expression would give a timer that never fires; systemd says what it reads, if it is here.
@@ -119,7 +135,8 @@ int ScheduleCommand(CCliDatabase& data, const std::string& profile, const CSched
             << "\n";
         return kExitUsage;
     }
-    const CScheduledBackup backup{ThisProgram(), doc.m_strDatabaseFolder, slot, profile, *calendar, times.bNotify};
+    const CScheduledBackup backup{ThisProgram(), doc.m_strDatabaseFolder, slot, m_strProfile,
+                                  *calendar,     m_times.bNotify};
     const std::string folder = UserUnitFolder();
     const std::string unit = ScheduleUnitName(doc.m_strDatabaseFolder, slot);
     try {
@@ -147,13 +164,20 @@ int ScheduleCommand(CCliDatabase& data, const std::string& profile, const CSched
     return kExitOk;
 }
 
-int UnscheduleCommand(CCliDatabase& data, const std::string& profile, std::ostream& out, std::ostream& err)
+CUnscheduleCommand::CUnscheduleCommand() : CCommand("unschedule", "Remove a profile's schedule") {}
+
+void CUnscheduleCommand::DeclareOptions(CLI::App& command)
+{
+    DeclareProfileName(command, m_strProfile);
+}
+
+int CUnscheduleCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
 {
     // Found by the name the schedule recorded, so the schedule of a deleted profile can go too.
     bool found = false;
     const std::string folder = UserUnitFolder();
     for (const auto& [unit, backup] : SchedulesOf(data.Doc().m_strDatabaseFolder)) {
-        if (backup.strProfile != profile)
+        if (backup.strProfile != m_strProfile)
             continue;
         found = true;
         Systemctl({"disable", "--now", unit + ".timer"});
@@ -164,14 +188,16 @@ int UnscheduleCommand(CCliDatabase& data, const std::string& profile, std::ostre
         out << "Removed " << folder << unit << ".service and .timer\n";
     }
     if (!found) {
-        err << "zephyrcask-cli: no schedule backs up a profile named \"" << profile << "\"\n";
+        err << "zephyrcask-cli: no schedule backs up a profile named \"" << m_strProfile << "\"\n";
         return kExitNoSuchProfile;
     }
     Systemctl({"daemon-reload"});
     return kExitOk;
 }
 
-int ListSchedulesCommand(CCliDatabase& data, std::ostream& out, std::ostream& err)
+CSchedulesCommand::CSchedulesCommand() : CCommand("schedules", "List the schedules with their next and last runs") {}
+
+int CSchedulesCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
 {
     const CZephyrcaskDoc& doc = data.Doc();
     CTextTable table({"PROFILE", "SLOT", "WHEN", "NEXT", "LAST", "RESULT"});

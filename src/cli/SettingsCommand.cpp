@@ -1,5 +1,6 @@
 #include "cli/SettingsCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <ostream>
 
 #include "cli/CCliDatabase.h"
@@ -9,34 +10,41 @@
 #include "store/CDataFileError.h"
 #include "store/Settings.h"
 
-int SettingsCommand(CCliDatabase& data, const std::optional<std::string>& key, const std::optional<std::string>& value,
-                    std::ostream& out, std::ostream& err)
+CSettingsCommand::CSettingsCommand() : CCommand("settings", "Print the settings, or change one: settings KEY yes|no") {}
+
+void CSettingsCommand::DeclareOptions(CLI::App& command)
+{
+    command.add_option("KEY", m_optKey, "backup-to-trash: a backup moves what it replaces or removes to the Trash");
+    command.add_option("VALUE", m_optValue, "yes or no");
+}
+
+int CSettingsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
     const std::string& folder = doc.m_strDatabaseFolder;
-    if (key && *key != kBackupToTrashKey) {
-        err << "zephyrcask-cli: there is no setting \"" << *key << "\"; the settings are: " << kBackupToTrashKey
+    if (m_optKey && *m_optKey != kBackupToTrashKey) {
+        err << "zephyrcask-cli: there is no setting \"" << *m_optKey << "\"; the settings are: " << kBackupToTrashKey
             << '\n';
         return kExitUsage;
     }
-    if (key && !value) {
-        err << "zephyrcask-cli: give " << *key << " a value: yes or no\n";
+    if (m_optKey && !m_optValue) {
+        err << "zephyrcask-cli: give " << *m_optKey << " a value: yes or no\n";
         return kExitUsage;
     }
-    if (value && *value != "yes" && *value != "no") {
-        err << "zephyrcask-cli: " << *key << " is yes or no, not \"" << *value << "\"\n";
+    if (m_optValue && *m_optValue != "yes" && *m_optValue != "no") {
+        err << "zephyrcask-cli: " << *m_optKey << " is yes or no, not \"" << *m_optValue << "\"\n";
         return kExitUsage;
     }
     try {
         CSettings settings = LoadSettings(folder);
-        if (!value) {
+        if (!m_optValue) {
             out << kBackupToTrashKey << '=' << (settings.bBackupToTrash ? "yes" : "no") << '\n';
             return kExitOk;
         }
         const CInstanceLock lock(folder);
         if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
             return code;
-        settings.bBackupToTrash = *value == "yes";
+        settings.bBackupToTrash = *m_optValue == "yes";
         SaveSettings(folder, settings);
     } catch (const CDataFileError& error) {
         doc.ReportDataFileError(error);

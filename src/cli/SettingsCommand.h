@@ -1,12 +1,19 @@
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
-class CCliDatabase;
+#include "cli/CCommand.h"
 
-// settings: prints each setting as "key=value"; settings KEY VALUE changes one (yes or no). Returns the
-// exit code.
-int SettingsCommand(CCliDatabase& data, const std::optional<std::string>& key, const std::optional<std::string>& value,
-                    std::ostream& out, std::ostream& err);
+// settings: prints each setting as "key=value"; settings KEY VALUE changes one (yes or no).
+class CSettingsCommand final : public CCommand
+{
+public:
+    CSettingsCommand();
+    void DeclareOptions(CLI::App& command) override;
+    int Run(CCliDatabase& data, std::ostream& out, std::ostream& err) override;
+
+private:
+    std::optional<std::string> m_optKey;
+    std::optional<std::string> m_optValue;
+};

@@ -1,5 +1,6 @@
 #include "cli/VerifyCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <ostream>
 #include <vector>
 
@@ -44,10 +45,20 @@ std::string Summary(std::size_t differences, std::size_t refused)
 
 } // namespace
 
-int VerifyCommand(CCliDatabase& data, const std::string& profile, std::ostream& out, std::ostream& err)
+CVerifyCommand::CVerifyCommand()
+    : CCommand("verify", "Compare every copy of a profile with its original, byte for byte")
+{
+}
+
+void CVerifyCommand::DeclareOptions(CLI::App& command)
+{
+    DeclareProfileName(command, m_strProfile);
+}
+
+int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
-    const int slot = FindProfileByName(doc, profile, err);
+    const int slot = FindProfileByName(doc, m_strProfile, err);
     if (slot < 0)
         return kExitNoSuchProfile;
     // A run changing the copies meanwhile would show as differences that are none.

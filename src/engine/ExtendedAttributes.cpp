@@ -62,6 +62,47 @@ bool IsPassedOver(int error)
     return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES || error == ENODATA;
 }
 
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Gives the copy each of the source's attributes (names) that it lacks or holds with another value.
+// Returns 0, or the errno of the first failure that is not passed over.
+int CopyValues(const CAttributeAccess& from, const CAttributeAccess& to, const std::vector<std::string>& names,
+               const std::vector<std::string>& copyNames)
+{
+    std::vector<char> value(kMaxValue);
+    std::vector<char> copyValue(kMaxValue);
+    for (const std::string& name : names) {
+        const ssize_t size = from.Get(name, value.data());
+        if (size < 0) {
+            if (IsPassedOver(errno))
+                continue;
+            return errno;
+        }
+        if (Contains(copyNames, name)) {
+            const ssize_t copySize = to.Get(name, copyValue.data());
+            if (copySize == size && std::equal(value.begin(), value.begin() + size, copyValue.begin()))
+                continue;
+        }
+        if (to.Set(name, value.data(), static_cast<std::size_t>(size)) != 0 && !IsPassedOver(errno))
+            return errno;
+    }
+    return 0;
+}
+
+// Removes from the copy the attributes (copyNames) that the source has not (names); same results.
+int RemoveOthers(const CAttributeAccess& to, const std::vector<std::string>& names,
+                 const std::vector<std::string>& copyNames)
+{
+    for (const std::string& name : copyNames) {
+        if (!Contains(names, name) && to.Remove(name) != 0 && !IsPassedOver(errno))
+            return errno;
+    }
+    return 0;
+}
+
 } // namespace
 
 int CopyExtendedAttributes(CSystemCalls& calls, const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync)
@@ -78,28 +119,9 @@ int CopyExtendedAttributes(CSystemCalls& calls, const CEntryRef& source, const C
         return errno;
     if (names.empty() && copyNames.empty())
         return 0;
-    std::vector<char> value(kMaxValue);
-    std::vector<char> copyValue(kMaxValue);
-    for (const std::string& name : names) {
-        const ssize_t size = from.Get(name, value.data());
-        if (size < 0) {
-            if (IsPassedOver(errno))
-                continue;
-            return errno;
-        }
-        if (std::find(copyNames.begin(), copyNames.end(), name) != copyNames.end()) {
-            const ssize_t copySize = to.Get(name, copyValue.data());
-            if (copySize == size && std::equal(value.begin(), value.begin() + size, copyValue.begin()))
-                continue;
-        }
-        if (to.Set(name, value.data(), static_cast<std::size_t>(size)) != 0 && !IsPassedOver(errno))
-            return errno;
-    }
-    for (const std::string& name : copyNames) {
-        if (std::find(names.begin(), names.end(), name) == names.end() && to.Remove(name) != 0 && !IsPassedOver(errno))
-            return errno;
-    }
-    return 0;
+    if (const int error = CopyValues(from, to, names, copyNames); error != 0)
+        return error;
+    return RemoveOthers(to, names, copyNames);
 }
 
 bool HasDefaultAcl(int folderFd)

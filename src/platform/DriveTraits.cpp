@@ -189,6 +189,34 @@ bool CreateFileAt(int dirFd, const char* name)
     return fd.IsOpen();
 }
 
+// Which of Windows' rules on names the drive keeps: a name is refused when the drive says no, or altered
+// when it stores it otherwise.
+void ProbeNameRules(const CProbeFolder& folder, CDriveTraits* traits)
+{
+    const char* const names[] = {"a:b", "a.", "a ", "aux"};
+    bool refused[std::size(names)] = {};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        refused[i] = !CreateFileAt(folder.Fd(), names[i]);
+    const std::vector<std::string> stored = folder.Names();
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        refused[i] = refused[i] || std::find(stored.begin(), stored.end(), names[i]) == stored.end();
+    traits->bRefusesWindowsCharacters = refused[0];
+    traits->bRefusesTrailingDotOrSpace = refused[1] || refused[2];
+    traits->bRefusesReservedNames = refused[3];
+}
+
+// The longest name: a Windows format's own limits, else what the file system says of itself.
+void SetNameLimits(int folderFd, CDriveTraits* traits)
+{
+    if (traits->kind != EDriveKind::Posix && traits->kind != EDriveKind::Other) {
+        SetFormatLimits(traits);
+        return;
+    }
+    struct statfs fs = {};
+    if (::fstatfs(folderFd, &fs) == 0 && fs.f_namelen > 0)
+        traits->nLongestName = static_cast<std::size_t>(fs.f_namelen);
+}
+
 // Each call asks the drive itself, and what it did is read back rather than taken from the answer: FUSE
 // drivers answer chmod and chown with success and keep nothing. The attributes are read back fresh from
 // the driver (AT_STATX_FORCE_SYNC), not from what the kernel cached of its answers.
@@ -239,26 +267,9 @@ CDriveTraits Probe(int folderFd)
         traits.nTimeStepNs = timeTaken ? TimeStepOf(setNs, keptNs) : 2 * kSecondNs;
     }
 
-    // A name is refused when the drive says no, or altered when it stores it otherwise.
-    const char* const names[] = {"a:b", "a.", "a ", "aux"};
-    bool refused[std::size(names)] = {};
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        refused[i] = !CreateFileAt(dirFd, names[i]);
-    const std::vector<std::string> stored = folder.Names();
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        refused[i] = refused[i] || std::find(stored.begin(), stored.end(), names[i]) == stored.end();
-    traits.bRefusesWindowsCharacters = refused[0];
-    traits.bRefusesTrailingDotOrSpace = refused[1] || refused[2];
-    traits.bRefusesReservedNames = refused[3];
-
+    ProbeNameRules(folder, &traits);
     traits.kind = KindFound(traits);
-    if (traits.kind == EDriveKind::Posix || traits.kind == EDriveKind::Other) {
-        struct statfs fs = {};
-        if (::fstatfs(folderFd, &fs) == 0 && fs.f_namelen > 0)
-            traits.nLongestName = static_cast<std::size_t>(fs.f_namelen);
-    } else {
-        SetFormatLimits(&traits);
-    }
+    SetNameLimits(folderFd, &traits);
     return traits;
 }
 

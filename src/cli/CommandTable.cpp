@@ -1,0 +1,27 @@
+#include "cli/CommandTable.h"
+
+#include "cli/ListCommands.h"
+#include "cli/ProfileCommands.h"
+#include "cli/RunCommands.h"
+#include "cli/ScheduleCommands.h"
+#include "cli/SettingsCommand.h"
+#include "cli/VerifyCommand.h"
+
+namespace {
+
+template <class... TCommands> std::vector<std::unique_ptr<CCommand>> MakeCommands()
+{
+    std::vector<std::unique_ptr<CCommand>> commands;
+    (commands.push_back(std::make_unique<TCommands>()), ...);
+    return commands;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<CCommand>> CommandTable()
+{
+    return MakeCommands<CFolderCommand, CProfilesCommand, CItemsCommand, CLogCommand, CBackupCommand, CRestoreCommand,
+                        CSettingsCommand, CVerifyCommand, CNewProfileCommand, CAddItemCommand, CRemoveItemCommand,
+                        CCommentCommand, CRenameCommand, CDeleteProfileCommand, CScheduleCommand, CUnscheduleCommand,
+                        CSchedulesCommand>();
+}
