@@ -25,6 +25,20 @@ bool SameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Whether the open file changed since it was as before: it was written to while it was copied.
+bool ChangedSince(int fd, const struct stat& before)
+{
+    struct stat after = {};
+    return ::fstat(fd, &after) != 0 || after.st_size != before.st_size || !SameTime(after.st_mtim, before.st_mtim) ||
+           !SameTime(after.st_ctim, before.st_ctim);
+}
+
+// Only a full or read-only destination is surely not the source's fault.
+bool IsTheDrivesFault(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+}
+
 // A batch of the files of one folder, copied on a thread of the pool. It has descriptors of its own: the
 // walk may close its folders' before the copies are done.
 struct CBatch
@@ -328,10 +342,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
                                     copied += bytes;
                                     return m_run.ledger.CountBytesRead(source.strPath, static_cast<std::int64_t>(bytes));
                                 });
-    struct stat after = {};
-    const bool changed =
-        error == 0 && (::fstat(from.Get(), &after) != 0 || after.st_size != before.st_size ||
-                       !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim));
+    const bool changed = error == 0 && ChangedSince(from.Get(), before);
     if (error == 0 && !changed) {
         struct stat now = {};
         if (::fstat(to.Get(), &now) == 0)
@@ -345,10 +356,8 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
         if (changed)
             return EVersionCopy::Changed;
-        // Only a full or read-only destination is surely not the source's fault.
-        const bool destinationFault = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
         if (error != ECANCELED) // a cancel is already reported
-            m_run.ledger.Fail(error, destinationFault ? destination.strPath : source.strPath);
+            m_run.ledger.Fail(error, IsTheDrivesFault(error) ? destination.strPath : source.strPath);
         return EVersionCopy::Failed;
     }
     m_run.ledger.CountBytesWritten(copied);
@@ -480,6 +489,25 @@ void CMirrorWriter::AddPending(CPendingChange change)
     m_pending.push_back(std::move(change));
 }
 
+void CMirrorWriter::ApplyPending(const CFolderChange& folder, const CPendingChange& change)
+{
+    const bool isRemoval = change.strTempName.empty();
+    int error = folder.Error();
+    if (error == 0)
+        error = isRemoval ? Discard(folder.Fd(), change.strName, change.strPath)
+                          : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, change.strPath);
+    if (error != 0) {
+        if (!isRemoval && folder.Error() == 0)
+            RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
+        if (error != kReported)
+            m_run.ledger.Fail(error, change.strPath);
+        return;
+    }
+    if (isRemoval)
+        m_run.ledger.CountRemoved();
+    m_run.ledger.Report(isRemoval ? EChange::Removed : EChange::KindChanged, change.strPath);
+}
+
 void CMirrorWriter::FinishChanges()
 {
     const CMutexLock lock(m_pendingMutex); // the walkers are done; the lock only says what it guards
@@ -492,26 +520,12 @@ void CMirrorWriter::FinishChanges()
         if (!succeeded && isRemoval)
             return;
         const CFolderChange folder(m_run.destinationParent.Get(), change.strFolder);
-        if (!succeeded) {
-            // The item is not complete: drop the replacement and keep what it was to replace.
-            if (folder.Error() == 0)
-                RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
-            continue;
+        if (succeeded) {
+            ApplyPending(folder, change);
+        } else if (folder.Error() == 0) {
+            // The item is not complete: the replacement is dropped, and what it was to replace kept.
+            RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
         }
-        int error = folder.Error();
-        if (error == 0)
-            error = isRemoval ? Discard(folder.Fd(), change.strName, change.strPath)
-                              : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, change.strPath);
-        if (error != 0) {
-            if (!isRemoval && folder.Error() == 0)
-                RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
-            if (error != kReported)
-                m_run.ledger.Fail(error, change.strPath);
-            continue;
-        }
-        if (isRemoval)
-            m_run.ledger.CountRemoved();
-        m_run.ledger.Report(isRemoval ? EChange::Removed : EChange::KindChanged, change.strPath);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CFolderChange.h"
 #include "engine/CMirrorRun.h"
 #include "engine/EntryRef.h"
 #include "engine/MirrorApplier.h"
@@ -77,6 +78,8 @@ private:
     void FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew, mode_t modeFound,
                       bool inheritsAcl, const std::string& path);
     void AddPending(CPendingChange change) EXCLUDES(m_pendingMutex);
+    // Swaps a replacement into place, or sets a stale entry aside, in its folder opened for the change.
+    void ApplyPending(const CFolderChange& folder, const CPendingChange& change);
     void FinishChanges() EXCLUDES(m_pendingMutex);
     void SaveRecords(const std::string& destination);
 

@@ -465,16 +465,9 @@ CTreeMirror::CFoundName CTreeMirror::LookUpLinkName(const CLinkName& name, CLink
     return found;
 }
 
-void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group,
-                                  CLinkFolders& folders)
+std::optional<CLinkedCopy> CTreeMirror::KeptAsTheWalkMetIt(const CLinkGroup& group)
 {
-    const std::vector<CLinkName>& names = group.waiting;
-    std::vector<CFoundName> found;
-    for (const CLinkName& name : names)
-        found.push_back(LookUpLinkName(name, folders));
-    // The copy they share: one kept as the walk met it (the one most names share, the first in path order
-    // among equals); else the unchanged one that most of the others share already; else a new one for the
-    // first name.
+    // The one most names share, the first in path order among equals.
     std::optional<CLinkedCopy> copy;
     const CLinkGroup::CKept* best = nullptr;
     for (const auto& [copyIdentity, kept] : group.kept) {
@@ -487,22 +480,42 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
             copy = CLinkedCopy{kept.first.strFolder, kept.first.strName, st};
         }
     }
-    std::size_t keptHere = names.size();
-    if (!copy) {
-        std::map<std::pair<dev_t, ino_t>, int> sharing;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const CFoundName& at = found[i];
-            if (at.nSourceError != 0 || !at.bExists || !S_ISREG(at.destination.st_mode) ||
-                !IsUnchanged(at.source, at.destination))
-                continue;
-            const int count = ++sharing[{at.destination.st_dev, at.destination.st_ino}];
-            if (keptHere == names.size() ||
-                count > sharing[{found[keptHere].destination.st_dev, found[keptHere].destination.st_ino}])
-                keptHere = i;
-        }
-        if (keptHere != names.size())
-            copy = CLinkedCopy{names[keptHere].strFolder, names[keptHere].strName, found[keptHere].destination};
+    return copy;
+}
+
+std::optional<CLinkedCopy> CTreeMirror::SharedByMostNames(const std::vector<CLinkName>& names,
+                                                           const std::vector<CFoundName>& found,
+                                                           std::size_t* keptHere) const
+{
+    std::map<std::pair<dev_t, ino_t>, int> sharing;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const CFoundName& at = found[i];
+        if (at.nSourceError != 0 || !at.bExists || !S_ISREG(at.destination.st_mode) ||
+            !IsUnchanged(at.source, at.destination))
+            continue;
+        const int count = ++sharing[{at.destination.st_dev, at.destination.st_ino}];
+        if (*keptHere == names.size() ||
+            count > sharing[{found[*keptHere].destination.st_dev, found[*keptHere].destination.st_ino}])
+            *keptHere = i;
     }
+    if (*keptHere == names.size())
+        return std::nullopt;
+    return CLinkedCopy{names[*keptHere].strFolder, names[*keptHere].strName, found[*keptHere].destination};
+}
+
+void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group,
+                                  CLinkFolders& folders)
+{
+    const std::vector<CLinkName>& names = group.waiting;
+    std::vector<CFoundName> found;
+    for (const CLinkName& name : names)
+        found.push_back(LookUpLinkName(name, folders));
+    // The copy they share: one kept as the walk met it; else the unchanged one that most of the others
+    // share already, kept at its name; else a new one for the first name.
+    std::size_t keptHere = names.size();
+    std::optional<CLinkedCopy> copy = KeptAsTheWalkMetIt(group);
+    if (!copy)
+        copy = SharedByMostNames(names, found, &keptHere);
     for (std::size_t i = 0; i < names.size() && !m_run.ledger.Cancelled(); ++i) {
         const CLinkName& name = names[i];
         const CFoundName& at = found[i];

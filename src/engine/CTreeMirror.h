@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -138,6 +139,10 @@ private:
     void MirrorLinkGroups() EXCLUDES(m_linkGroupsMutex);
     CFoundName LookUpLinkName(const CLinkName& name, CLinkFolders& folders) const;
     void MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const CLinkGroup& group, CLinkFolders& folders);
+    static std::optional<CLinkedCopy> KeptAsTheWalkMetIt(const CLinkGroup& group);
+    // The unchanged copy most of names share already; *keptHere is then the name whose copy it is.
+    std::optional<CLinkedCopy> SharedByMostNames(const std::vector<CLinkName>& names,
+                                                 const std::vector<CFoundName>& found, std::size_t* keptHere) const;
     // Whether the name stands for the copy its file's names share already.
     static bool IsLinkedTo(const CLinkedCopy& copy, const struct stat* nameStat);
     bool IsUnchanged(const struct stat& source, const struct stat& destination) const;
