@@ -5,6 +5,7 @@
 
 #include "cli/TerminalProgress.h"
 #include "engine/CopyProgress.h"
+#include "engine/ItemProblemText.h"
 #include "engine/PlanText.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CBackupLog.h"
@@ -30,12 +31,38 @@ const char* OutcomeWord(EItemOutcome outcome)
     return "failed ";
 }
 
+const char* const kPrefix = "zephyrcask-cli: ";
+
+// An item not copied: why, in the words its log keeps, the problems of a failed copy a line each.
+std::string ItemLines(const CRunReport& report)
+{
+    if (report.reason == ERunReason::SourceNotFound)
+        return kPrefix + ("cannot find " + report.strSource) + "; it was not copied\n";
+    const std::vector<std::string> problems = ItemProblemLines(report);
+    if (problems.size() == 1)
+        return kPrefix + report.strSource + " was not copied. " + problems.front() + "\n";
+    std::string lines = kPrefix + report.strSource + " was not copied; " + std::to_string(report.nErrorCount) +
+                        " problems were found in this item:\n";
+    for (const std::string& problem : problems)
+        lines += "  " + problem + "\n";
+    return lines;
+}
+
+// Names the roles as the person knows them: a backup would empty the copy, a restore the original.
+std::string EmptySourceSituation(const CRunQuestion& question)
+{
+    if (question.kind == ERunKind::Backup)
+        return "the folder " + question.strSource + " is empty, but its copy " + question.strDestination +
+               " is not; if the folder is on a drive that is not mounted, emptying the copy would lose it.";
+    return "the copy " + question.strSource + " is empty, but its original " + question.strDestination +
+           " is not; if the copy is on a drive that is not mounted, emptying the original would lose it.";
+}
+
 } // namespace
 
 CCliRunHost::CCliRunHost(const std::vector<CProfileItem>& rows, const CRunOptions& options, CZephyrcaskDoc& doc,
-                         CBackupLog& log, CMessageBoxService& messageBoxes, std::ostream& out, std::ostream& err)
-    : m_rows(rows), m_options(options), m_doc(doc), m_log(log), m_messageBoxes(messageBoxes),
-      m_out(out), m_err(err)
+                         CBackupLog& log, std::ostream& out, std::ostream& err)
+    : m_rows(rows), m_options(options), m_doc(doc), m_log(log), m_out(out), m_err(err)
 {
 }
 
@@ -58,35 +85,54 @@ void CCliRunHost::PerformFileOperation(const std::function<void(CCopyMonitor&)>&
     operation(progress);
 }
 
-bool CCliRunHost::Ask(EQuestion question, const std::string& caption, const std::string& text,
-                      const std::function<std::string()>&)
+bool CCliRunHost::Ask(const CRunQuestion& question)
 {
-    // The questions nobody is here to answer: the situation, without the question itself, and the way on.
-    const std::string situation = "zephyrcask-cli: " + text.substr(0, text.find("\n\n"));
-    switch (question) {
+    // The questions nobody is here to answer: the situation, and the way on.
+    switch (question.question) {
     case EQuestion::RestoreWarning:
         return true;
     case EQuestion::EmptyFolder:
-        m_messageBoxes.Show(caption, text, MB_YESNO | MB_ICONQUESTION);
+        if (!m_options.bAllowEmptySource)
+            m_err << kPrefix << EmptySourceSituation(question)
+                  << " It was left as it is; give --allow-empty-source to empty it.\n";
         return m_options.bAllowEmptySource;
     case EQuestion::CreateFolder:
         if (!m_options.bCreateFolders)
-            m_err << situation << " Nothing was copied to it; give --create to make it.\n";
+            m_err << kPrefix << "the folder " << question.strFolder
+                  << " is not there; if it is on a drive that is not plugged in, the copy would fill the wrong disk. "
+                     "Nothing was copied to it; give --create to make it.\n";
         return m_options.bCreateFolders;
     case EQuestion::DeleteForGood:
-        m_err << situation << " Nothing there was changed; give --no-trash to replace and remove for good.\n";
+        m_err << kPrefix << "the drive of " << question.strDestination
+              << " has no Trash, so what this run replaces or removes there could not be put back. Nothing there "
+                 "was changed; give --no-trash to replace and remove for good.\n";
         return false;
     case EQuestion::ReplaceKind:
         break;
     }
-    m_err << situation << " It was left as it is: move or remove it if it may go, then run again.\n";
+    const CKindClash& clash = question.clash;
+    m_err << kPrefix << clash.strDestination << " is a " << KindName(clash.destinationKind) << ", but "
+          << clash.strSource << " is a " << KindName(clash.sourceKind)
+          << ". It was left as it is: move or remove it if it may go, then run again.\n";
     return false;
 }
 
-void CCliRunHost::Tell(const std::string& caption, const std::string& text, unsigned icon,
-                       const std::string& details)
+void CCliRunHost::Tell(const CRunReport& report)
 {
-    m_messageBoxes.ShowWithDetails(caption, text, details, icon);
+    switch (report.reason) {
+    case ERunReason::EmptyProfile:
+        m_err << kPrefix << "the profile \"" << m_options.strProfile
+              << "\" has no items; add one with: zephyrcask-cli add \"" << m_options.strProfile
+              << "\" FROM DEST_FOLDER\n";
+        break;
+    case ERunReason::NoProfileOpen:
+        m_err << kPrefix << "no profile is open; nothing was run\n";
+        break;
+    default:
+        m_err << ItemLines(report);
+        break;
+    }
+    m_err << std::flush;
 }
 
 void CCliRunHost::OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts)
@@ -108,4 +154,15 @@ void PrintRunSummary(const CItemRun::CSummary& summary, std::ostream& out)
                   static_cast<unsigned long long>(summary.counts.nRemoved),
                   static_cast<double>(summary.counts.nBytesWritten) / 1048576.0, summary.dSeconds);
     out << CountText(summary.counts.nCreated, "file", "files") << rest << std::flush;
+}
+
+void PrintRestoreWarning(bool toTrash, std::ostream& err)
+{
+    err << kPrefix
+        << "a restore overwrites the originals with their backed-up copies: whatever was saved to them since the "
+           "last backup is lost (see its date with: zephyrcask-cli log). "
+        << (toTrash ? "What it replaces or removes goes to the Trash, from where it can be put back; on a drive "
+                      "without one, nothing there is changed unless --no-trash is given."
+                    : "What it replaces or removes is deleted for good.")
+        << '\n';
 }

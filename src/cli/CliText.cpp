@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/CItemRun.h"
 #include "store/DataFileNames.h"
 #include "store/ProfileRules.h"
 
@@ -18,7 +17,6 @@ struct CWording
 const CWording* WordingOf(const std::string& text)
 {
     static const CWording kWordings[] = {
-        {CItemRun::kEmptyProfileText, "the profile has no items; add one with: zephyrcask-cli add NAME FROM DEST_FOLDER"},
         {kNameNeededText, "a profile needs a name: it cannot be listed or opened without one"},
         {kPickASourceText, "FROM must be a file or a folder below the root, which has no name to copy it under"},
         {"Cannot open database file !! ERROR 7328",
@@ -63,7 +61,6 @@ std::string ReplaceWindowSentences(std::string text)
 {
     static const CWording kSentences[] = {
         {"Choose another one with File > Set Zephyrcask database folder.", "Give another one with --database DIR."},
-        {" ! File not saved.", "; it was not saved."},
     };
     for (const CWording& sentence : kSentences) {
         for (std::size_t at = text.find(sentence.strWindow); at != std::string::npos;

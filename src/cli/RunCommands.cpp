@@ -41,7 +41,7 @@ int PrintPlan(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind
     if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
         return code;
     std::ostringstream quiet;
-    CCliRunHost host(rows, options, doc, data.Log(), data.MessageBoxes(), quiet, quiet);
+    CCliRunHost host(rows, options, doc, data.Log(), quiet, quiet);
     CItemRun run(host, doc, rows);
     if (!options.bJson) {
         CPlanPrinter printer(out);
@@ -68,12 +68,10 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
             << options.strProfile << "\"\n";
         return kExitNoSuchProfile;
     }
-    CCliMessages& messages = data.MessageBoxes();
     if (options.bDryRun)
         return PrintPlan(data, slot, options, kind, out);
     if (kind == ERunKind::Restore && !options.bConfirmed) {
-        messages.Show(CItemRun::kRestoreWarningCaption, CItemRun::RestoreWarning(!options.bNoTrash),
-                      MB_YESNO | MB_ICONQUESTION);
+        PrintRestoreWarning(!options.bNoTrash, err);
         err << "zephyrcask-cli: nothing was restored; give --yes to restore\n";
         return kExitNotConfirmed;
     }
@@ -88,7 +86,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     const bool useTrash = !options.bNoTrash && (kind == ERunKind::Restore || BackupUsesTrash(doc));
 
     doc.m_nOpenedProfile = slot;
-    CCliRunHost host(rows, options, doc, data.Log(), messages, out, err);
+    CCliRunHost host(rows, options, doc, data.Log(), out, err);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();

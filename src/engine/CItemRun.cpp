@@ -11,10 +11,8 @@
 #include "engine/CopyDrive.h"
 #include "engine/FileOperationError.h"
 #include "engine/ItemOverlap.h"
-#include "engine/KindClash.h"
-#include "engine/PlanText.h"
+#include "engine/ItemProblemText.h"
 #include "engine/TrashDisposal.h"
-#include "platform/CMessageBoxService.h"
 #include "platform/CFd.h"
 #include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
@@ -23,94 +21,7 @@
 #include "platform/Trash.h"
 #include "store/CZephyrcaskDoc.h"
 
-const char* const CItemRun::kEmptyProfileText = "This is currently an empty profile. Click on the\t\t\t\t  \n"
-                                                "DEFINE tab to select files or folders to add to\t\t\t\t  \n"
-                                                "this profile definition.";
-
 namespace {
-
-const char* const kNoBackupProfileText = "A Backup profile has not been selected.\t\t\t\t  \n"
-                                         "Click on the Profiles tab and select an\t\t\t\t  \n"
-                                         "existing profile or create a new profile.";
-const char* const kNoRestoreProfileText = "A profile has not been selected.\t\t\t\t  \n"
-                                          "Click on the Profiles tab and select an\t\t\t\t  \n"
-                                          "existing profile or create a new profile.";
-} // namespace
-
-const char* const CItemRun::kRestoreWarningCaption = "****** WARNING ******";
-const char* const CItemRun::kRestoreWarningText =
-    "Restoring a profile will OVERWRITE any files that\t\t\t\t\t\t  \n"
-    "currently exist in the original locations with the\t\t\t\t\t\t  \n"
-    "backed-up copies that were saved previously. Any new\t\t\t\t\t\t  \n"
-    "data saved to these original file locations since the\t\t\t\t\t\t  \n"
-    "profile backup date will be lost forever! Please check\t\t\t\t\t\t  \n"
-    "the Backup/Restore Log for the profile name currently\t\t\t\t\t\t  \n"
-    "selected to verify its last backup date.\t\t\t\t\t\t  \n"
-    "\n"
-    "Are you sure you want to restore this profile ?";
-
-std::string CItemRun::RestoreWarning(bool toTrash)
-{
-    std::string text = kRestoreWarningText;
-    // Lines as long as the warning's own, which a fixed box shows one for one.
-    text.insert(text.rfind("\n\n"), toTrash ? "\nWhat it replaces or removes goes to the Trash, from\n"
-                                               "where it can be put back; on a drive without one,\n"
-                                               "you are asked first."
-                                             : "\nWhat it replaces or removes is deleted for good.");
-    return text;
-}
-
-namespace {
-
-std::string NotSavedText(const std::string& source)
-{
-    return "Cannot copy " + source + " ! File not saved.\n";
-}
-
-const char* OverlapReason(EOverlap overlap)
-{
-    switch (overlap) {
-    case EOverlap::Same:
-        return "Its copy would be the original itself.";
-    case EOverlap::DestinationInsideSource:
-        return "Its copy would lie inside the original.";
-    case EOverlap::SourceInsideDestination:
-    case EOverlap::None:
-        break;
-    }
-    return "The original lies inside the place of its copy.";
-}
-
-// Names the roles as the person knows them: a backup would empty the copy, a restore the original.
-std::string EmptySourceQuestion(ERunKind kind, const std::string& source, const std::string& destination)
-{
-    if (kind == ERunKind::Backup)
-        return "The folder " + source + " is empty, but its copy " + destination +
-               " is not.\nIf the folder is on a drive that is not mounted, emptying the copy loses it."
-               "\n\nEmpty the copy ?";
-    return "The copy " + source + " is empty, but its original " + destination +
-           " is not.\nIf the copy is on a drive that is not mounted, emptying the original loses it."
-           "\n\nEmpty the original ?";
-}
-
-std::string FolderMissingQuestion(const std::string& folder)
-{
-    return "The folder " + folder +
-           " is not there.\nIf it is on a drive that is not plugged in, the copy would fill the wrong disk."
-           "\n\nCreate the folder ?";
-}
-
-std::string DriveNotThereText(const std::string& folder)
-{
-    return "The drive holding " + folder + " is not there.";
-}
-
-std::string NoTrashQuestion(const std::string& destination)
-{
-    return "The drive of " + destination +
-           " has no Trash, so what this run replaces or removes there could not be put back."
-           "\n\nDelete it for good ?";
-}
 
 // Whether a plan replaces or removes anything: what would be lost without a Trash.
 struct CLossFinder final : CChangeSink
@@ -118,18 +29,6 @@ struct CLossFinder final : CChangeSink
     bool bLoses = false;
     void OnChange(EChange change, const std::string&) override { bLoses = bLoses || change != EChange::Created; }
 };
-
-
-// Each problem on a line of its own: one named and the rest only counted hides the real causes.
-std::vector<std::string> DescribeProblems(const CMirrorResult& result)
-{
-    std::vector<std::string> lines;
-    for (const CFileOperationError& error : result.errors)
-        lines.push_back(DescribeFileOperationError(error));
-    if (const auto unlisted = static_cast<std::size_t>(result.nErrorCount) - result.errors.size(); unlisted > 0)
-        lines.push_back(std::to_string(unlisted) + " more problems were found in this item.");
-    return lines;
-}
 
 bool IsEmptyFolder(const std::string& path)
 {
@@ -148,21 +47,22 @@ CItemRun::CItemRun(CRunHost& host, CZephyrcaskDoc& doc, const std::vector<CProfi
 void CItemRun::RunBackup()
 {
     m_kind = ERunKind::Backup;
-    if (!Start(kNoBackupProfileText))
+    if (!Start())
         return;
     CopyRows();
     Finish(ERunKind::Backup);
-    // Ready for the next run; the page shows "Finished" (or "Cancelled") until it is next painted.
-    m_host.SetStatus(kStatusReady, false);
+    m_host.SetStage(ERunStage::Ready);
 }
 
 void CItemRun::RunRestore()
 {
     m_kind = ERunKind::Restore;
-    if (!m_host.Ask(EQuestion::RestoreWarning, kRestoreWarningCaption, RestoreWarning(m_bUseTrash),
-                    [this] { return DescribeRestorePlan(); }))
+    CRunQuestion warning = Question(EQuestion::RestoreWarning);
+    warning.bToTrash = m_bUseTrash;
+    warning.walkPlan = [this](CPlanReceiver& receiver) { Plan(ERunKind::Restore, receiver); };
+    if (!m_host.Ask(warning))
         return;
-    if (!Start(kNoRestoreProfileText))
+    if (!Start())
         return;
     CopyRows();
     Finish(ERunKind::Restore);
@@ -179,22 +79,16 @@ void CItemRun::Plan(ERunKind kind, CPlanReceiver& receiver)
         plan.strFrom = m_rows[row].strFrom;
         plan.strTo = m_rows[row].strTo;
         plan.outcome = target.refusal;
-        plan.strReason = target.strText;
+        if (target.refusal != EItemOutcome::Copied)
+            plan.strReason = ItemProblemLines(target.why).front();
         receiver.OnItemStart(plan);
         if (target.refusal == EItemOutcome::Copied) {
             const CMirrorResult result = PlanTarget(target, &receiver);
             plan.counts = result.counts;
-            plan.problems = DescribeProblems(result);
+            plan.problems = ItemProblemLines(CopyReport(static_cast<int>(row), result));
         }
         receiver.OnItemPlanned(plan);
     }
-}
-
-std::string CItemRun::DescribeRestorePlan()
-{
-    CPlanText text;
-    Plan(ERunKind::Restore, text);
-    return text.Text();
 }
 
 CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
@@ -210,17 +104,17 @@ CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
     return result;
 }
 
-bool CItemRun::Start(const char* noProfileText)
+bool CItemRun::Start()
 {
     // Two steps for each item fill the bar, however many items there are.
     m_nSteps = 0;
     m_host.SetProgress(0, 2 * static_cast<int>(m_rows.size()));
     if (m_rows.empty()) {
-        m_host.Tell("INFO BOX", kEmptyProfileText, MB_ICONINFORMATION, {});
+        m_host.Tell(Report(ERunReason::EmptyProfile));
         return false;
     }
-    if (m_host.GetStatusIndex() != kStatusReady) {
-        m_host.Tell("No profile selected", noProfileText, MB_ICONINFORMATION, {});
+    if (!m_host.HasOpenProfile()) {
+        m_host.Tell(Report(ERunReason::NoProfileOpen));
         return false;
     }
     return true;
@@ -241,7 +135,7 @@ void CItemRun::CopyRows()
             continue;
         }
         // The items after a cancel are not started; the log tells that they were not copied.
-        m_failures.push_back({FromPathOf(static_cast<int>(row)), {"It was not copied: the run was cancelled before it."}});
+        RecordFailure(static_cast<int>(row), Report(ERunReason::CancelledBefore, static_cast<int>(row)));
         m_host.OnItemDone(static_cast<int>(row), EItemOutcome::Skipped, {});
     }
     m_summary.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -249,24 +143,20 @@ void CItemRun::CopyRows()
 
 CItemRun::CTarget CItemRun::TargetOf(int row) const
 {
-    const std::string source = m_rows[static_cast<std::size_t>(row)].strFrom;
     const std::string destination = m_rows[static_cast<std::size_t>(row)].strTo;
     CTarget target;
-    target.from = LookUpRoot(source);
+    target.from = LookUpRoot(m_rows[static_cast<std::size_t>(row)].strFrom);
     if (target.from.kind == ERootKind::Missing || target.from.kind == ERootKind::BrokenLink) {
         target.refusal = EItemOutcome::NotFound;
-        target.strCaption = "File not found";
-        target.strText = "Cannot find " + source + " ! File not saved.";
-        target.strReason = "Cannot find " + source + ".";
+        target.why = Report(ERunReason::SourceNotFound, row);
         return target;
     }
     if (row < static_cast<int>(m_sharedWith.size()) && m_sharedWith[row] >= 0) {
         const int earlierRow = m_sharedWith[row];
         target.refusal = EItemOutcome::Refused;
-        target.strCaption = "Copy refused";
-        target.strReason = "The earlier item " + FromPathOf(earlierRow) + " already copies to " + ToPathOf(earlierRow) +
-                           "; one copy would overwrite the other.";
-        target.strText = NotSavedText(source) + target.strReason;
+        target.why = Report(ERunReason::SharedCopy, row);
+        target.why.strEarlierItem = FromPathOf(earlierRow);
+        target.why.strEarlierCopy = ToPathOf(earlierRow);
         return target;
     }
     // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
@@ -275,21 +165,17 @@ CItemRun::CTarget CItemRun::TargetOf(int row) const
     target.strTo = target.existing.kind == target.from.kind ? target.existing.strPath : destination;
     if (const EOverlap overlap = FindOverlap(target.from.strPath, target.strTo); overlap != EOverlap::None) {
         target.refusal = EItemOutcome::Refused;
-        target.strCaption = "Copy refused";
-        target.strReason = OverlapReason(overlap);
-        target.strText = NotSavedText(source) + target.strReason;
+        target.why = Report(ERunReason::Overlap, row);
+        target.why.overlap = overlap;
         return target;
     }
     // A restore writes to the originals' own disk; a backup's copy may be on a drive that is not there.
     if (m_kind == ERunKind::Backup) {
         target.drive = CheckCopyDrive(target.strTo).verdict;
         if (target.drive == EDriveCheck::Other) {
-            const std::string folder = ParentFolder(target.strTo);
             target.refusal = EItemOutcome::Refused;
-            target.strCaption = "Drive not there";
-            target.strReason = DriveNotThereText(folder) + " It now lies on another drive than the one its copy was "
-                                                           "made on: plug that drive in, or mount it there.";
-            target.strText = NotSavedText(source) + target.strReason;
+            target.why = Report(ERunReason::DriveElsewhere, row);
+            target.why.strFolder = ParentFolder(target.strTo);
         }
     }
     return target;
@@ -299,30 +185,28 @@ void CItemRun::CopyItem(int row)
 {
     const CTarget target = TargetOf(row);
     if (target.refusal == EItemOutcome::NotFound) {
-        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION, {});
-        m_failures.push_back({FromPathOf(row), {target.strReason}});
+        m_host.Tell(target.why);
+        RecordFailure(row, target.why);
         m_host.OnItemDone(row, EItemOutcome::NotFound, {});
         return;
     }
-    m_host.SetStatus(kStatusCopying, true);
+    m_host.SetStage(ERunStage::Copying);
     Step();
     CMirrorCounts counts;
     EItemOutcome outcome = target.refusal;
-    std::vector<std::string> problems;
-    if (outcome == EItemOutcome::Copied) {
-        outcome = CopyFoundItem(row, target, &counts, &problems);
-    } else {
-        m_host.Tell(target.strCaption, target.strText, MB_ICONEXCLAMATION, {});
-        problems.push_back(target.strReason);
-    }
+    CRunReport why = target.why;
+    if (outcome == EItemOutcome::Copied)
+        outcome = CopyFoundItem(row, target, &counts, &why);
+    else
+        m_host.Tell(why);
     if (outcome != EItemOutcome::Copied)
-        m_failures.push_back({FromPathOf(row), std::move(problems)});
+        RecordFailure(row, why);
     m_summary.counts += counts;
     if (m_bCancelled) {
         m_host.OnItemDone(row, outcome, counts);
         return; // the bar stays where the cancel stopped it
     }
-    m_host.SetStatus(kStatusSaving, true);
+    m_host.SetStage(ERunStage::Saving);
     // Only what was really copied is counted.
     if (outcome == EItemOutcome::Copied)
         ++(target.from.kind == ERootKind::Folder ? m_nFolders : m_nFiles);
@@ -330,30 +214,38 @@ void CItemRun::CopyItem(int row)
     m_host.OnItemDone(row, outcome, counts);
 }
 
-EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts,
-                                     std::vector<std::string>* problems)
+EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts, CRunReport* why)
 {
     // What a person declined stays as it was; the log still tells that the item was not copied.
-    const auto declined = [problems](EItemOutcome outcome) {
-        problems->push_back("It was not copied: the question about it was answered No.");
+    const auto declined = [&](EItemOutcome outcome) {
+        *why = Report(ERunReason::Declined, row);
         return outcome;
     };
     const CRootEntry& from = target.from;
     const std::string& source = m_rows[static_cast<std::size_t>(row)].strFrom;
-    const std::string& destination = m_rows[static_cast<std::size_t>(row)].strTo;
-    if (target.existing.kind != ERootKind::Missing && target.existing.kind != from.kind &&
-        !m_host.Ask(EQuestion::ReplaceKind, "Copy",
-                    KindClashQuestion({source, from.kind, target.strTo, target.existing.kind}), {}))
-        return declined(EItemOutcome::Refused);
+    if (target.existing.kind != ERootKind::Missing && target.existing.kind != from.kind) {
+        CRunQuestion replace = Question(EQuestion::ReplaceKind);
+        replace.clash = {source, from.kind, target.strTo, target.existing.kind};
+        if (!m_host.Ask(replace))
+            return declined(EItemOutcome::Refused);
+    }
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
     if (from.kind == ERootKind::Folder && IsEmptyFolder(from.strPath) && target.existing.kind == ERootKind::Folder &&
-        !IsEmptyFolder(target.strTo) &&
-        !m_host.Ask(EQuestion::EmptyFolder, "Empty folder", EmptySourceQuestion(m_kind, source, destination), {}))
-        return declined(EItemOutcome::Skipped);
-    if (target.drive == EDriveCheck::FolderMissing &&
-        !m_host.Ask(EQuestion::CreateFolder, "Folder not there", FolderMissingQuestion(ParentFolder(target.strTo)), {})) {
-        problems->push_back(DriveNotThereText(ParentFolder(target.strTo)));
-        return EItemOutcome::Refused;
+        !IsEmptyFolder(target.strTo)) {
+        CRunQuestion empty = Question(EQuestion::EmptyFolder);
+        empty.strSource = source;
+        empty.strDestination = m_rows[static_cast<std::size_t>(row)].strTo;
+        if (!m_host.Ask(empty))
+            return declined(EItemOutcome::Skipped);
+    }
+    if (target.drive == EDriveCheck::FolderMissing) {
+        CRunQuestion create = Question(EQuestion::CreateFolder);
+        create.strFolder = ParentFolder(target.strTo);
+        if (!m_host.Ask(create)) {
+            *why = Report(ERunReason::FolderNotThere, row);
+            why->strFolder = create.strFolder;
+            return EItemOutcome::Refused;
+        }
     }
     CMirrorOptions options;
     options.bKeepRecords = m_kind == ERunKind::Backup;
@@ -371,22 +263,13 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
         return EItemOutcome::Copied;
     if (std::any_of(result.errors.begin(), result.errors.end(),
                     [](const CFileOperationError& error) { return error.nError == ECANCELED; })) {
-        // The person knows: no box. What the copy holds is whole, each entry old or new.
+        // The person knows: nothing is told. What the copy holds is whole, each entry old or new.
         m_bCancelled = true;
-        problems->push_back("The copy was cancelled; each entry of its copy is whole, the old version or the new.");
+        *why = Report(ERunReason::Cancelled, row);
         return EItemOutcome::Failed;
     }
-    *problems = DescribeProblems(result);
-    std::string text = NotSavedText(source);
-    std::string details;
-    if (result.nErrorCount == 1) {
-        text += problems->front();
-    } else {
-        text += std::to_string(result.nErrorCount) + " problems were found in this item:";
-        for (const std::string& problem : *problems)
-            details += problem + "\n";
-    }
-    m_host.Tell("Copy failed", text, MB_ICONEXCLAMATION, details);
+    *why = CopyReport(row, result);
+    m_host.Tell(*why);
     return EItemOutcome::Failed;
 }
 
@@ -403,7 +286,11 @@ bool CItemRun::ChooseDisposal(const CTarget& target, CMirrorOptions* options)
     // Nothing is lost where nothing would be replaced or removed.
     CLossFinder losses;
     PlanTarget(target, &losses);
-    return !losses.bLoses || m_host.Ask(EQuestion::DeleteForGood, "No Trash", NoTrashQuestion(target.strTo), {});
+    if (!losses.bLoses)
+        return true;
+    CRunQuestion forGood = Question(EQuestion::DeleteForGood);
+    forGood.strDestination = target.strTo;
+    return m_host.Ask(forGood);
 }
 
 void CItemRun::FindSharedCopies()
@@ -425,6 +312,37 @@ std::string CItemRun::ToPathOf(int row) const
 {
     const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
     return m_kind == ERunKind::Backup ? item.strTo : item.strFrom;
+}
+
+void CItemRun::RecordFailure(int row, const CRunReport& why)
+{
+    m_failures.push_back({FromPathOf(row), ItemProblemLines(why)});
+}
+
+CRunReport CItemRun::Report(ERunReason reason, int row) const
+{
+    CRunReport report;
+    report.reason = reason;
+    report.kind = m_kind;
+    if (row >= 0)
+        report.strSource = m_rows[static_cast<std::size_t>(row)].strFrom;
+    return report;
+}
+
+CRunReport CItemRun::CopyReport(int row, const CMirrorResult& result) const
+{
+    CRunReport report = Report(ERunReason::CopyFailed, row);
+    report.errors = result.errors;
+    report.nErrorCount = result.nErrorCount;
+    return report;
+}
+
+CRunQuestion CItemRun::Question(EQuestion question) const
+{
+    CRunQuestion asked;
+    asked.question = question;
+    asked.kind = m_kind;
+    return asked;
 }
 
 void CItemRun::Step()
@@ -452,7 +370,7 @@ void CItemRun::FlushDestinations()
 void CItemRun::Finish(ERunKind kind)
 {
     FlushDestinations();
-    m_host.SetStatus(m_bCancelled ? kStatusCancelled : kStatusDone, true);
+    m_host.SetStage(m_bCancelled ? ERunStage::Cancelled : ERunStage::Finished);
     m_doc.m_strLastRunFiles = std::to_string(m_nFiles);
     m_doc.m_strLastRunFolders = std::to_string(m_nFolders);
     m_host.AppendLogRecord(kind, m_failures);

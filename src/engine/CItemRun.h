@@ -22,21 +22,12 @@ class CZephyrcaskDoc;
 class CItemRun
 {
 public:
-    // The question a restore asks before it overwrites anything.
-    static const char* const kRestoreWarningCaption;
-    static const char* const kRestoreWarningText;
-    // What a run of a profile without items says.
-    static const char* const kEmptyProfileText;
-    // The warning's text, with a line added before its question on what becomes of what the restore
-    // replaces or removes: in the Trash, or gone for good when the run keeps nothing.
-    static std::string RestoreWarning(bool toTrash);
-
     CItemRun(CRunHost& host, CZephyrcaskDoc& doc, const std::vector<CProfileItem>& rows);
 
-    // Copies each from path to its to path; ends showing "Finished" with the page ready again.
+    // Copies each from path to its to path; ends finished, with the host ready for the next run.
     void RunBackup();
-    // After the user confirms the warning, copies each copy back over its original; ends "Successful".
-    // The warning's details list what the restore would change.
+    // After the user confirms the warning, copies each copy back over its original; ends finished. The
+    // warning can walk what the restore would change.
     void RunRestore();
 
     // What each row's files and folders replaced or removed in the copy become: moved to the Trash, so
@@ -60,31 +51,34 @@ private:
     struct CTarget
     {
         EItemOutcome refusal = EItemOutcome::Copied; // Copied when nothing stands in the way
-        std::string strCaption;                      // the message that says why not
-        std::string strText;
-        std::string strReason; // the text's cause alone, for the log
+        CRunReport why;                              // why not, when refused
         CRootEntry from;
         CRootEntry existing; // what is at the to path now
         std::string strTo;   // the path the copy goes to
         EDriveCheck drive = EDriveCheck::Same; // a backup's: whether its copy's drive is the one it was made on
     };
 
-    bool Start(const char* noProfileText);
+    bool Start();
     void CopyRows();
     CTarget TargetOf(int row) const;
     void CopyItem(int row);
-    EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts,
-                               std::vector<std::string>* problems);
+    // What became of a found item; why, in *why, when it did not end copied.
+    EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts, CRunReport* why);
     // How the copy of target treats what it replaces or removes; false when it is not to be copied.
     bool ChooseDisposal(const CTarget& target, CMirrorOptions* options);
     CMirrorResult PlanTarget(const CTarget& target, CChangeSink* changes);
-    std::string DescribeRestorePlan();
     // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
     void FindSharedCopies();
     std::string FromPathOf(int row) const;
     std::string ToPathOf(int row) const;
     void Step();
     void FlushDestinations();
+    // Keeps why the row was not copied, in the words of the failures file, for the log.
+    void RecordFailure(int row, const CRunReport& why);
+    // A report of this run, about the row when one is given.
+    CRunReport Report(ERunReason reason, int row = -1) const;
+    CRunReport CopyReport(int row, const CMirrorResult& result) const;
+    CRunQuestion Question(EQuestion question) const;
     void Finish(ERunKind kind);
 
     CRunHost& m_host;

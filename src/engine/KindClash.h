@@ -9,10 +9,12 @@
 struct CKindClash
 {
     std::string strSource;
-    ERootKind sourceKind;
+    ERootKind sourceKind = ERootKind::Missing;
     std::string strDestination;
-    ERootKind destinationKind;
+    ERootKind destinationKind = ERootKind::Missing;
+
+    bool operator==(const CKindClash&) const = default;
 };
 
-// "DESTINATION is a folder, but SOURCE is a file." and the question whether to replace it.
-std::string KindClashQuestion(const CKindClash& clash);
+// "folder", "file" or "link": an entry at an item's root, in a word.
+const char* KindName(ERootKind kind);

@@ -3,9 +3,31 @@
 #include <QProgressBar>
 
 #include "controls/CCopyProgressDialog.h"
-#include "platform/CMessageBoxService.h"
+#include "engine/PlanText.h"
 #include "pages/CStatusArea.h"
+#include "pages/RunWindowText.h"
 #include "platform/CMessageBoxService.h"
+
+namespace {
+
+int StatusIndexOf(ERunStage stage)
+{
+    switch (stage) {
+    case ERunStage::Copying:
+        return kStatusCopying;
+    case ERunStage::Saving:
+        return kStatusSaving;
+    case ERunStage::Finished:
+        return kStatusDone;
+    case ERunStage::Cancelled:
+        return kStatusCancelled;
+    case ERunStage::Ready:
+        break;
+    }
+    return kStatusReady;
+}
+
+} // namespace
 
 CRunPage::CRunPage(const QString& caption, const QString& doneWord, CZephyrcaskDoc& doc, COpenedProfile& opened,
                    CMessageBoxService& messageBoxes, const CDialogUnits& units, QWidget* parent)
@@ -34,6 +56,17 @@ void CRunPage::SetStatus(int index, bool showNow)
         RefreshStatus();
 }
 
+bool CRunPage::HasOpenProfile() const
+{
+    return GetStatusIndex() == kStatusReady;
+}
+
+void CRunPage::SetStage(ERunStage stage)
+{
+    // A backup's end stays shown until the page is next painted; only then does it say "Ready".
+    SetStatus(StatusIndexOf(stage), stage != ERunStage::Ready);
+}
+
 void CRunPage::RefreshStatus()
 {
     m_pStatusArea->repaint();
@@ -52,16 +85,22 @@ void CRunPage::ResetProgress()
     m_pProgress->setValue(m_pProgress->minimum());
 }
 
-bool CRunPage::Ask(EQuestion, const std::string& caption, const std::string& text,
-                   const std::function<std::string()>& details)
+bool CRunPage::Ask(const CRunQuestion& question)
 {
-    return m_messageBoxes.ShowWithDetails(caption, text, details ? details() : std::string(),
-                                          MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const CRunBox box = QuestionBox(question);
+    std::string details;
+    if (question.walkPlan) {
+        CPlanText plan;
+        question.walkPlan(plan);
+        details = plan.Text();
+    }
+    return m_messageBoxes.ShowWithDetails(box.strCaption, box.strText, details, box.nType) == IDYES;
 }
 
-void CRunPage::Tell(const std::string& caption, const std::string& text, unsigned icon, const std::string& details)
+void CRunPage::Tell(const CRunReport& report)
 {
-    m_messageBoxes.ShowWithDetails(caption, text, details, icon);
+    const CRunBox box = ReportBox(report);
+    m_messageBoxes.ShowWithDetails(box.strCaption, box.strText, box.strDetails, box.nType);
 }
 
 void CRunPage::PerformFileOperation(const std::function<void(CCopyMonitor&)>& operation)

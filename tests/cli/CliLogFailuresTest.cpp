@@ -38,7 +38,7 @@ protected:
         const std::vector<CProfileItem> rows;
         const CRunOptions options;
         std::ostringstream out;
-        CCliRunHost host(rows, options, m_doc, log, m_messages, out, out);
+        CCliRunHost host(rows, options, m_doc, log, out, out);
         int second = 0;
         for (const auto& [kind, failures] : runs) {
             m_clock.Set({2026, 12, 13, 8, 0, second++});

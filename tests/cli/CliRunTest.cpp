@@ -125,7 +125,7 @@ TEST_F(CliRunTest, ExitCodesSayHowTheRunEnded)
                {m_files.Path("absent"), m_files.Path("save/absent")}});
     const CProgramResult partial = Cli({"backup", "Docs"});
     EXPECT_EQ(partial.nExitCode, 1);
-    EXPECT_EQ(partial.strErr, "zephyrcask-cli: Cannot find " + m_files.Path("absent") + "; it was not saved.\n");
+    EXPECT_EQ(partial.strErr, "zephyrcask-cli: cannot find " + m_files.Path("absent") + "; it was not copied\n");
     EXPECT_EQ(Log().size(), 1u) << "a run that reached its end is logged";
 
     EXPECT_EQ(Cli({"backup", "Nobody"}).nExitCode, 3);
@@ -134,7 +134,8 @@ TEST_F(CliRunTest, ExitCodesSayHowTheRunEnded)
     const CProgramResult empty = Cli({"backup", "Docs"});
     EXPECT_EQ(empty.nExitCode, 1);
     EXPECT_EQ(empty.strErr,
-              "zephyrcask-cli: the profile has no items; add one with: zephyrcask-cli add NAME FROM DEST_FOLDER\n");
+              "zephyrcask-cli: the profile \"Docs\" has no items; add one with: zephyrcask-cli add \"Docs\" FROM "
+              "DEST_FOLDER\n");
     EXPECT_EQ(Log().size(), 1u) << "a run that did not start is not logged";
 }
 
@@ -147,7 +148,7 @@ TEST_F(CliRunTest, LaterItemSharingACopyIsRefusedAndReported)
     EXPECT_EQ(result.nExitCode, 1);
     EXPECT_EQ(ItemLines(result.strOut), "copied   " + first + " -> " + m_files.Path("save/report") + "\nrefused  " +
                                             second + " -> " + m_files.Path("save/report") + "\n");
-    EXPECT_EQ(result.strErr, "zephyrcask-cli: Cannot copy " + second + "; it was not saved.\nThe earlier item " + first +
+    EXPECT_EQ(result.strErr, "zephyrcask-cli: " + second + " was not copied. The earlier item " + first +
                                  " already copies to " + m_files.Path("save/report") +
                                  "; one copy would overwrite the other.\n");
     EXPECT_EQ(ReadWholeFile(m_files.Path("save/report")), "first");
@@ -177,13 +178,12 @@ TEST_F(CliRunTest, RestoreWithoutYesShowsTheWarningAndChangesNothing)
     const std::string logBefore = ReadWholeFile(m_db.Path("ZCLog.dat"));
     const CProgramResult result = Cli({"restore", "Docs"});
     EXPECT_EQ(result.nExitCode, 5);
-    EXPECT_EQ(result.strErr.rfind("zephyrcask-cli: Restoring a profile will OVERWRITE any files that currently exist in the "
-                                  "original locations",
-                                  0),
-              0u)
-        << "the warning's padded lines, each one line of the terminal's own: " << result.strErr;
-    EXPECT_NE(result.strErr.find("backup date. What it replaces or removes goes to the Trash, from\n"), std::string::npos);
-    EXPECT_EQ(result.strErr.find('\t'), std::string::npos);
+    EXPECT_EQ(result.strErr, "zephyrcask-cli: a restore overwrites the originals with their backed-up copies: "
+                             "whatever was saved to them since the last backup is lost (see its date with: "
+                             "zephyrcask-cli log). What it replaces or removes goes to the Trash, from where it can be "
+                             "put back; on a drive without one, nothing there is changed unless --no-trash is given.\n"
+                             "zephyrcask-cli: nothing was restored; give --yes to restore\n")
+        << "the warning as plain lines of the terminal's own";
     EXPECT_EQ(ReadWholeFile(m_files.Path("file")), "precious edit");
     EXPECT_EQ(ReadWholeFile(m_db.Path("ZCLog.dat")), logBefore);
 }
@@ -489,7 +489,7 @@ TEST_F(CliRunTest, RestoreTrashesWhatItReplacesAndADriveWithoutATrashNeedsNoTras
     m_files.CreateFile("Letters/a", "second edit");
     const CProgramResult refused = Cli({"restore", "Docs", "--yes"}, noTrash);
     EXPECT_EQ(refused.nExitCode, 1);
-    EXPECT_EQ(refused.strErr, "zephyrcask-cli: The drive of " + m_files.Path("Letters") +
+    EXPECT_EQ(refused.strErr, "zephyrcask-cli: the drive of " + m_files.Path("Letters") +
                                   " has no Trash, so what this run replaces or removes there could not be put back. "
                                   "Nothing there was changed; give --no-trash to replace and remove for good.\n");
     EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "second edit");

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include "engine/CItemRun.h"
+#include "engine/ItemProblemText.h"
+#include "engine/PlanText.h"
 #include "store/CZephyrcaskDoc.h"
 #include "support/CFixedClock.h"
 #include "support/CRecordingMonitor.h"
@@ -18,50 +21,78 @@
 
 namespace {
 
-using CShown = CScriptedMessageBox::CShown;
+const char* StageName(ERunStage stage)
+{
+    switch (stage) {
+    case ERunStage::Copying:
+        return "Copying";
+    case ERunStage::Saving:
+        return "Saving";
+    case ERunStage::Finished:
+        return "Finished";
+    case ERunStage::Cancelled:
+        return "Cancelled";
+    case ERunStage::Ready:
+        break;
+    }
+    return "Ready";
+}
 
-const char* const kEmptyProfile = "This is currently an empty profile. Click on the\t\t\t\t  \n"
-                                  "DEFINE tab to select files or folders to add to\t\t\t\t  \n"
-                                  "this profile definition.";
+// What the run told about an item, as values: why, the item's source, and its problems in the words the
+// log keeps.
+struct CTold
+{
+    ERunReason reason;
+    std::string strSource;
+    std::vector<std::string> problems;
 
-// A page as the run sees it: a status index, a progress bar, message boxes, and a trace of what the run
-// did. The rows are the test's, given to the run.
+    bool operator==(const CTold&) const = default;
+};
+
+void PrintTo(const CTold& told, std::ostream* out)
+{
+    *out << "{reason " << static_cast<int>(told.reason) << ", \"" << told.strSource << "\"";
+    for (const std::string& problem : told.problems)
+        *out << ", \"" << problem << "\"";
+    *out << "}";
+}
+
+// A host as the run sees it: whether a profile is open, a progress bar, the answers to its questions, and
+// a trace of what the run did. The rows are the test's, given to the run.
 class CTestRunHost final : public CRunHost
 {
 public:
-    explicit CTestRunHost(CScriptedMessageBox& messages) : m_messages(messages) {}
-
-    int GetStatusIndex() const override { return m_nStatus; }
-    void SetStatus(int index, bool showNow) override
-    {
-        m_nStatus = index;
-        m_trace.push_back("status " + std::to_string(index) + (showNow ? " shown" : ""));
-    }
+    bool HasOpenProfile() const override { return m_bProfileOpen; }
+    void SetStage(ERunStage stage) override { m_trace.push_back(std::string("stage ") + StageName(stage)); }
     void SetProgress(int position, int total) override
     {
         m_nPosition = position;
         m_nUpper = total;
         m_trace.push_back("progress " + std::to_string(position) + "/" + std::to_string(total));
     }
-    bool Ask(EQuestion question, const std::string& caption, const std::string& text,
-             const std::function<std::string()>& details) override
+    // Another kind in the way and a missing folder have standing answers; every other question takes the
+    // next queued one, and fails the test when there is none.
+    bool Ask(const CRunQuestion& question) override
     {
-        if (details && m_bReadDetails)
-            m_strDetails = details();
-        if (question == EQuestion::ReplaceKind) {
-            m_clashes.push_back(text);
+        m_questions.push_back(question);
+        if (question.walkPlan && m_bReadDetails) {
+            CPlanText plan;
+            question.walkPlan(plan);
+            m_strDetails = plan.Text();
+        }
+        if (question.question == EQuestion::ReplaceKind)
             return m_bReplace;
-        }
-        if (question == EQuestion::CreateFolder) {
-            m_folderQuestions.push_back(text);
+        if (question.question == EQuestion::CreateFolder)
             return m_bCreateFolders;
+        if (m_answers.empty()) {
+            ADD_FAILURE() << "unexpected question " << static_cast<int>(question.question);
+            return false;
         }
-        return m_messages.Show(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        const bool answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
     }
-    void Tell(const std::string& caption, const std::string& text, unsigned icon, const std::string& details) override
-    {
-        m_messages.ShowWithDetails(caption, text, details, icon);
-    }
+    void Tell(const CRunReport& report) override { m_reports.push_back(report); }
     void AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures) override
     {
         m_trace.push_back(kind == ERunKind::Backup ? "log B" : "log R");
@@ -86,26 +117,45 @@ public:
         run.SetUseTrash(m_bUseTrash);
         return run;
     }
+    // The questions asked, by what they asked.
+    std::vector<EQuestion> Asked() const
+    {
+        std::vector<EQuestion> asked;
+        for (const CRunQuestion& question : m_questions)
+            asked.push_back(question.question);
+        return asked;
+    }
+    std::vector<CTold> Told() const
+    {
+        std::vector<CTold> told;
+        for (const CRunReport& report : m_reports)
+            told.push_back({report.reason, report.strSource, ItemProblemLines(report)});
+        return told;
+    }
+    void Forget()
+    {
+        m_questions.clear();
+        m_reports.clear();
+        m_outcomes.clear();
+    }
 
     std::vector<CProfileItem> m_rows;
+    bool m_bProfileOpen = true;
     bool m_bUseTrash = false;
     bool m_bReadDetails = false;
     std::string m_strDetails;
-    int m_nStatus = kStatusReady;
     int m_nPosition = -1;
     int m_nUpper = 100;
     std::vector<std::string> m_trace;
+    std::deque<bool> m_answers;
+    std::vector<CRunQuestion> m_questions;
+    std::vector<CRunReport> m_reports;
     std::vector<CItemFailure> m_failures; // what the run handed the log
-    std::vector<std::string> m_folderQuestions; // asked before a missing destination folder is made
     bool m_bCreateFolders = true;
     int m_nOperations = 0;
     int m_nCancelAtOperation = -1;
     std::vector<std::pair<int, EItemOutcome>> m_outcomes;
     bool m_bReplace = true;
-    std::vector<std::string> m_clashes; // the questions asked, as the window words them
-
-private:
-    CScriptedMessageBox& m_messages;
 };
 
 std::string ParentFolderOf(const std::string& path)
@@ -116,7 +166,7 @@ std::string ParentFolderOf(const std::string& path)
 class ItemRunTest : public ::testing::Test
 {
 protected:
-    ItemRunTest() : m_doc(m_messages, m_clock, {}), m_host(m_messages) {}
+    ItemRunTest() : m_doc(m_messages, m_clock, {}) {}
 
     void AddRow(const std::string& source, const std::string& destination)
     {
@@ -141,17 +191,17 @@ TEST_F(ItemRunTest, BackupOfOneFileStepsThroughTheStatusWordsAndLogsIt)
     AddRow(m_dir.CreateFile("a.txt", "a"), m_dir.Path("save/a.txt"));
     Backup();
     EXPECT_EQ(m_host.m_trace,
-              (std::vector<std::string>{"progress 0/2", "status 2 shown", "progress 1/2", "status 3 shown",
-                                        "progress 2/2", "status 4 shown", "log B", "status 1"}));
+              (std::vector<std::string>{"progress 0/2", "stage Copying", "progress 1/2", "stage Saving",
+                                        "progress 2/2", "stage Finished", "log B", "stage Ready"}));
     EXPECT_EQ(Counts(), "1/0");
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/a.txt")), "a");
-    EXPECT_TRUE(m_messages.Shown().empty());
+    EXPECT_TRUE(m_host.m_reports.empty());
 }
 
 TEST_F(ItemRunTest, ProgressBarEndsFullForAnyNumberOfItems)
 {
     for (const int items : {1, 3, 51, 120}) {
-        CTestRunHost host(m_messages);
+        CTestRunHost host;
         for (int i = 0; i < items; ++i)
             host.m_rows.push_back({m_dir.CreateFile("in/" + std::to_string(i), "x"),
                                    m_dir.Path("out/" + std::to_string(i)), EItemKind::File});
@@ -167,9 +217,8 @@ TEST_F(ItemRunTest, MissingSourceIsReportedSkippedAndNotCounted)
     AddRow(m_dir.Path("gone.txt"), m_dir.Path("save/gone.txt"));
     AddRow(m_dir.CreateFile("b.txt", "b"), m_dir.Path("save/b.txt"));
     Backup();
-    EXPECT_EQ(m_messages.Shown(),
-              (std::vector<CShown>{{"File not found", "Cannot find " + m_dir.Path("gone.txt") + " ! File not saved.",
-                                    MB_ICONEXCLAMATION}}));
+    EXPECT_EQ(m_host.Told(), (std::vector<CTold>{{ERunReason::SourceNotFound, m_dir.Path("gone.txt"),
+                                                 {"Cannot find " + m_dir.Path("gone.txt") + "."}}}));
     EXPECT_EQ(Counts(), "1/1");
     EXPECT_EQ(m_host.m_nPosition, 4) << "the missing item's two steps are missing";
     EXPECT_EQ(m_host.m_outcomes,
@@ -186,27 +235,22 @@ TEST_F(ItemRunTest, RunsThatCannotStartSayWhyAndChangeNothing)
     {
         const char* name;
         bool hasRow;
-        int status;
-        CShown message;
+        bool profileOpen;
+        ERunReason reason;
     } cases[] = {
-        {"empty list, no profile", false, kStatusWaiting, {"INFO BOX", kEmptyProfile, MB_ICONINFORMATION}},
-        {"empty list", false, kStatusReady, {"INFO BOX", kEmptyProfile, MB_ICONINFORMATION}},
-        {"no profile opened",
-         true,
-         kStatusWaiting,
-         {"No profile selected",
-          "A Backup profile has not been selected.\t\t\t\t  \nClick on the Profiles tab and select an\t\t\t\t  \n"
-          "existing profile or create a new profile.",
-          MB_ICONINFORMATION}},
+        {"empty list, no profile", false, false, ERunReason::EmptyProfile},
+        {"empty list", false, true, ERunReason::EmptyProfile},
+        {"no profile opened", true, false, ERunReason::NoProfileOpen},
     };
     for (const auto& c : cases) {
-        CScriptedMessageBox messages;
-        CTestRunHost host(messages);
+        CTestRunHost host;
         if (c.hasRow)
             host.m_rows.push_back({m_dir.CreateFile("a", "a"), m_dir.Path("never/a"), EItemKind::File});
-        host.m_nStatus = c.status;
+        host.m_bProfileOpen = c.profileOpen;
         host.Backup(m_doc);
-        EXPECT_EQ(messages.Shown(), std::vector<CShown>{c.message}) << c.name;
+        ASSERT_EQ(host.m_reports.size(), 1u) << c.name;
+        EXPECT_EQ(host.m_reports[0].reason, c.reason) << c.name;
+        EXPECT_EQ(host.m_reports[0].kind, ERunKind::Backup) << c.name;
         EXPECT_EQ(host.m_trace, std::vector<std::string>{"progress 0/" + std::to_string(c.hasRow ? 2 : 0)}) << c.name;
         EXPECT_FALSE(FileExists(m_dir.Path("never"))) << c.name;
     }
@@ -215,16 +259,12 @@ TEST_F(ItemRunTest, RunsThatCannotStartSayWhyAndChangeNothing)
 TEST_F(ItemRunTest, RestoreAsksFirstAndDoesNothingOnNo)
 {
     AddRow(m_dir.CreateFile("copy.txt", "backed up"), m_dir.CreateFile("original.txt", "edited since"));
-    m_messages.QueueAnswer(IDNO);
+    m_host.m_answers = {false};
     Restore();
-    ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Shown()[0].strCaption, "****** WARNING ******");
-    EXPECT_EQ(m_messages.Shown()[0].strText,
-              std::string(CItemRun::kRestoreWarningText)
-                  .insert(std::string(CItemRun::kRestoreWarningText).rfind("\n\n"),
-                          "\nWhat it replaces or removes is deleted for good."))
-        << "the warning's own text, and a line on what becomes of what it replaces";
-    EXPECT_EQ(m_messages.Shown()[0].nType, MB_YESNO | MB_ICONQUESTION);
+    ASSERT_EQ(m_host.Asked(), std::vector<EQuestion>{EQuestion::RestoreWarning});
+    EXPECT_EQ(m_host.m_questions[0].kind, ERunKind::Restore);
+    EXPECT_FALSE(m_host.m_questions[0].bToTrash) << "what it replaces is deleted for good, and the warning says so";
+    EXPECT_TRUE(m_host.m_reports.empty());
     EXPECT_TRUE(m_host.m_trace.empty());
     EXPECT_EQ(ReadWholeFile(m_dir.Path("original.txt")), "edited since");
 }
@@ -235,29 +275,32 @@ TEST_F(ItemRunTest, RestoreOverwritesOriginalsThenNeedsTheProfileOpenedAgain)
     m_dir.CreateFile("Letters/a", "a edited");
     m_dir.CreateFile("Letters/new since", "lost by design");
     AddRow(m_dir.Path("backup/Letters"), m_dir.Path("Letters"));
-    m_messages.QueueAnswer(IDYES);
+    m_host.m_answers = {true};
     Restore();
     EXPECT_EQ(ListTree(m_dir.Path("Letters")), ListTree(m_dir.Path("backup/Letters")));
-    EXPECT_EQ(m_host.m_nStatus, kStatusDone) << "\"Successful\" stays";
+    ASSERT_GE(m_host.m_trace.size(), 2u);
+    EXPECT_EQ(m_host.m_trace[m_host.m_trace.size() - 2], "stage Finished") << "\"Successful\" stays: no Ready after";
     EXPECT_EQ(m_host.m_trace.back(), "log R");
     EXPECT_EQ(Counts(), "0/1");
 
-    m_messages.Clear();
-    m_messages.QueueAnswer(IDYES);
+    // Its page has no profile open until one is opened again.
+    m_host.m_bProfileOpen = false;
+    m_host.m_answers = {true};
     Restore();
-    ASSERT_EQ(m_messages.Shown().size(), 2u);
-    EXPECT_EQ(m_messages.Shown()[1].strCaption, "No profile selected");
-    EXPECT_EQ(m_messages.Shown()[1].strText.substr(0, 32), "A profile has not been selected.");
+    EXPECT_EQ(m_host.Asked(), (std::vector<EQuestion>{EQuestion::RestoreWarning, EQuestion::RestoreWarning}));
+    ASSERT_EQ(m_host.m_reports.size(), 1u);
+    EXPECT_EQ(m_host.m_reports[0].reason, ERunReason::NoProfileOpen);
+    EXPECT_EQ(m_host.m_reports[0].kind, ERunKind::Restore);
 }
 
 TEST_F(ItemRunTest, RestoreOfAnEmptyListAsksBeforeSayingItIsEmpty)
 {
-    m_host.m_nStatus = kStatusWaiting;
-    m_messages.QueueAnswer(IDYES);
+    m_host.m_bProfileOpen = false;
+    m_host.m_answers = {true};
     Restore();
-    ASSERT_EQ(m_messages.Shown().size(), 2u);
-    EXPECT_EQ(m_messages.Shown()[0].strCaption, "****** WARNING ******");
-    EXPECT_EQ(m_messages.Shown()[1], (CShown{"INFO BOX", kEmptyProfile, MB_ICONINFORMATION}));
+    EXPECT_EQ(m_host.Asked(), std::vector<EQuestion>{EQuestion::RestoreWarning});
+    ASSERT_EQ(m_host.m_reports.size(), 1u);
+    EXPECT_EQ(m_host.m_reports[0].reason, ERunReason::EmptyProfile);
 }
 
 TEST_F(ItemRunTest, FolderReplacesAFileInItsPlace)
@@ -266,7 +309,8 @@ TEST_F(ItemRunTest, FolderReplacesAFileInItsPlace)
     m_dir.CreateFile("Photos/p.jpg", "jpeg");
     m_dir.CreateFile("save/Photos", "a file in the folder's place");
     Backup();
-    EXPECT_EQ(m_host.m_clashes.size(), 1u) << "a folder replaces a file only when the person says so";
+    EXPECT_EQ(m_host.Asked(), std::vector<EQuestion>{EQuestion::ReplaceKind})
+        << "a folder replaces a file only when the person says so";
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/Photos/p.jpg")), "jpeg");
     EXPECT_EQ(Counts(), "0/1");
 }
@@ -293,16 +337,15 @@ TEST_F(ItemRunTest, LaterItemSharingACopyIsRefusedBothWaysAndTheEarlierOneKeepsI
                                                                             {1, EItemOutcome::Copied},
                                                                             {2, EItemOutcome::Refused},
                                                                             {3, EItemOutcome::Refused}}));
-    EXPECT_EQ(m_messages.Shown(),
-              (std::vector<CShown>{
-                  {"Copy refused",
-                   "Cannot copy " + second + " ! File not saved.\nThe earlier item " + first + " already copies to " +
-                       m_dir.Path("save/report") + "; one copy would overwrite the other.",
-                   MB_ICONEXCLAMATION},
-                  {"Copy refused",
-                   "Cannot copy " + second + " ! File not saved.\nThe earlier item " + letters + " already copies to " +
-                       m_dir.Path("save/L") + "; one copy would overwrite the other.",
-                   MB_ICONEXCLAMATION}}));
+    EXPECT_EQ(m_host.Told(),
+              (std::vector<CTold>{{ERunReason::SharedCopy,
+                                   second,
+                                   {"The earlier item " + first + " already copies to " + m_dir.Path("save/report") +
+                                    "; one copy would overwrite the other."}},
+                                  {ERunReason::SharedCopy,
+                                   second,
+                                   {"The earlier item " + letters + " already copies to " + m_dir.Path("save/L") +
+                                    "; one copy would overwrite the other."}}}));
 
     // The restore rows hold the paths the other way round; the earlier item's original gets its own data.
     m_dir.CreateFile("one/report", "first, edited");
@@ -310,15 +353,16 @@ TEST_F(ItemRunTest, LaterItemSharingACopyIsRefusedBothWaysAndTheEarlierOneKeepsI
     m_host.m_rows.clear();
     for (const auto& [from, to] : items)
         AddRow(to, from);
-    m_messages.Clear();
-    m_messages.QueueAnswer(IDYES);
+    m_host.Forget();
+    m_host.m_answers = {true};
     Restore();
     EXPECT_EQ(ReadWholeFile(first), "first");
     EXPECT_EQ(ReadWholeFile(second), "second, edited");
-    ASSERT_EQ(m_messages.Shown().size(), 3u);
-    EXPECT_EQ(m_messages.Shown()[1].strText,
-              "Cannot copy " + m_dir.Path("save/report") + " ! File not saved.\nThe earlier item " + first +
-                  " already copies to " + m_dir.Path("save/report") + "; one copy would overwrite the other.");
+    ASSERT_EQ(m_host.m_reports.size(), 2u);
+    EXPECT_EQ(m_host.Told()[0], (CTold{ERunReason::SharedCopy,
+                                       m_dir.Path("save/report"),
+                                       {"The earlier item " + first + " already copies to " +
+                                        m_dir.Path("save/report") + "; one copy would overwrite the other."}}));
     EXPECT_EQ(Counts(), "1/1");
 }
 
@@ -329,20 +373,23 @@ TEST_F(ItemRunTest, OverlappingItemIsRefusedBeforeAnythingIsTouched)
     {
         std::string source;
         std::string destination;
+        EOverlap overlap;
         std::string reason;
     } cases[] = {
-        {m_dir.Path("data"), m_dir.Path("data/backup/data"), "Its copy would lie inside the original."},
-        {m_dir.Path("data/keep"), m_dir.Path("data"), "The original lies inside the place of its copy."},
-        {m_dir.Path("data/keep"), m_dir.Path("data/keep"), "Its copy would be the original itself."},
+        {m_dir.Path("data"), m_dir.Path("data/backup/data"), EOverlap::DestinationInsideSource,
+         "Its copy would lie inside the original."},
+        {m_dir.Path("data/keep"), m_dir.Path("data"), EOverlap::SourceInsideDestination,
+         "The original lies inside the place of its copy."},
+        {m_dir.Path("data/keep"), m_dir.Path("data/keep"), EOverlap::Same, "Its copy would be the original itself."},
     };
     // One profile each: in one profile, these to paths would also nest with one another.
     for (const auto& c : cases) {
         m_host.m_rows = {{c.source, c.destination, EItemKind::File}};
-        m_messages.Clear();
+        m_host.Forget();
         Backup();
-        EXPECT_EQ(m_messages.Shown(),
-                  (std::vector<CShown>{{"Copy refused", "Cannot copy " + c.source + " ! File not saved.\n" + c.reason,
-                                        MB_ICONEXCLAMATION}}));
+        EXPECT_EQ(m_host.Told(), (std::vector<CTold>{{ERunReason::Overlap, c.source, {c.reason}}}));
+        ASSERT_EQ(m_host.m_reports.size(), 1u);
+        EXPECT_EQ(m_host.m_reports[0].overlap, c.overlap);
         EXPECT_EQ(ListFolder(m_dir.Path("data")), "keep");
         EXPECT_EQ(Counts(), "0/0");
         EXPECT_EQ(m_host.m_nPosition, m_host.m_nUpper);
@@ -359,10 +406,10 @@ TEST_F(ItemRunTest, FailedCopyIsReportedNotCountedAndTheRunGoesOn)
     if (!readOnly.IsReadOnly())
         GTEST_SKIP() << readOnly.WhyNot();
     Backup();
-    ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Copy failed");
-    EXPECT_EQ(m_messages.Shown()[0].strText,
-              "Cannot copy " + m_dir.Path("a") + " ! File not saved.\nAccess to " + locked + "/a was denied.");
+    EXPECT_EQ(m_host.Told(), (std::vector<CTold>{{ERunReason::CopyFailed, m_dir.Path("a"),
+                                                 {"Access to " + locked + "/a was denied."}}}));
+    ASSERT_EQ(m_host.m_reports.size(), 1u);
+    EXPECT_EQ(m_host.m_reports[0].nErrorCount, 1);
     EXPECT_EQ(ReadWholeFile(locked + "/a"), "old a");
     EXPECT_EQ(ReadWholeFile(m_dir.Path("open/b")), "b");
     EXPECT_EQ(Counts(), "1/0");
@@ -375,19 +422,17 @@ TEST_F(ItemRunTest, EmptySourceFolderEmptiesItsCopyOnlyWhenTheUserSaysSo)
     const std::string source = m_dir.CreateDir("mnt/usb");
     m_dir.CreateFile("save/usb/photo", "only copy left");
     AddRow(source, m_dir.Path("save/usb"));
-    m_messages.QueueAnswer(IDNO);
+    m_host.m_answers = {false};
     Backup();
-    EXPECT_EQ(m_messages.Shown(),
-              (std::vector<CShown>{{"Empty folder",
-                                    "The folder " + source + " is empty, but its copy " + m_dir.Path("save/usb") +
-                                        " is not.\nIf the folder is on a drive that is not mounted, emptying the "
-                                        "copy loses it.\n\nEmpty the copy ?",
-                                    MB_YESNO | MB_ICONQUESTION}}));
+    ASSERT_EQ(m_host.Asked(), std::vector<EQuestion>{EQuestion::EmptyFolder});
+    EXPECT_EQ(m_host.m_questions[0].kind, ERunKind::Backup);
+    EXPECT_EQ(m_host.m_questions[0].strSource, source);
+    EXPECT_EQ(m_host.m_questions[0].strDestination, m_dir.Path("save/usb"));
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/usb/photo")), "only copy left");
     EXPECT_EQ(m_host.m_outcomes.back().second, EItemOutcome::Skipped);
     EXPECT_EQ(Counts(), "0/0");
 
-    m_messages.QueueAnswer(IDYES);
+    m_host.m_answers = {true};
     Backup();
     EXPECT_EQ(ListFolder(m_dir.Path("save/usb")), "");
     EXPECT_EQ(Counts(), "0/1");
@@ -399,16 +444,12 @@ TEST_F(ItemRunTest, EmptyCopyAsksBeforeARestoreEmptiesTheOriginal)
     const std::string original = m_dir.CreateDir("Letters");
     m_dir.CreateFile("Letters/only here", "precious");
     AddRow(copy, original);
-    m_messages.QueueAnswer(IDYES);
-    m_messages.QueueAnswer(IDNO);
+    m_host.m_answers = {true, false};
     Restore();
-    ASSERT_EQ(m_messages.Shown().size(), 2u);
-    EXPECT_EQ(m_messages.Shown()[1],
-              (CShown{"Empty folder",
-                      "The copy " + copy + " is empty, but its original " + original +
-                          " is not.\nIf the copy is on a drive that is not mounted, emptying the original loses it."
-                          "\n\nEmpty the original ?",
-                      MB_YESNO | MB_ICONQUESTION}));
+    ASSERT_EQ(m_host.Asked(), (std::vector<EQuestion>{EQuestion::RestoreWarning, EQuestion::EmptyFolder}));
+    EXPECT_EQ(m_host.m_questions[1].kind, ERunKind::Restore);
+    EXPECT_EQ(m_host.m_questions[1].strSource, copy);
+    EXPECT_EQ(m_host.m_questions[1].strDestination, original);
     EXPECT_EQ(ReadWholeFile(m_dir.Path("Letters/only here")), "precious");
     EXPECT_EQ(Counts(), "0/0");
 }
@@ -434,9 +475,8 @@ TEST_F(ItemRunTest, LinksAtAnItemsRootsAreFollowedAndABrokenOneIsAMissingSource)
 
     EXPECT_EQ(ListTree(m_dir.Path("save/Letters")), ListTree(m_dir.Path("real/Letters")));
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/note")), "note");
-    EXPECT_EQ(m_messages.Shown(),
-              (std::vector<CShown>{{"File not found", "Cannot find " + m_dir.Path("Photos") + " ! File not saved.",
-                                    MB_ICONEXCLAMATION}}));
+    EXPECT_EQ(m_host.Told(), (std::vector<CTold>{{ERunReason::SourceNotFound, m_dir.Path("Photos"),
+                                                 {"Cannot find " + m_dir.Path("Photos") + "."}}}));
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/Photos/only copy")), "precious");
     struct stat st = {};
     ::lstat(m_dir.Path("save/Music").c_str(), &st);
@@ -455,18 +495,19 @@ TEST_F(ItemRunTest, AnEntryOfAnotherKindAtTheToPathIsReplacedOnlyWhenThePersonSa
         const char* name;
         std::string source;
         std::function<void(const std::string&)> occupy;
-        const char* question; // %D is the to path, %S the from path
+        ERootKind sourceKind;
+        ERootKind inTheWay; // what the entry at the to path counts as
     } cases[] = {
         {"file over a folder", file,
          [this](const std::string& at) { m_dir.CreateFile(at.substr(m_dir.Path().size()) + "/x", "x"); },
-         "%D is a folder, but %S is a file.\n\nReplace the folder with the file ?"},
+         ERootKind::File, ERootKind::Folder},
         {"folder over a file", folder,
-         [this](const std::string& at) { m_dir.CreateFile(at.substr(m_dir.Path().size()), "x"); },
-         "%D is a file, but %S is a folder.\n\nReplace the file with the folder ?"},
+         [this](const std::string& at) { m_dir.CreateFile(at.substr(m_dir.Path().size()), "x"); }, ERootKind::Folder,
+         ERootKind::File},
         {"folder over a link to a file", folder, [&](const std::string& at) { ::symlink(file.c_str(), at.c_str()); },
-         "%D is a file, but %S is a folder.\n\nReplace the file with the folder ?"},
+         ERootKind::Folder, ERootKind::File},
         {"file over a broken link", file, [](const std::string& at) { ::symlink("/nonexistent", at.c_str()); },
-         "%D is a link, but %S is a file.\n\nReplace the link with the file ?"},
+         ERootKind::File, ERootKind::BrokenLink},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -475,14 +516,13 @@ TEST_F(ItemRunTest, AnEntryOfAnotherKindAtTheToPathIsReplacedOnlyWhenThePersonSa
             m_dir.CreateDir("out" + std::to_string(n - 1));
             c.occupy(destination);
             const std::string before = ListTree(ParentFolderOf(destination));
-            CTestRunHost host(m_messages);
+            CTestRunHost host;
             host.m_rows.push_back({c.source, destination, EItemKind::File});
             host.m_bReplace = replace;
             host.Backup(m_doc);
-            std::string question = c.question;
-            question.replace(question.find("%D"), 2, destination);
-            question.replace(question.find("%S"), 2, c.source);
-            EXPECT_EQ(host.m_clashes, std::vector<std::string>{question}) << c.name;
+            ASSERT_EQ(host.Asked(), std::vector<EQuestion>{EQuestion::ReplaceKind}) << c.name;
+            EXPECT_EQ(host.m_questions[0].clash, (CKindClash{c.source, c.sourceKind, destination, c.inTheWay}))
+                << c.name;
             EXPECT_EQ(host.m_outcomes[0].second, replace ? EItemOutcome::Copied : EItemOutcome::Refused) << c.name;
             if (!replace)
                 EXPECT_EQ(ListTree(ParentFolderOf(destination)), before) << c.name << ": No leaves it";
@@ -511,10 +551,12 @@ TEST_F(ItemRunTest, RestoreMovesWhatItReplacesOrRemovesToTheTrashFromWhereItCanB
     AddRow(m_dir.Path("backup/Letters"), letters);
     m_host.m_bUseTrash = true;
     m_host.m_bReadDetails = true;
-    m_messages.QueueAnswer(IDYES);
+    m_host.m_answers = {true};
     Restore();
 
     EXPECT_EQ(ListTree(letters), ListTree(m_dir.Path("backup/Letters")));
+    ASSERT_EQ(m_host.Asked(), std::vector<EQuestion>{EQuestion::RestoreWarning});
+    EXPECT_TRUE(m_host.m_questions[0].bToTrash);
     EXPECT_EQ(m_host.m_strDetails, m_dir.Path("backup/Letters") + " -> " + letters +
                                        "\n  1 file to create, 1 to replace, 0 to keep, 2 to remove; 0.0 MiB to write"
                                        "\n  replaced      " +
@@ -569,8 +611,7 @@ TEST_F(ItemRunTest, RestoringAHomeFolderLeavesItsOwnTrashAlone)
         m_host.m_rows.clear();
         AddRow(backup, home);
         m_host.m_bUseTrash = true;
-        m_host.m_nStatus = kStatusReady;
-        m_messages.QueueAnswer(IDYES);
+        m_host.m_answers = {true};
         Restore();
 
         ASSERT_FALSE(m_host.m_outcomes.empty());
@@ -593,30 +634,24 @@ TEST_F(ItemRunTest, WithoutATrashOnTheDriveARunAsksBeforeDeletingForGood)
     m_host.m_bUseTrash = true;
 
     // Only new files: nothing would be lost, nothing is asked.
-    m_messages.QueueAnswer(IDYES);
+    m_host.m_answers = {true};
     Restore();
     EXPECT_EQ(ReadWholeFile(letters + "/a"), "a as backed up");
-    EXPECT_EQ(m_messages.Shown().size(), 1u) << m_messages.Shown().back().strCaption;
+    EXPECT_EQ(m_host.Asked(), std::vector<EQuestion>{EQuestion::RestoreWarning});
 
     const struct
     {
-        int answer;
+        bool answer;
         const char* expected;
         EItemOutcome outcome;
-    } cases[] = {{IDNO, "a edited since", EItemOutcome::Refused}, {IDYES, "a as backed up", EItemOutcome::Copied}};
+    } cases[] = {{false, "a edited since", EItemOutcome::Refused}, {true, "a as backed up", EItemOutcome::Copied}};
     for (const auto& c : cases) {
         m_dir.CreateFile("Letters/a", "a edited since");
-        m_messages.Clear();
-        m_host.m_outcomes.clear();
-        m_host.m_nStatus = kStatusReady;
-        m_messages.QueueAnswer(IDYES);
-        m_messages.QueueAnswer(c.answer);
+        m_host.Forget();
+        m_host.m_answers = {true, c.answer};
         Restore();
-        ASSERT_EQ(m_messages.Shown().size(), 2u);
-        EXPECT_EQ(m_messages.Shown()[1].strCaption, "No Trash");
-        EXPECT_EQ(m_messages.Shown()[1].strText, "The drive of " + letters +
-                                                     " has no Trash, so what this run replaces or removes there could "
-                                                     "not be put back.\n\nDelete it for good ?");
+        ASSERT_EQ(m_host.Asked(), (std::vector<EQuestion>{EQuestion::RestoreWarning, EQuestion::DeleteForGood}));
+        EXPECT_EQ(m_host.m_questions[1].strDestination, letters);
         EXPECT_EQ(ReadWholeFile(letters + "/a"), c.expected);
         ASSERT_EQ(m_host.m_outcomes.size(), 1u);
         EXPECT_EQ(m_host.m_outcomes[0].second, c.outcome);
@@ -629,7 +664,7 @@ TEST_F(ItemRunTest, TheWarningsDetailsListEveryChange)
         m_dir.CreateFile("backup/many/" + std::to_string(1000 + n), "");
     AddRow(m_dir.Path("backup/many"), m_dir.Path("many"));
     m_host.m_bReadDetails = true;
-    m_messages.QueueAnswer(IDNO);
+    m_host.m_answers = {false};
     Restore();
     const std::string& details = m_host.m_strDetails;
     EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 308) << "the item, its counts, its folder, 305 files";
@@ -663,14 +698,14 @@ TEST_F(ItemRunTest, ABackupToADriveThatIsNotThereWritesNothingAndSaysSo)
     const std::string empty = ListTree(stick);
     Backup();
     EXPECT_EQ(ListTree(stick), empty) << "nothing written to the wrong disk";
-    ASSERT_EQ(m_host.m_folderQuestions.size(), 1u);
-    EXPECT_NE(m_host.m_folderQuestions[0].find("The folder " + stick + "/Backups is not there."), std::string::npos);
-    ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Drive not there");
+    ASSERT_EQ(m_host.Asked(), std::vector<EQuestion>{EQuestion::CreateFolder});
+    EXPECT_EQ(m_host.m_questions[0].strFolder, stick + "/Backups");
+    ASSERT_EQ(m_host.m_reports.size(), 1u);
+    EXPECT_EQ(m_host.m_reports[0].reason, ERunReason::DriveElsewhere);
+    EXPECT_EQ(m_host.m_reports[0].strSource, m_dir.Path("note"));
+    EXPECT_EQ(m_host.m_reports[0].strFolder, stick);
     const std::string notThere = "The drive holding " + stick + " is not there.";
-    EXPECT_EQ(m_messages.Shown()[0].strText.find("Cannot copy " + m_dir.Path("note") + " ! File not saved.\n" +
-                                                 notThere),
-              0u);
+    EXPECT_EQ(ItemProblemLines(m_host.m_reports[0]).at(0).find(notThere), 0u);
     ASSERT_EQ(m_host.m_failures.size(), 2u);
     EXPECT_EQ(m_host.m_failures[0].problems, (std::vector<std::string>{"The drive holding " + stick +
                                                                        "/Backups is not there."}));
@@ -690,10 +725,10 @@ TEST_F(ItemRunTest, ACancelledBackupSaysCancelledStopsTheBarAndIsNotLoggedAsFini
         AddRow(m_dir.CreateFile(name, name), m_dir.Path(std::string("save/") + name));
     m_host.m_nCancelAtOperation = 1; // during the second item's copy
     Backup();
-    EXPECT_TRUE(m_messages.Shown().empty()) << "the person who cancelled needs no box to say so";
+    EXPECT_TRUE(m_host.m_reports.empty()) << "the person who cancelled needs no box to say so";
     EXPECT_EQ(m_host.m_nPosition, 3) << "the bar stays where the cancel stopped it";
     ASSERT_GE(m_host.m_trace.size(), 3u);
-    EXPECT_EQ(m_host.m_trace[m_host.m_trace.size() - 3], "status 5 shown") << "the band says Cancelled";
+    EXPECT_EQ(m_host.m_trace[m_host.m_trace.size() - 3], "stage Cancelled") << "the band says Cancelled";
     EXPECT_EQ(m_host.m_trace[m_host.m_trace.size() - 2], "log B");
     EXPECT_EQ(Counts(), "1/0");
     EXPECT_EQ(m_host.m_failures,

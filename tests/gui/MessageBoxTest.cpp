@@ -13,7 +13,7 @@
 
 #include "Screenshots.h"
 #include "UserInput.h"
-#include "engine/CItemRun.h"
+#include "pages/RunWindowText.h"
 #include "qtbase/CQtMessageBox.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST(MessageBox, EachLineOfAPaddedTextStaysOneLineOnTheScreen)
         const char* name;
         std::string text;
     } cases[] = {
-        {"restore-warning", CItemRun::RestoreWarning(true)},
+        {"restore-warning", RestoreWarningText(true)},
         {"long-path", "You have selected folder\t\t                \n"
                       "/home/someone/a/rather/deep/folder/of/backups/made/on/the/first/day/of/every/month/since/2019"
                       "\t\t\t\t\t    \nas the Zephyrcask database folder.\t\t\t\t\t    \nIs this correct ?"},
@@ -164,6 +164,6 @@ TEST(MessageBox, DetailsAreAFixedPitchListOfThousandsOfLinesThatGrowsWithTheBox)
         EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
         Key(Qt::Key_Escape);
     });
-    EXPECT_EQ(boxes.ShowWithDetails(kCaption, CItemRun::RestoreWarning(true), details, MB_YESNO | MB_ICONQUESTION),
+    EXPECT_EQ(boxes.ShowWithDetails(kCaption, RestoreWarningText(true), details, MB_YESNO | MB_ICONQUESTION),
               IDNO);
 }
