@@ -73,13 +73,29 @@ std::string CEntryRecords::FileOf(const std::string& toPath)
     return JoinPath(RecordsFolderOf(toPath), "entries");
 }
 
+CEntryRecords::CEntryRecords(CEntryRecords&& other) noexcept : m_records(other.TakeAll()) {}
+
+CEntryRecords& CEntryRecords::operator=(CEntryRecords&& other) noexcept
+{
+    CRecordMap records = other.TakeAll();
+    const CMutexLock lock(m_lock);
+    m_records = std::move(records);
+    return *this;
+}
+
+CEntryRecords::CRecordMap CEntryRecords::TakeAll()
+{
+    const CMutexLock lock(m_lock);
+    return std::move(m_records);
+}
+
 CEntryRecords CEntryRecords::Load(const std::string& toPath)
 {
-    CEntryRecords records;
+    CRecordMap records;
     std::ifstream file(FileOf(toPath), std::ios::binary);
     std::string line;
     if (!std::getline(file, line) || line != kHeader)
-        return records;
+        return {};
     while (std::getline(file, line)) {
         const std::vector<std::string> fields = SplitFields(line);
         if (fields.size() != 9)
@@ -96,9 +112,9 @@ CEntryRecords CEntryRecords::Load(const std::string& toPath)
             !ParseTime(fields[5], &record.atime) || !UnescapeField(fields[7], &record.strLinkTarget) ||
             !ParseNames(fields[8], &record))
             continue;
-        records.m_records[relative] = std::move(record);
+        records[relative] = std::move(record);
     }
-    return records;
+    return CEntryRecords(std::move(records));
 }
 
 void CEntryRecords::Add(const std::string& relative, const struct stat& original, const std::string& linkTarget)
@@ -116,22 +132,22 @@ void CEntryRecords::Add(const std::string& relative, const struct stat& original
         record.inode = original.st_ino;
         record.nNames = original.st_nlink;
     }
-    const std::lock_guard lock(m_lock);
+    const CMutexLock lock(m_lock);
     m_records[relative] = std::move(record);
 }
 
 void CEntryRecords::KeepUnrecorded(const CEntryRecords& previous)
 {
+    const CMutexLock theirs(previous.m_lock);
+    const CMutexLock ours(m_lock);
     for (const auto& [relative, record] : previous.m_records)
         m_records.emplace(relative, record);
 }
 
-int CEntryRecords::Save(const std::string& toPath) const
+std::string CEntryRecords::FileText() const
 {
-    const std::string path = FileOf(toPath);
-    if (const int error = CreateFolderPath(ParentFolder(path), 0777); error != 0)
-        return error;
     std::string text = std::string(kHeader) + "\n";
+    const CMutexLock lock(m_lock);
     for (const auto& [relative, record] : m_records) {
         char numbers[96];
         std::snprintf(numbers, sizeof numbers, "\t%o\t%u\t%u\t", static_cast<unsigned>(record.mode),
@@ -139,9 +155,17 @@ int CEntryRecords::Save(const std::string& toPath) const
         text += EscapeField(relative) + numbers + TimeText(record.mtime) + "\t" + TimeText(record.atime) + "\t" +
                 std::to_string(record.nSize) + "\t" + EscapeField(record.strLinkTarget) + "\t" + NamesText(record) + "\n";
     }
+    return text;
+}
+
+int CEntryRecords::Save(const std::string& toPath) const
+{
+    const std::string path = FileOf(toPath);
+    if (const int error = CreateFolderPath(ParentFolder(path), 0777); error != 0)
+        return error;
     try {
         CAtomicFile file(path);
-        file.Write(text);
+        file.Write(FileText());
         file.Commit();
     } catch (const CFileError& error) {
         return error.SystemError() != 0 ? error.SystemError() : EIO;
@@ -151,9 +175,16 @@ int CEntryRecords::Save(const std::string& toPath) const
     return 0;
 }
 
+bool CEntryRecords::empty() const
+{
+    const CMutexLock lock(m_lock);
+    return m_records.empty();
+}
+
 bool CEntryRecords::Apply(const std::string& relative, struct stat* st, std::string* linkTarget,
                           std::int64_t timeStepNs) const
 {
+    const CMutexLock lock(m_lock);
     const auto found = m_records.find(relative);
     if (found == m_records.end())
         return false;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
+
+#include "platform/ThreadSafety.h"
 
 // What a copy on a drive that cannot hold everything (FAT, exFAT, NTFS) keeps beside it, in the folder of
 // ours in its destination folder: each entry's kind, mode, owner, times and size as the original had
@@ -22,12 +23,8 @@ class CEntryRecords
 {
 public:
     CEntryRecords() = default;
-    CEntryRecords(CEntryRecords&& other) noexcept : m_records(std::move(other.m_records)) {}
-    CEntryRecords& operator=(CEntryRecords&& other) noexcept
-    {
-        m_records = std::move(other.m_records);
-        return *this;
-    }
+    CEntryRecords(CEntryRecords&& other) noexcept;
+    CEntryRecords& operator=(CEntryRecords&& other) noexcept;
 
     struct CRecord
     {
@@ -58,13 +55,21 @@ public:
     // Writes them beside the copy at toPath, whole or not at all. Returns 0 or errno.
     int Save(const std::string& toPath) const;
 
-    bool empty() const { return m_records.empty(); }
+    bool empty() const;
     // Gives st (the drive's own) the original's mode, owner, times and kind from the entry's record,
     // where there is one that fits; a link's target goes to linkTarget. timeStepNs: how finely the
     // drive keeps times. Returns whether it did.
     bool Apply(const std::string& relative, struct stat* st, std::string* linkTarget, std::int64_t timeStepNs) const;
 
 private:
-    std::unordered_map<std::string, CRecord> m_records;
-    std::mutex m_lock; // over m_records while a run's threads add to it
+    using CRecordMap = std::unordered_map<std::string, CRecord>;
+    explicit CEntryRecords(CRecordMap records) : m_records(std::move(records)) {}
+    CRecordMap TakeAll() EXCLUDES(m_lock);
+    // The file's whole text, taken under the lock so that the file is written without it.
+    std::string FileText() const EXCLUDES(m_lock);
+
+    // Held for every touch, not only while a run's threads add: then nothing depends on knowing when
+    // they have stopped.
+    mutable CMutex m_lock;
+    CRecordMap m_records GUARDED_BY(m_lock);
 };
