@@ -9,7 +9,7 @@ bool SendDesktopNotification(const std::string& summary, const std::string& body
     if (sd_bus_open_user(&bus) < 0)
         return false;
     sd_bus_message* reply = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // all null, as SD_BUS_ERROR_NULL makes it without that macro's C-only compound literal
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout); urgency 2
     // is critical, which keeps the notification up until it is seen.
     const int result = sd_bus_call_method(
