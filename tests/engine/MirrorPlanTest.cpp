@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,8 +265,10 @@ TEST_F(MirrorPlanTest, WhatARunReplacesOrRemovesIsSetAsideWholeAndKeptWhenThatFa
     const std::string copy = MirrorThenChangeTheSource();
     const std::string kept = m_dir.CreateDir("kept");
     std::map<std::string, std::string> setAside; // path -> where it went
+    std::mutex setAsideLock;                     // the run's threads set entries aside at once
     CMirrorOptions run;
     run.setAside = [&](int dirFd, const std::string& name, const std::string& path) {
+        const std::lock_guard lock(setAsideLock);
         const std::string keptPath = kept + "/" + std::to_string(setAside.size());
         setAside[path] = keptPath;
         return ::renameat(dirFd, name.c_str(), AT_FDCWD, keptPath.c_str()) == 0 ? 0 : errno;
