@@ -251,53 +251,16 @@ void CTreeMirror::StartTotals()
     m_totalsCounter = std::thread([this] {
         // The count only informs the progress window: it gives way to the copy on a busy processor.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-        const CTotals totals = CountTree(m_sourceForTotals);
+        const CTreeTotals totals = CountTree(m_sourceForTotals);
         if (!m_bCopyDone) // a count stopped before its end says nothing; the copy's own figures stand
             m_run.ledger.SetTotals(totals.nFiles, totals.nBytes);
     });
 }
 
-CTreeMirror::CTotals CTreeMirror::CountTree(const CTotalsSource& from)
+CTreeTotals CTreeMirror::CountTree(const CTotalsSource& from)
 {
-    CTotals totals;
-    const auto count = [&totals](const struct stat& entry) {
-        if (S_ISREG(entry.st_mode)) {
-            ++totals.nFiles;
-            totals.nBytes += static_cast<std::uint64_t>(entry.st_size);
-        }
-    };
-    CFolderStack folders(OpenLevelsPerWalk());
-    // Goes down into a folder the mirror will go down into too.
-    const auto enter = [&](int parentFd, const std::string& folderName, const struct stat& folderStat) {
-        if (folders.Holds(folderStat) || IsSameEntry(folderStat, from.destinationRoot))
-            return;
-        CFd folder(OpenFolderAt(parentFd, folderName));
-        int error = folder.IsOpen() ? 0 : errno;
-        CNameList names = error == 0
-                              ? ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(folderStat.st_size), &error)
-                              : CNameList();
-        if (error == 0)
-            folders.Push(std::move(folder), folderStat, std::move(names));
-    };
-    count(from.st);
-    if (S_ISDIR(from.st.st_mode))
-        enter(from.folder.Get(), from.strName, from.st);
-    while (!folders.IsEmpty() && !m_run.ledger.CancelSeen() && !m_bCopyDone) {
-        CFolderStack::CLevel& level = folders.Top();
-        if (level.nNext == level.names.size()) {
-            if (folders.Pop() != 0)
-                break; // only an estimate for the progress window
-            continue;
-        }
-        const std::string child(level.names[level.nNext++]);
-        struct stat childStat = {};
-        if (::fstatat(level.folder.Get(), child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        count(childStat);
-        if (S_ISDIR(childStat.st_mode))
-            enter(level.folder.Get(), child, childStat);
-    }
-    return totals;
+    return CountTreeTotals(from.folder.Get(), from.strName, from.st, from.destinationRoot, OpenLevelsPerWalk(),
+                           [this] { return m_run.ledger.CancelSeen() || m_bCopyDone; });
 }
 
 void CTreeMirror::Walk(CWalk& walk)

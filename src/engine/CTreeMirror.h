@@ -19,6 +19,7 @@
 #include "engine/MirrorResult.h"
 #include "engine/MirrorWalk.h"
 #include "engine/NameFit.h"
+#include "engine/TreeTotals.h"
 #include "platform/CFd.h"
 #include "platform/NameList.h"
 #include "platform/ThreadSafety.h"
@@ -95,18 +96,13 @@ private:
         struct stat st;
         struct stat destinationRoot;
     };
-    struct CTotals
-    {
-        std::uint64_t nFiles = 0;
-        std::uint64_t nBytes = 0;
-    };
 
     // The descriptors of a walk are shared out among the walkers, so that all of them together hold
     // no more than one walk alone.
     std::size_t OpenLevelsPerWalk() const;
     // Starts counting the totals on a thread of its own; the ledger calls it once the monitor wants them.
     void StartTotals();
-    CTotals CountTree(const CTotalsSource& from);
+    CTreeTotals CountTree(const CTotalsSource& from);
     void Walk(CWalk& walk);
     void MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
     void EnterFolder(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/CFolderStack.h"
+#include "platform/CTreeWalk.h"
 #include "platform/Folders.h"
 #include "platform/CSystemCalls.h"
 
@@ -38,39 +38,27 @@ int RemoveTreeAt(CSystemCalls& calls, int dirFd, const std::string& name)
         if (firstError == 0)
             firstError = error;
     };
-    CFolderStack folders;
-    std::vector<std::string> namesInParent; // each level's own name, to remove it once it is empty
+    CTreeWalk walk;
     const auto enter = [&](int parentFd, const std::string& folderName) {
         struct stat st = {};
         CFd folder = OpenForRemoval(parentFd, folderName, &st);
-        int error = folder.IsOpen() ? 0 : errno;
-        CNameList names =
-            error == 0 ? ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error) : CNameList();
-        if (error != 0)
-            return note(error);
-        folders.Push(std::move(folder), st, std::move(names));
-        namesInParent.push_back(folderName);
+        note(folder.IsOpen() ? walk.Enter(parentFd, folderName, std::move(folder), st) : errno);
     };
     enter(dirFd, name);
-    while (!folders.IsEmpty()) {
-        CFolderStack::CLevel& level = folders.Top();
-        if (level.nNext < level.names.size()) {
-            const std::string child(level.names[level.nNext++]);
-            if (calls.UnlinkAt(level.folder.Get(), child.c_str(), 0) == 0 || errno == ENOENT)
-                continue;
+    // Each entry is unlinked first: only what turns out to be a folder is gone into, and goes once emptied.
+    const int lost = walk.Run(
+        [&](int folderFd, const std::string& child) {
+            if (calls.UnlinkAt(folderFd, child.c_str(), 0) == 0 || errno == ENOENT)
+                return true;
             if (errno == EISDIR || errno == EPERM)
-                enter(level.folder.Get(), child);
+                enter(folderFd, child);
             else
                 note(errno);
-            continue;
-        }
-        const std::string done = namesInParent.back();
-        namesInParent.pop_back();
-        if (const int error = folders.Pop(); error != 0)
-            return error;
-        const int parentFd = folders.IsEmpty() ? dirFd : folders.Top().folder.Get();
-        if (calls.UnlinkAt(parentFd, done.c_str(), AT_REMOVEDIR) != 0)
-            note(errno);
-    }
-    return firstError;
+            return true;
+        },
+        [&](int parentFd, const std::string& folderName) {
+            if (calls.UnlinkAt(parentFd, folderName.c_str(), AT_REMOVEDIR) != 0)
+                note(errno);
+        });
+    return lost != 0 ? lost : firstError;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -12,34 +13,21 @@
 #include "engine/HardLinkMatch.h"
 #include "platform/DriveTraits.h"
 #include "platform/CFd.h"
-#include "platform/CFolderStack.h"
+#include "platform/CTreeWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
 namespace {
 
-// Opens a folder and reads its names in byte order. Returns 0 or errno.
-int OpenSorted(const CEntryRef& folder, const struct stat& st, CFd* fd, CNameList* names)
-{
-    fd->Reset(OpenFolderAt(folder.nDirFd, folder.pszName));
-    if (!fd->IsOpen())
-        return errno;
-    int error = 0;
-    *names = ReadFolderNames(fd->Get(), static_cast<std::uint64_t>(st.st_size), &error);
-    names->Sort();
-    return error;
-}
-
-// Both trees walked in step: a stack of the folders on the way down in each, and the entries of each
-// folder in name order, so that one pass over the two lists meets the entries missing from the copy, those
-// extra in it and those in both.
-class CTreeWalk
+// Both trees walked in step, the entries of each folder in name order, so that one pass over the two lists
+// meets the entries missing from the copy, those extra in it and those in both.
+class CTreeComparer
 {
 public:
-    CTreeWalk(const std::function<void(const std::string&, std::uint64_t)>& progress, const std::string& originalRoot,
-              const std::string& copyRoot, const CDriveTraits& copyDrive)
-        : m_contents(progress), m_strOriginalRoot(originalRoot), m_copyDrive(copyDrive)
+    CTreeComparer(const std::function<void(const std::string&, std::uint64_t)>& progress,
+                  const std::string& originalRoot, const std::string& copyRoot, const CDriveTraits& copyDrive)
+        : m_strRootFolder(WithTrailingSeparator(originalRoot)), m_contents(progress), m_copyDrive(copyDrive)
     {
         // A copy on a drive that cannot hold everything is compared as its records say its original was.
         if (!copyDrive.KeepsEverything())
@@ -62,27 +50,34 @@ private:
         m_differences.push_back({what, path, detail});
     }
 
+    // The path in the original of an entry of the deepest folder, or with no name, of that folder itself
+    // (with a separator at its end).
+    std::string PathOf(std::string_view name = {}) const
+    {
+        const std::string_view below = m_original.PathBelowStart();
+        std::string path;
+        path.reserve(m_strRootFolder.size() + below.size() + name.size());
+        path.append(m_strRootFolder).append(below).append(name);
+        return path;
+    }
+
     // Goes on with the next name of the deepest folder on either side.
     void Step()
     {
-        CFolderStack::CLevel& original = m_original.Top();
-        CFolderStack::CLevel& copy = m_copy.Top();
-        const bool originalLeft = original.nNext < original.names.size();
-        const bool copyLeft = copy.nNext < copy.names.size();
+        const bool originalLeft = m_original.HasNext();
+        const bool copyLeft = m_copy.HasNext();
         if (!originalLeft && !copyLeft)
             return Leave();
-        const int order = !copyLeft       ? -1
-                          : !originalLeft ? 1
-                                          : original.names[original.nNext].compare(copy.names[copy.nNext]);
+        const int order = !copyLeft ? -1 : !originalLeft ? 1 : m_original.PeekName().compare(m_copy.PeekName());
         if (order < 0) {
-            Add("missing", m_strFolder + std::string(original.names[original.nNext++]), "");
+            Add("missing", PathOf(m_original.TakeName()), "");
         } else if (order > 0) {
-            Add("extra", m_strFolder + std::string(copy.names[copy.nNext++]), "");
+            Add("extra", PathOf(m_copy.TakeName()), "");
         } else {
-            const std::string name(original.names[original.nNext++]);
-            ++copy.nNext;
-            CompareEntry(CEntryRef::Named(original.folder.Get(), name), CEntryRef::Named(copy.folder.Get(), name),
-                         m_strFolder + name);
+            const std::string name = m_original.TakeName();
+            m_copy.TakeName();
+            CompareEntry(CEntryRef::Named(m_original.Folder(), name), CEntryRef::Named(m_copy.Folder(), name),
+                         PathOf(name));
         }
     }
 
@@ -121,9 +116,7 @@ private:
     // Where the original is the root, or a path below it: what the copy's records are keyed by.
     std::string RelativeToRoot(const std::string& path) const
     {
-        if (path.size() <= m_strOriginalRoot.size())
-            return {};
-        return path.substr(m_strOriginalRoot.size() + (EndsWithSeparator(m_strOriginalRoot) ? 0 : 1));
+        return path.size() <= m_strRootFolder.size() ? std::string() : path.substr(m_strRootFolder.size());
     }
 
     // Attributes and hard links are compared only where the copy's drive can hold them.
@@ -156,43 +149,32 @@ private:
         // a folder above it) or compared with the other tree's own folder.
         if (m_original.Holds(a) || m_copy.Holds(a) || m_original.Holds(b) || m_copy.Holds(b))
             return Add("unreadable", path, "it leads back into a folder above it");
-        CFd originalFolder;
-        CFd copyFolder;
-        CNameList originalNames;
-        CNameList copyNames;
-        if (const int error = OpenSorted(original, a, &originalFolder, &originalNames); error != 0)
+        if (const int error = m_original.Enter(original.nDirFd, original.pszName, a); error != 0)
             return Add("unreadable", path, std::strerror(error));
-        if (const int error = OpenSorted(copy, b, &copyFolder, &copyNames); error != 0)
+        if (const int error = m_copy.Enter(copy.nDirFd, copy.pszName, b); error != 0) {
+            m_original.Leave();
             return Add("unreadable", path, std::string("in the copy: ") + std::strerror(error));
-        CompareAttributes(CEntryRef::Open(originalFolder.Get()), CEntryRef::Open(copyFolder.Get()), path,
-                          m_differences);
-        m_original.Push(std::move(originalFolder), a, std::move(originalNames));
-        m_copy.Push(std::move(copyFolder), b, std::move(copyNames));
-        m_folderLengths.push_back(m_strFolder.size());
-        m_strFolder = WithTrailingSeparator(path);
+        }
+        CompareAttributes(CEntryRef::Open(m_original.Folder()), CEntryRef::Open(m_copy.Folder()), path, m_differences);
     }
 
     void Leave()
     {
-        const int originalError = m_original.Pop();
-        const int copyError = m_copy.Pop();
-        m_strFolder.resize(m_folderLengths.back());
-        m_folderLengths.pop_back();
+        const int originalError = m_original.Leave();
+        const int copyError = m_copy.Leave();
         if (originalError != 0 || copyError != 0) {
             // The folder above was moved or removed meanwhile: the rest of it cannot be found again.
-            Add("unreadable", m_strFolder, std::strerror(originalError != 0 ? originalError : copyError));
+            Add("unreadable", PathOf(), std::strerror(originalError != 0 ? originalError : copyError));
             m_bLost = true;
         }
     }
 
-    CFolderStack m_original;
-    CFolderStack m_copy;
-    std::string m_strFolder;                  // the folder walked, in the original, with a separator at its end
-    std::vector<std::size_t> m_folderLengths; // the lengths of m_strFolder of the folders above
+    CTreeWalk m_original{ENameOrder::Sorted};
+    CTreeWalk m_copy{ENameOrder::Sorted};
+    std::string m_strRootFolder; // the original's root, with a separator at its end
     CContentCompare m_contents;
     CHardLinkMatch m_hardLinks;
     bool m_bLost = false;
-    std::string m_strOriginalRoot;
     CDriveTraits m_copyDrive;
     CEntryRecords m_copyRecords;
 };
@@ -225,7 +207,7 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
     }
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
-    CTreeWalk walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get()));
+    CTreeComparer walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get()));
     walk.Compare(CEntryRef::Named(fromDir.Get(), fromName), CEntryRef::Named(toDir.Get(), toName), original);
     result.differences = std::move(walk.m_differences);
     return result;

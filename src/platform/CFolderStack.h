@@ -24,12 +24,15 @@ public:
         std::size_t nNext = 0;
     };
 
+    static constexpr std::size_t kOpenLevels = 16;
+
     // Keeps the descriptors of the deepest openLevels folders.
     explicit CFolderStack(std::size_t openLevels = kOpenLevels) : m_nOpenLevels(openLevels) {}
 
     bool IsEmpty() const { return m_levels.empty(); }
     std::size_t Depth() const { return m_levels.size(); }
     CLevel& Top() { return m_levels.back(); }
+    const CLevel& Top() const { return m_levels.back(); }
     // The level at this depth, 0 for the first folder gone into.
     CLevel& At(std::size_t depth) { return m_levels[depth]; }
     // Whether this folder is already on the way down: entering it again would go round in a circle.
@@ -42,8 +45,6 @@ public:
     int Pop();
 
 private:
-    static constexpr std::size_t kOpenLevels = 16;
-
     std::size_t m_nOpenLevels;
     std::vector<CLevel> m_levels;
     std::set<std::pair<dev_t, ino_t>> m_identities;

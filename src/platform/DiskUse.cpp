@@ -5,8 +5,7 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "platform/CFolderStack.h"
-#include "platform/Folders.h"
+#include "platform/CTreeWalk.h"
 
 namespace {
 
@@ -24,34 +23,20 @@ std::uint64_t DiskUseAt(int dirFd, const std::string& name)
         return 0;
     std::uint64_t bytes = BlockBytes(top);
     std::set<std::pair<dev_t, ino_t>> linkedSeen;
-    CFolderStack folders;
-    const auto enter = [&folders](int parentFd, const std::string& folderName) {
-        CFd folder(OpenFolderAt(parentFd, folderName));
-        struct stat st = {};
-        int error = 0;
-        if (!folder.IsOpen() || ::fstat(folder.Get(), &st) != 0)
-            return;
-        CNameList names = ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error);
-        folders.Push(std::move(folder), st, std::move(names));
-    };
+    CTreeWalk walk;
     if (S_ISDIR(top.st_mode))
-        enter(dirFd, name);
-    while (!folders.IsEmpty()) {
-        CFolderStack::CLevel& level = folders.Top();
-        if (level.nNext == level.names.size()) {
-            if (folders.Pop() != 0)
-                break; // the way back up is lost: what was counted so far stands
-            continue;
-        }
-        const std::string child(level.names[level.nNext++]);
+        walk.Enter(dirFd, name, top);
+    // A way back up that is lost ends the count: what was counted so far stands.
+    walk.Run([&](int folderFd, const std::string& child) {
         struct stat st = {};
-        if (::fstatat(level.folder.Get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != top.st_dev)
-            continue;
+        if (::fstatat(folderFd, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != top.st_dev)
+            return true;
         if (!S_ISDIR(st.st_mode) && st.st_nlink > 1 && !linkedSeen.insert({st.st_dev, st.st_ino}).second)
-            continue;
+            return true;
         bytes += BlockBytes(st);
         if (S_ISDIR(st.st_mode))
-            enter(level.folder.Get(), child);
-    }
+            walk.Enter(folderFd, child, st);
+        return true;
+    });
     return bytes;
 }

@@ -326,6 +326,7 @@ TEST_F(TreeCompareTest, ADeepTreeIsWalkedToItsBottomWithFewDescriptorsAndNoRecur
         int descriptors;
     } cases[] = {
         {600, 1024},   // two descriptors a level would be more than the limit
+        {600, 64},     // so would one a level on one side
         {19000, 1024}, // a call a level would overflow the stack
     };
     for (const auto& c : cases) {

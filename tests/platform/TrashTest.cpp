@@ -23,7 +23,6 @@
 #include "support/CScopedEnv.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
-#include "support/RunProgram.h"
 #include "support/TreeListing.h"
 
 namespace {
@@ -125,13 +124,6 @@ std::string Snapshot(const std::string& path)
 void MakeLink(const std::string& target, const std::string& path)
 {
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
-}
-
-// The disk use of a tree as du counts it (each hard-linked file once): the size a file manager expects.
-std::string DiskUse(const std::string& path)
-{
-    const std::string out = RunProgram("/usr/bin/du", {"-s", "-B1", path}).strOut;
-    return out.substr(0, out.find('\t'));
 }
 
 } // namespace
@@ -332,8 +324,6 @@ TEST(Trash, EachEntryGoesToTheTrashOfItsOwnMountAndNothingElseIsTouched)
 TEST(Trash, TheSizeCacheHoldsTheDiskUseOfAFolderOfAnyDepth)
 {
     CTestHome home;
-    // rm, unlike the temporary folder's own clean-up, removes a tree deeper than a path can name.
-    const std::shared_ptr<void> removeDeep(nullptr, [&home](void*) { RunProgram("/bin/rm", {"-rf", home.Path()}); });
     const std::string trash = home.Trash();
     home.CreateFile("Deep/empty", "");
     home.CreateFile("Deep/small", "s");

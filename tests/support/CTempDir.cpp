@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,10 @@
 #include <sys/stat.h>
 #include <utime.h>
 #include <vector>
+
+#include "engine/RemoveTree.h"
+#include "platform/CSystemCalls.h"
+#include "support/RunProgram.h"
 
 CTempDir::CTempDir()
 {
@@ -22,15 +27,9 @@ CTempDir::CTempDir()
 
 CTempDir::~CTempDir()
 {
-    // Tests may leave read-only folders behind; make them writable so that everything can go.
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(m_strPath, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(m_strPath, ignored);
+    // Through descriptors, which opens up the read-only folders tests leave behind and reaches trees deeper
+    // than a path can name, each level once: a removal by paths goes down from the top again for every one.
+    RemoveTreeAt(SystemCalls(), AT_FDCWD, m_strPath.substr(0, m_strPath.size() - 1));
 }
 
 std::string CTempDir::CreateFile(const std::string& relative, const std::string& data, std::time_t mtime) const
@@ -82,4 +81,10 @@ std::string ListFolder(const std::string& path)
     for (const std::string& name : names)
         listing += (listing.empty() ? "" : " ") + name;
     return listing;
+}
+
+std::string DiskUse(const std::string& path)
+{
+    const std::string out = RunProgram("/usr/bin/du", {"-s", "-B1", path}).strOut;
+    return out.substr(0, out.find('\t'));
 }

@@ -29,3 +29,6 @@ std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Names in a folder, sorted, without "." and "..".
 std::string ListFolder(const std::string& path);
+// The disk use of a tree in bytes as du counts it (each hard-linked file once): the size a file manager
+// expects.
+std::string DiskUse(const std::string& path);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+// What the progress window's totals count: the regular files of a tree and their bytes.
+struct CTreeTotals
+{
+    std::uint64_t nFiles = 0;
+    std::uint64_t nBytes = 0;
+};
+
+// Counts the entry name in the folder dirFd (st: its stat) and, when it is a folder, everything below it
+// that a mirror goes into: neither the folder skipped (the copy's own, where it lies inside) nor a folder
+// that leads back up. The walk holds openLevels descriptors at most. What cannot be read counts nothing,
+// and stopped() ends the count early: the totals only inform.
+CTreeTotals CountTreeTotals(int dirFd, const std::string& name, const struct stat& st, const struct stat& skipped,
+                            std::size_t openLevels, const std::function<bool()>& stopped);

@@ -1,0 +1,94 @@
+#include "platform/CTreeWalk.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#include "platform/Folders.h"
+#include "platform/NameList.h"
+#include "platform/Paths.h"
+
+CTreeWalk::CTreeWalk(ENameOrder order, std::size_t openLevels) : m_folders(openLevels), m_order(order) {}
+
+int CTreeWalk::Enter(int parentFd, const std::string& name, const struct stat& st)
+{
+    CFd folder(OpenFolderAt(parentFd, name));
+    if (!folder.IsOpen())
+        return errno;
+    return Enter(parentFd, name, std::move(folder), st);
+}
+
+int CTreeWalk::Enter(int parentFd, const std::string& name, CFd folder, const struct stat& st)
+{
+    int error = 0;
+    CNameList names = ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error);
+    if (error != 0)
+        return error;
+    if (m_order == ENameOrder::Sorted)
+        names.Sort();
+    if (IsEmpty())
+        m_nStartFd = parentFd;
+    m_folders.Push(std::move(folder), st, std::move(names));
+    m_nameStarts.push_back(m_strNames.size());
+    m_strNames += name;
+    m_strNames += kSeparator;
+    return 0;
+}
+
+int CTreeWalk::Folder() const
+{
+    return m_folders.Top().folder.Get();
+}
+
+bool CTreeWalk::HasNext() const
+{
+    const CFolderStack::CLevel& level = m_folders.Top();
+    return level.nNext < level.names.size();
+}
+
+std::string_view CTreeWalk::PeekName() const
+{
+    const CFolderStack::CLevel& level = m_folders.Top();
+    return level.names[level.nNext];
+}
+
+std::string CTreeWalk::TakeName()
+{
+    CFolderStack::CLevel& level = m_folders.Top();
+    return std::string(level.names[level.nNext++]);
+}
+
+int CTreeWalk::Leave(std::string* name)
+{
+    const std::size_t start = m_nameStarts.back();
+    m_nameStarts.pop_back();
+    if (name != nullptr)
+        name->assign(m_strNames, start, m_strNames.size() - start - 1);
+    m_strNames.resize(start);
+    return m_folders.Pop();
+}
+
+std::string_view CTreeWalk::PathBelowStart() const
+{
+    if (m_nameStarts.size() < 2)
+        return {};
+    return std::string_view(m_strNames).substr(m_nameStarts[1]);
+}
+
+int CTreeWalk::Run(const Visit& visit, const Left& left)
+{
+    std::string name;
+    while (!IsEmpty()) {
+        if (HasNext()) {
+            name = TakeName();
+            if (!visit(Folder(), name))
+                return 0;
+            continue;
+        }
+        if (const int error = Leave(&name); error != 0)
+            return error;
+        if (left)
+            left(IsEmpty() ? m_nStartFd : Folder(), name);
+    }
+    return 0;
+}
