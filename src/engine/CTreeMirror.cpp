@@ -639,10 +639,14 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
     // is still open. Entries left in a folder above the walk's own are branches of their own, worth
     // handing over even when few; in the walk's own folder only many entries are worth the hand-over.
     constexpr std::size_t kEntriesWorthHandingOver = 256;
-    for (std::size_t depth = 0; depth < walk.frames.size(); ++depth) {
+    // Folders with fewer than two entries left never have more: the search starts below them, so a deep
+    // tree is not searched from the top at every entry.
+    for (std::size_t depth = walk.nShareFrom; depth < walk.frames.size(); ++depth) {
         CFolderStack::CLevel& source = walk.sourceFolders.At(depth);
         CFolderStack::CLevel& destination = walk.destinationFolders.At(depth);
         const std::size_t left = source.names.size() - source.nNext;
+        if (left < 2 && depth == walk.nShareFrom)
+            ++walk.nShareFrom;
         const bool deepest = depth + 1 == walk.frames.size();
         if (left < (deepest ? kEntriesWorthHandingOver : 2) || !source.folder.IsOpen() || !destination.folder.IsOpen())
             continue;
@@ -680,6 +684,7 @@ void CTreeMirror::LeaveFolder(CWalk& walk)
     m_pApplier->SendFiles(walk);
     const CFolderFrame frame = std::move(walk.frames.back());
     walk.frames.pop_back();
+    walk.nShareFrom = std::min(walk.nShareFrom, walk.frames.size()); // a folder entered next may have many
     if (frame.bPart) {
         // The folder is finished by the walk that went into it, once every part is done.
         if (--frame.pWork->nOpen == 0)

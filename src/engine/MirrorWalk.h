@@ -71,6 +71,7 @@ struct CWalk
     std::string strRelative;
     std::vector<CFileJob> batch;             // copied with the other files of the folder
     std::set<std::pair<dev_t, ino_t>> above; // the source folders above the branch
+    std::size_t nShareFrom = 0;              // the folders above this depth have no entries left to share
 
     // Whether the source folder is on the way down to here: entering it would go round in a circle.
     bool LeadsBack(const struct stat& st) const;
