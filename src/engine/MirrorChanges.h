@@ -29,7 +29,7 @@ public:
 
 // Takes an entry the mirror replaces or removes (the entry name in the folder dirFd, known to the person
 // as path) out of the copy without destroying it, for example into the Trash. Returns 0, or the errno
-// of a failure that left the entry where it was.
+// of a failure that left the entry where it was. Called from the run's threads at once.
 using SetAsideEntry = std::function<int(int dirFd, const std::string& name, const std::string& path)>;
 
 enum class ETrashRelation

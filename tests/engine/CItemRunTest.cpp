@@ -602,9 +602,10 @@ TEST_F(ItemRunTest, RestoringAHomeFolderLeavesItsOwnTrashAlone)
         const std::string backup = m_dir.Path(std::string(c.name) + "/backup");
         const CScopedEnv dataHome("XDG_DATA_HOME", home + "/.local/share");
         const std::string trash = home + "/.local/share/Trash";
-        m_dir.CreateFile(std::string(c.name) + "/backup/notes", "as backed up");
+        // Of one size, so their times must tell them apart.
+        m_dir.CreateFile(std::string(c.name) + "/backup/notes", "as backed up", 1000000000);
         m_dir.CreateFile(std::string(c.name) + "/backup/" + c.backedUp, "backed up");
-        m_dir.CreateFile(std::string(c.name) + "/home/notes", "edited since");
+        m_dir.CreateFile(std::string(c.name) + "/home/notes", "edited since", 1100000000);
         m_dir.CreateFile(std::string(c.name) + "/home/.local/share/Trash/files/thrown away", "thrown away since");
         m_dir.CreateFile(std::string(c.name) + "/home/.local/share/Trash/info/thrown away.trashinfo",
                          "[Trash Info]\nPath=/x\n");

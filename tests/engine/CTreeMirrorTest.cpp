@@ -536,9 +536,11 @@ TEST_F(MirrorTest, AFifoSwappedInForAFileIsReportedNeverRead)
     const std::string destination = m_dir.Path("copy/note");
     m_dir.CreateFile("copy/note", "old copy", 5);
     // The first report comes after the item was looked at and before it is copied.
+    // Swapped once: the totals thread reports too, and a second swap could fall while the copy opens it.
+    bool swapped = false;
     m_monitor.m_onProgress = [&](const CCopyProgress&) {
-        if (::unlink(file.c_str()) == 0)
-            ::mkfifo(file.c_str(), 0644);
+        if (!swapped && ::unlink(file.c_str()) == 0)
+            swapped = ::mkfifo(file.c_str(), 0644) == 0;
     };
     const CMirrorResult result = Mirror(file, destination); // would wait forever if it opened the FIFO to read
     EXPECT_FALSE(result.bSucceeded);
