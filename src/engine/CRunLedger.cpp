@@ -127,8 +127,6 @@ void CRunLedger::StartTotalsIfWanted()
 void CRunLedger::SetTotals(std::uint64_t files, std::uint64_t bytes)
 {
     const CMutexLock lock(m_mutex);
-    if (m_bCopyEnded)
-        return; // stopped before the end: the copy's own figures stand
     m_progress.nFilesTotal = files;
     m_progress.nBytesTotal = bytes;
     m_progress.bTotalsKnown = true;
@@ -138,7 +136,6 @@ void CRunLedger::SetTotals(std::uint64_t files, std::uint64_t bytes)
 void CRunLedger::EndTotals()
 {
     const CMutexLock lock(m_mutex);
-    m_bCopyEnded = true;
     if (!m_progress.bTotalsKnown) {
         m_progress.nFilesTotal = m_progress.nFilesDone;
         m_progress.nBytesTotal = m_progress.nBytesDone;

@@ -45,9 +45,9 @@ public:
     // them, on whichever thread reports then (start only starts a thread).
     void OfferTotals(std::function<void()> start) EXCLUDES(m_mutex);
     bool TotalsStarted() const EXCLUDES(m_mutex);
-    // The totals counted, unless the copy is over by then and its own figures stand.
+    // The totals counted: the counter calls it only for a count that was not stopped.
     void SetTotals(std::uint64_t files, std::uint64_t bytes) EXCLUDES(m_mutex);
-    // The copy is over: what was done is the whole, where the totals are not known yet.
+    // The copy is over and the counter joined: what was done is the whole, where the totals are not known.
     void EndTotals() EXCLUDES(m_mutex);
 
     CMirrorResult TakeResult() EXCLUDES(m_mutex);
@@ -66,5 +66,4 @@ private:
     bool m_bCancelled GUARDED_BY(m_mutex) = false;
     std::function<void()> m_startTotals GUARDED_BY(m_mutex);
     bool m_bTotalsStarted GUARDED_BY(m_mutex) = false;
-    bool m_bCopyEnded GUARDED_BY(m_mutex) = false;
 };
