@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/Folders.h"
 #include "platform/Paths.h"
 
 CMirrorRun::CMirrorRun(CCopyMonitor& monitor, CMirrorOptions runOptions)
@@ -28,6 +29,15 @@ void CMirrorRun::Record(const std::string& sourcePath, const struct stat& origin
 {
     if (pRecordsOut)
         pRecordsOut->Add(RelativeToItem(sourcePath), original, linkTarget);
+}
+
+bool CMirrorRun::OpenCopyFolder(const CPlace& copy, const std::string& name, CFd* folder, struct stat* folderStat)
+{
+    folder->Reset(OpenFolderAt(copy.nDirFd, name));
+    if (folder->IsOpen() && ::fstat(folder->Get(), folderStat) == 0)
+        return true;
+    ledger.Fail(errno, copy.strPath);
+    return false;
 }
 
 EAttributeSync CMirrorRun::NewEntrySync(const CWalk& walk) const

@@ -30,6 +30,9 @@ struct CMirrorRun
     void ReadThroughRecords(const std::string& sourcePath, struct stat* st) const;
     // Notes an entry the copy now holds as its source is, where the copy's drive needs records.
     void Record(const std::string& sourcePath, const struct stat& original, const std::string& linkTarget = {});
+    // Opens the folder name of the copy's folder that copy's place is in, for the walk to go into; reports
+    // what stops it.
+    bool OpenCopyFolder(const CPlace& copy, const std::string& name, CFd* folder, struct stat* folderStat);
     // A new entry has no attributes of its own, unless its folder's default ACL gave it one.
     EAttributeSync NewEntrySync(const CWalk& walk) const;
 

@@ -116,11 +116,8 @@ bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, cons
         m_run.ledger.Fail(errno, copy.strPath);
         return false;
     }
-    folder->Reset(OpenFolderAt(copy.nDirFd, realName));
-    if (!folder->IsOpen() || ::fstat(folder->Get(), folderStat) != 0) {
-        m_run.ledger.Fail(errno, copy.strPath);
+    if (!m_run.OpenCopyFolder(copy, realName, folder, folderStat))
         return false;
-    }
     if (isNew && !exists)
         m_run.ledger.Report(EChange::Created, copy.strPath);
     // A folder of the copy that its owner may read but not write (the source's is read-only) is opened up

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/Folders.h"
 #include "platform/Paths.h"
 
 void CPlanRecorder::RecordFile(const struct stat& sourceStat, const struct stat* copyStat, const std::string& copyPath,
@@ -50,12 +49,7 @@ bool CPlanRecorder::OpenFolder(const CPlace& copy, bool isNew, bool exists, cons
         m_run.ledger.Report(exists ? EChange::KindChanged : EChange::Created, copy.strPath);
         return true;
     }
-    folder->Reset(OpenFolderAt(copy.nDirFd, realName));
-    if (!folder->IsOpen() || ::fstat(folder->Get(), folderStat) != 0) {
-        m_run.ledger.Fail(errno, copy.strPath);
-        return false;
-    }
-    return true;
+    return m_run.OpenCopyFolder(copy, realName, folder, folderStat);
 }
 
 void CPlanRecorder::RemoveStale(const CWalk& walk, const std::string& name)
