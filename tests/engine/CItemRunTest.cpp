@@ -541,9 +541,10 @@ TEST_F(ItemRunTest, RestoreMovesWhatItReplacesOrRemovesToTheTrashFromWhereItCanB
 {
     const CScopedEnv dataHome("XDG_DATA_HOME", m_dir.Path("data"));
     const std::string trash = m_dir.Path("data/Trash");
-    m_dir.CreateFile("backup/Letters/a", "a as backed up");
+    // Of one size, so their times must tell them apart.
+    m_dir.CreateFile("backup/Letters/a", "a as backed up", 1000000000);
     m_dir.CreateFile("backup/Letters/sub/b", "b");
-    m_dir.CreateFile("Letters/a", "a edited since");
+    m_dir.CreateFile("Letters/a", "a edited since", 1100000000);
     m_dir.CreateFile("Letters/new since", "written after the backup");
     m_dir.CreateFile("Letters/new folder/x", "x");
     m_dir.CreateDir("Letters/sub");
