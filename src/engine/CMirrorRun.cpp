@@ -7,7 +7,9 @@
 #include "platform/Paths.h"
 
 CMirrorRun::CMirrorRun(CCopyMonitor& monitor, CMirrorOptions runOptions)
-    : options(std::move(runOptions)), calls(options.pCalls != nullptr ? *options.pCalls : SystemCalls()),
+    : options(std::move(runOptions)),
+      sourceCalls(options.pSourceCalls != nullptr ? *options.pSourceCalls : SystemCalls()),
+      destinationCalls(options.pDestinationCalls != nullptr ? *options.pDestinationCalls : SystemCalls()),
       ledger(monitor, options.pChanges), bAsRoot(::geteuid() == 0)
 {
 }
@@ -33,8 +35,8 @@ void CMirrorRun::Record(const std::string& sourcePath, const struct stat& origin
 
 bool CMirrorRun::OpenCopyFolder(const CPlace& copy, const std::string& name, CFd* folder, struct stat* folderStat)
 {
-    folder->Reset(OpenFolderAt(copy.nDirFd, name));
-    if (folder->IsOpen() && ::fstat(folder->Get(), folderStat) == 0)
+    folder->Reset(OpenFolderAt(copy.nDirFd, name, destinationCalls));
+    if (folder->IsOpen() && destinationCalls.Fstat(folder->Get(), folderStat) == 0)
         return true;
     ledger.Fail(errno, copy.strPath);
     return false;

@@ -37,7 +37,10 @@ struct CMirrorRun
     EAttributeSync NewEntrySync(const CWalk& walk) const;
 
     const CMirrorOptions options;
-    CSystemCalls& calls;
+    // Each side is read and written only through its own calls: the local drive's today, another
+    // machine's as well.
+    CSystemCalls& sourceCalls;
+    CSystemCalls& destinationCalls;
     CRunLedger ledger;
     const bool bAsRoot;
     CDriveTraits drive;          // what the copy's drive can hold

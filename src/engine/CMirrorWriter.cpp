@@ -26,10 +26,10 @@ bool SameTime(const timespec& a, const timespec& b)
 }
 
 // Whether the open file changed since it was as before: it was written to while it was copied.
-bool ChangedSince(int fd, const struct stat& before)
+bool ChangedSince(CSystemCalls& calls, int fd, const struct stat& before)
 {
     struct stat after = {};
-    return ::fstat(fd, &after) != 0 || after.st_size != before.st_size || !SameTime(after.st_mtim, before.st_mtim) ||
+    return calls.Fstat(fd, &after) != 0 || after.st_size != before.st_size || !SameTime(after.st_mtim, before.st_mtim) ||
            !SameTime(after.st_ctim, before.st_ctim);
 }
 
@@ -94,14 +94,14 @@ void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct s
     if (S_ISLNK(sourceStat.st_mode) && !m_run.drive.bKeepsSymlinks)
         made = MakeLinkStandIn(copy.nDirFd, tempName, target);
     else if (S_ISLNK(sourceStat.st_mode))
-        made = m_run.calls.SymlinkAt(target.c_str(), copy.nDirFd, tempName.c_str()) == 0 ? 0 : errno;
+        made = m_run.destinationCalls.SymlinkAt(target.c_str(), copy.nDirFd, tempName.c_str()) == 0 ? 0 : errno;
     else
-        made = m_run.calls.MknodAt(copy.nDirFd, tempName.c_str(), sourceStat.st_mode, sourceStat.st_rdev) == 0 ? 0 : errno;
+        made = m_run.destinationCalls.MknodAt(copy.nDirFd, tempName.c_str(), sourceStat.st_mode, sourceStat.st_rdev) == 0 ? 0 : errno;
     if (made != 0)
         return m_run.ledger.Fail(made, copy.strPath);
     m_run.Record(source.strPath, sourceStat, target);
     struct stat madeStat = {};
-    if (::fstatat(copy.nDirFd, tempName.c_str(), &madeStat, AT_SYMLINK_NOFOLLOW) == 0)
+    if (m_run.destinationCalls.FstatAt(copy.nDirFd, tempName.c_str(), &madeStat, AT_SYMLINK_NOFOLLOW) == 0)
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                       CEntryRef::Named(copy.nDirFd, tempName), madeStat, m_run.NewEntrySync(walk), copy.strPath);
     const bool copyIsFolder = copyStat != nullptr && S_ISDIR(copyStat->st_mode);
@@ -112,7 +112,7 @@ void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct s
 bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
                                struct stat* folderStat)
 {
-    if (isNew && m_run.calls.MkdirAt(copy.nDirFd, realName.c_str(), 0700) != 0) {
+    if (isNew && m_run.destinationCalls.MkdirAt(copy.nDirFd, realName.c_str(), 0700) != 0) {
         m_run.ledger.Fail(errno, copy.strPath);
         return false;
     }
@@ -124,7 +124,7 @@ bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, cons
     // for the time the walk is in it; it gets the source's mode back when the walk leaves it.
     constexpr mode_t kOwnerWrites = S_IWUSR | S_IXUSR;
     if (!m_run.bAsRoot && (folderStat->st_mode & kOwnerWrites) != kOwnerWrites && folderStat->st_uid == ::geteuid())
-        ::fchmod(folder->Get(), (folderStat->st_mode & 07777) | kOwnerWrites);
+        m_run.destinationCalls.Fchmod(folder->Get(), (folderStat->st_mode & 07777) | kOwnerWrites);
     return true;
 }
 
@@ -135,7 +135,7 @@ void CMirrorWriter::RemoveStale(const CWalk& walk, const std::string& name)
 
 void CMirrorWriter::DropLeftover(int folderFd, const std::string& name)
 {
-    RemoveTreeAt(m_run.calls, folderFd, name);
+    RemoveTreeAt(m_run.destinationCalls, folderFd, name);
 }
 
 void CMirrorWriter::Finish(const std::string& destination)
@@ -153,17 +153,18 @@ bool CMirrorWriter::LinkName(const std::string& folderRelative, const CLinkedCop
     // The copy is reached one folder at a time, never through a link, and must still be the file this run
     // made: a folder of the copy swapped for a link, or a file swapped in, never brings anything from
     // outside into the copy. Otherwise (too many links, too) the file is copied on its own.
-    const CFd holder(OpenFolderBelow(m_run.destinationParent.Get(), copy.strFolder));
+    CSystemCalls& calls = m_run.destinationCalls;
+    const CFd holder(OpenFolderBelow(m_run.destinationParent.Get(), copy.strFolder, calls));
     struct stat found = {};
-    if (!holder.IsOpen() || ::fstatat(holder.Get(), copy.strName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!holder.IsOpen() || calls.FstatAt(holder.Get(), copy.strName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
         !IsSameEntry(found, copy.identity))
         return false;
     const std::string temp = m_run.tempNames.Next();
-    if (m_run.calls.LinkAt(holder.Get(), copy.strName.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
+    if (m_run.destinationCalls.LinkAt(holder.Get(), copy.strName.c_str(), destination.nDirFd, temp.c_str(), 0) != 0)
         return false;
-    if (::fstatat(destination.nDirFd, temp.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (calls.FstatAt(destination.nDirFd, temp.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
         !IsSameEntry(found, copy.identity)) {
-        m_run.calls.UnlinkAt(destination.nDirFd, temp.c_str(), 0);
+        m_run.destinationCalls.UnlinkAt(destination.nDirFd, temp.c_str(), 0);
         return false;
     }
     if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr) && !destinationIsFolder)
@@ -176,8 +177,8 @@ void CMirrorWriter::SendFiles(CWalk& walk)
     if (walk.batch.empty())
         return;
     auto batch = std::make_shared<CBatch>();
-    batch->source.Reset(::fcntl(walk.sourceFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
-    batch->destination.Reset(::fcntl(walk.destinationFolders.Top().folder.Get(), F_DUPFD_CLOEXEC, 0));
+    batch->source.Reset(m_run.sourceCalls.Dup(walk.sourceFolders.Top().folder.Get()));
+    batch->destination.Reset(m_run.destinationCalls.Dup(walk.destinationFolders.Top().folder.Get()));
     batch->strSourcePath = walk.strSourcePath;
     batch->strDestinationPath = walk.strDestinationPath;
     batch->newEntrySync = m_run.NewEntrySync(walk);
@@ -223,7 +224,8 @@ CMirrorWriter::CopyFileInPlace(const CPlace& source, const struct stat& sourceSt
         m_run.ledger.Report(change, destination.strPath);
     // A file that replaces a folder keeps its temporary name until the end of the item.
     CLinkedCopy placed{folderRelative, destinationIsFolder ? temp : destination.strName, {}};
-    if (::fstatat(destination.nDirFd, placed.strName.c_str(), &placed.identity, AT_SYMLINK_NOFOLLOW) != 0)
+    if (m_run.destinationCalls.FstatAt(destination.nDirFd, placed.strName.c_str(), &placed.identity,
+                                       AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return placed;
 }
@@ -261,12 +263,13 @@ void CMirrorWriter::FinishFolder(int sourceFd, const struct stat& sourceStat, in
                                mode_t modeFound, bool inheritsAcl, const std::string& path)
 {
     struct stat now = {};
-    if ((isNew || (!m_run.bStopped && !m_run.ledger.CancelSeen())) && ::fstat(destinationFd, &now) == 0) {
+    if ((isNew || (!m_run.bStopped && !m_run.ledger.CancelSeen())) &&
+        m_run.destinationCalls.Fstat(destinationFd, &now) == 0) {
         // A folder of an old copy may have attributes its source has not.
         const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
         ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
     } else if (!isNew) {
-        ::fchmod(destinationFd, modeFound & 07777); // a walk that stopped leaves the old folder as it was
+        m_run.destinationCalls.Fchmod(destinationFd, modeFound & 07777); // a walk that stopped leaves the old folder as it was
     }
 }
 
@@ -283,7 +286,7 @@ bool CMirrorWriter::CopyFile(const CPlace& source, const struct stat& listed, co
             m_run.ledger.Fail(EAGAIN, source.strPath, EOperationProblem::ChangedWhileCopied);
             return false;
         }
-        if (::fstatat(source.nDirFd, source.strName.c_str(), &expected, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (m_run.sourceCalls.FstatAt(source.nDirFd, source.strName.c_str(), &expected, AT_SYMLINK_NOFOLLOW) != 0) {
             m_run.ledger.Fail(errno, source.strPath);
             return false;
         }
@@ -301,9 +304,9 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
 {
     // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const CFd from(OpenLeavingAccessTime(source.nDirFd, source.strName.c_str(), kFlags));
+    const CFd from(OpenLeavingAccessTime(source.nDirFd, source.strName.c_str(), kFlags, m_run.sourceCalls));
     struct stat before = {};
-    if (!from.IsOpen() || ::fstat(from.Get(), &before) != 0) {
+    if (!from.IsOpen() || m_run.sourceCalls.Fstat(from.Get(), &before) != 0) {
         if (errno == ELOOP)
             m_run.ledger.Fail(errno, source.strPath, EOperationProblem::NotAFile);
         else
@@ -324,7 +327,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     do {
         *tempName = m_run.tempNames.Next();
         // Never readable by more than either the drive or the records allow, while it is written.
-        to.Reset(m_run.calls.OpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+        to.Reset(m_run.destinationCalls.OpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                             before.st_mode & expected.st_mode & 0777));
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
@@ -334,22 +337,22 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     m_run.ledger.CountBytesRead(source.strPath, 0);
     const bool sparse = static_cast<std::uint64_t>(before.st_blocks) * 512 < static_cast<std::uint64_t>(before.st_size);
     std::uint64_t copied = 0;
-    int error = CopyFileContent(m_run.calls, from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
+    int error = CopyFileContent(m_run.sourceCalls, m_run.destinationCalls, from.Get(), to.Get(), static_cast<std::uint64_t>(before.st_size), sparse,
                                 [this, &copied, &source](std::uint64_t bytes) {
                                     copied += bytes;
                                     return m_run.ledger.CountBytesRead(source.strPath, static_cast<std::int64_t>(bytes));
                                 });
-    const bool changed = error == 0 && ChangedSince(from.Get(), before);
+    const bool changed = error == 0 && ChangedSince(m_run.sourceCalls, from.Get(), before);
     if (error == 0 && !changed) {
         struct stat now = {};
-        if (::fstat(to.Get(), &now) == 0)
+        if (m_run.destinationCalls.Fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get()), original, CEntryRef::Open(to.Get()), now, newEntrySync,
                           destination.strPath);
-        error = to.Close(m_run.calls);
+        error = to.Close(m_run.destinationCalls);
     }
     if (error != 0 || changed) {
         to.Reset();
-        m_run.calls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
+        m_run.destinationCalls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
         if (changed)
             return EVersionCopy::Changed;
@@ -365,15 +368,15 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
 
 int CMirrorWriter::MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target)
 {
-    CFd standIn(m_run.calls.OpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    CFd standIn(m_run.destinationCalls.OpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!standIn.IsOpen())
         return errno;
-    if (const int error = WriteAll(m_run.calls, standIn.Get(), target); error != 0) {
+    if (const int error = WriteAll(m_run.destinationCalls, standIn.Get(), target); error != 0) {
         standIn.Reset();
-        m_run.calls.UnlinkAt(dirFd, tempName.c_str(), 0);
+        m_run.destinationCalls.UnlinkAt(dirFd, tempName.c_str(), 0);
         return error;
     }
-    return standIn.Close(m_run.calls);
+    return standIn.Close(m_run.destinationCalls);
 }
 
 void CMirrorWriter::SaveRecords(const std::string& destination)
@@ -397,24 +400,26 @@ bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tem
     struct stat beforeRename = {};
     const bool mayLoseTimes =
         m_run.drive.kind != EDriveKind::Posix &&
-        ::fstatat(destination.nDirFd, tempName.c_str(), &beforeRename, AT_SYMLINK_NOFOLLOW) == 0;
+        m_run.destinationCalls.FstatAt(destination.nDirFd, tempName.c_str(), &beforeRename, AT_SYMLINK_NOFOLLOW) == 0;
     // What stands there goes aside first, when it is to be kept; otherwise the rename replaces it.
     int error = 0;
     if (m_run.options.setAside)
         error = SwapIntoPlace(destination.nDirFd, tempName, destination.strName, destination.strPath);
-    else if (m_run.calls.RenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
+    else if (m_run.destinationCalls.RenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
              0)
         error = errno;
     if (error == 0) {
         struct stat placed = {};
-        if (mayLoseTimes && ::fstatat(destination.nDirFd, destination.strName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        CSystemCalls& calls = m_run.destinationCalls;
+        if (mayLoseTimes &&
+            calls.FstatAt(destination.nDirFd, destination.strName.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
             !SameTime(placed.st_mtim, beforeRename.st_mtim)) {
             const timespec times[2] = {beforeRename.st_atim, beforeRename.st_mtim};
-            ::utimensat(destination.nDirFd, destination.strName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            calls.UtimensAt(destination.nDirFd, destination.strName.c_str(), times);
         }
         return true;
     }
-    m_run.calls.UnlinkAt(destination.nDirFd, tempName.c_str(), 0);
+    m_run.destinationCalls.UnlinkAt(destination.nDirFd, tempName.c_str(), 0);
     if (error != kReported)
         m_run.ledger.Fail(error, destination.strPath);
     return false;
@@ -426,22 +431,22 @@ int CMirrorWriter::SwapIntoPlace(int dirFd, const std::string& tempName, const s
         return ReplaceKeepingOld(dirFd, tempName, name, path);
     // Puts tempName in the place of name, whatever stands there (a folder with all it holds, too), then
     // removes what stood there. On failure both entries are as they were.
-    if (m_run.calls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
-        return RemoveTreeAt(m_run.calls, dirFd, tempName); // the old entry now has the temporary name
+    if (m_run.destinationCalls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), RENAME_EXCHANGE) == 0)
+        return RemoveTreeAt(m_run.destinationCalls, dirFd, tempName); // the old entry now has the temporary name
     if (errno == ENOENT)
-        return m_run.calls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
+        return m_run.destinationCalls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) == 0 ? 0 : errno;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // The file system cannot swap two entries: move the old one aside first.
     const std::string aside = m_run.tempNames.Next();
-    if (m_run.calls.RenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
+    if (m_run.destinationCalls.RenameAt(dirFd, name.c_str(), dirFd, aside.c_str(), 0) != 0)
         return errno;
-    if (m_run.calls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
+    if (m_run.destinationCalls.RenameAt(dirFd, tempName.c_str(), dirFd, name.c_str(), 0) != 0) {
         const int error = errno;
-        m_run.calls.RenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
+        m_run.destinationCalls.RenameAt(dirFd, aside.c_str(), dirFd, name.c_str(), 0);
         return error;
     }
-    return RemoveTreeAt(m_run.calls, dirFd, aside);
+    return RemoveTreeAt(m_run.destinationCalls, dirFd, aside);
 }
 
 int CMirrorWriter::ReplaceKeepingOld(int dirFd, const std::string& tempName, const std::string& name,
@@ -451,7 +456,7 @@ int CMirrorWriter::ReplaceKeepingOld(int dirFd, const std::string& tempName, con
     // there again) before the new one takes its place. A kill in between leaves the place empty for the
     // next run to fill, and nothing lost. Whatever someone puts there meanwhile is theirs: the new entry
     // never takes its place.
-    const auto placeNew = [&] { return RenameNoReplaceAt(m_run.calls, dirFd, tempName.c_str(), dirFd, name.c_str()); };
+    const auto placeNew = [&] { return RenameNoReplaceAt(m_run.destinationCalls, dirFd, tempName.c_str(), dirFd, name.c_str()); };
     const int placed = placeNew();
     if (placed != EEXIST)
         return placed; // in place where nothing stood, or failed with the old entry untouched
@@ -465,7 +470,7 @@ int CMirrorWriter::ReplaceKeepingOld(int dirFd, const std::string& tempName, con
 int CMirrorWriter::Discard(int dirFd, const std::string& name, const std::string& path)
 {
     if (!m_run.options.setAside)
-        return RemoveTreeAt(m_run.calls, dirFd, name);
+        return RemoveTreeAt(m_run.destinationCalls, dirFd, name);
     const int error = m_run.options.setAside(dirFd, name, path);
     if (error == 0)
         return 0;
@@ -476,7 +481,7 @@ int CMirrorWriter::Discard(int dirFd, const std::string& name, const std::string
 void CMirrorWriter::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                                 const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
-    if (const int error = CopyMetadata(m_run.calls, source, sourceStat, copy, now, m_run.bAsRoot, attributes, m_run.metadataKept); error != 0)
+    if (const int error = CopyMetadata(m_run.sourceCalls, m_run.destinationCalls, source, sourceStat, copy, now, m_run.bAsRoot, attributes, m_run.metadataKept); error != 0)
         m_run.ledger.Fail(error, path);
 }
 
@@ -495,7 +500,7 @@ void CMirrorWriter::ApplyPending(const CFolderChange& folder, const CPendingChan
                           : SwapIntoPlace(folder.Fd(), change.strTempName, change.strName, change.strPath);
     if (error != 0) {
         if (!isRemoval && folder.Error() == 0)
-            RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
+            RemoveTreeAt(m_run.destinationCalls, folder.Fd(), change.strTempName);
         if (error != kReported)
             m_run.ledger.Fail(error, change.strPath);
         return;
@@ -516,12 +521,12 @@ void CMirrorWriter::FinishChanges()
         const bool succeeded = m_run.ledger.Succeeded(); // so far: a replacement that failed stops the removals
         if (!succeeded && isRemoval)
             return;
-        const CFolderChange folder(m_run.destinationParent.Get(), change.strFolder);
+        const CFolderChange folder(m_run.destinationCalls, m_run.destinationParent.Get(), change.strFolder);
         if (succeeded) {
             ApplyPending(folder, change);
         } else if (folder.Error() == 0) {
             // The item is not complete: the replacement is dropped, and what it was to replace kept.
-            RemoveTreeAt(m_run.calls, folder.Fd(), change.strTempName);
+            RemoveTreeAt(m_run.destinationCalls, folder.Fd(), change.strTempName);
         }
     }
 }

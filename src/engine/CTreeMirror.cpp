@@ -36,12 +36,12 @@ std::pair<std::string, std::string> SplitPath(std::string path)
 }
 
 // The folder at path or, where it is not there yet, the nearest one above it: where a plan's copy would go.
-CFd OpenNearestFolder(std::string path)
+CFd OpenNearestFolder(std::string path, CSystemCalls& calls)
 {
-    CFd folder(OpenFolder(path));
+    CFd folder(OpenFolder(path, calls));
     while (!folder.IsOpen() && errno == ENOENT && path != "/" && !path.empty()) {
         path = ParentFolder(path);
-        folder.Reset(OpenFolder(path));
+        folder.Reset(OpenFolder(path, calls));
     }
     return folder;
 }
@@ -84,8 +84,8 @@ EOperationProblem ProblemOf(ENameMisfit misfit)
 class CTreeMirror::CLinkFolders
 {
 public:
-    CLinkFolders(int sourceBase, int destinationBase, bool change)
-        : m_nSourceBase(sourceBase), m_nDestinationBase(destinationBase), m_bChange(change)
+    CLinkFolders(CMirrorRun& run, int sourceBase, int destinationBase, bool change)
+        : m_run(run), m_nSourceBase(sourceBase), m_nDestinationBase(destinationBase), m_bChange(change)
     {
     }
 
@@ -93,7 +93,7 @@ public:
     int Source(const std::string& relative)
     {
         if (!m_bSourceKnown || relative != m_strSource) {
-            m_source.Reset(OpenFolderBelow(m_nSourceBase, relative));
+            m_source.Reset(OpenFolderBelow(m_nSourceBase, relative, m_run.sourceCalls));
             m_nSourceError = m_source.IsOpen() ? 0 : errno;
             m_strSource = relative;
             m_bSourceKnown = true;
@@ -107,9 +107,9 @@ public:
             m_change.reset();
             m_destination.Reset();
             if (m_bChange)
-                m_change.emplace(m_nDestinationBase, relative);
+                m_change.emplace(m_run.destinationCalls, m_nDestinationBase, relative);
             else if (m_nDestinationBase >= 0) // a plan's copy whose folder is still to be made has none
-                m_destination.Reset(OpenFolderBelow(m_nDestinationBase, relative));
+                m_destination.Reset(OpenFolderBelow(m_nDestinationBase, relative, m_run.destinationCalls));
             m_nDestinationError = m_change ? m_change->Error() : (m_destination.IsOpen() ? 0 : errno);
             m_strDestination = relative;
             m_bDestinationKnown = true;
@@ -119,6 +119,7 @@ public:
     }
 
 private:
+    CMirrorRun& m_run;
     int m_nSourceBase;
     int m_nDestinationBase;
     bool m_bChange;
@@ -147,11 +148,12 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const auto [destinationFolder, destinationName] = SplitPath(destinationPath);
     const std::string source = JoinPath(sourceFolder, sourceName);
     const std::string destination = JoinPath(destinationFolder, destinationName);
-    m_sourceParent.Reset(OpenFolder(sourceFolder));
+    m_sourceParent.Reset(OpenFolder(sourceFolder, m_run.sourceCalls));
     m_strSourceParent = sourceFolder;
     const CFd& sourceDir = m_sourceParent;
     struct stat sourceStat = {};
-    if (!sourceDir.IsOpen() || ::fstatat(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!sourceDir.IsOpen() ||
+        m_run.sourceCalls.FstatAt(sourceDir.Get(), sourceName.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0) {
         m_run.ledger.Fail(errno, source);
         return m_run.ledger.TakeResult();
     }
@@ -164,12 +166,12 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         m_run.ReadThroughRecords(source, &sourceStat);
     }
     if (m_pApplier->Writes()) {
-        if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode); error != 0) {
+        if (const int error = CreateFolderPath(destinationFolder, kNewFolderMode, m_run.destinationCalls); error != 0) {
             m_run.ledger.Fail(error, destination);
             return m_run.ledger.TakeResult();
         }
     }
-    m_run.destinationParent.Reset(OpenFolder(destinationFolder));
+    m_run.destinationParent.Reset(OpenFolder(destinationFolder, m_run.destinationCalls));
     if (!m_run.destinationParent.IsOpen()) {
         // A plan's copy in a folder that is not there yet would be made whole.
         m_bParentIsNew = !m_pApplier->Writes() && errno == ENOENT;
@@ -179,7 +181,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         }
     }
     m_run.drive = DriveTraitsOf(m_run.destinationParent.IsOpen() ? m_run.destinationParent.Get()
-                                                         : OpenNearestFolder(destinationFolder).Get());
+                                                         : OpenNearestFolder(destinationFolder, m_run.destinationCalls).Get());
     if (m_run.options.bKeepRecords && m_pApplier->Writes() && !m_run.drive.KeepsEverything())
         m_run.pRecordsOut = std::make_unique<CEntryRecords>();
     // A time either side keeps more finely than the other is the same time.
@@ -188,13 +190,14 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     // from a stick leaves the originals' alone, whatever the drive answers when asked for a list.
     m_run.metadataKept = m_run.drive;
     m_run.metadataKept.bKeepsXattrs = m_run.drive.bKeepsXattrs && m_run.sourceDrive.bKeepsXattrs;
-    m_run.bParentHasDefaultAcl = HasDefaultAcl(m_run.destinationParent.Get());
-    ::fstatat(m_run.destinationParent.Get(), destinationName.c_str(), &m_destinationRoot, AT_SYMLINK_NOFOLLOW);
+    m_run.bParentHasDefaultAcl = HasDefaultAcl(m_run.destinationParent.Get(), m_run.destinationCalls);
+    m_run.destinationCalls.FstatAt(m_run.destinationParent.Get(), destinationName.c_str(), &m_destinationRoot,
+                                   AT_SYMLINK_NOFOLLOW);
     if (m_pApplier->Writes()) {
         int error = 0;
-        std::vector<std::string> beside = ListFolderNames(m_run.destinationParent.Get(), &error);
+        std::vector<std::string> beside = ListFolderNames(m_run.destinationParent.Get(), &error, m_run.destinationCalls);
         DropLeftovers(m_run.destinationParent.Get(), &beside);
-        m_sourceForTotals = {CFd(::fcntl(sourceDir.Get(), F_DUPFD_CLOEXEC, 0)), sourceName, sourceStat,
+        m_sourceForTotals = {CFd(m_run.sourceCalls.Dup(sourceDir.Get())), sourceName, sourceStat,
                              m_destinationRoot};
     }
     // A plan shares no work: its walk may have no folder of the copy open to hand over.
@@ -205,7 +208,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     m_run.ledger.ShowProgress();
     const bool countedFromTheStart = m_run.ledger.TotalsStarted();
 
-    CWalk walk(OpenLevelsPerWalk());
+    CWalk walk(OpenLevelsPerWalk(), m_run.sourceCalls, m_run.destinationCalls);
     walk.strSourcePath = sourceFolder;
     walk.strDestinationPath = destinationFolder;
     if (const CNameMisfit misfit = NameMisfitOf(destinationName, m_run.drive); misfit.why != ENameMisfit::Fits) {
@@ -276,7 +279,7 @@ void CTreeMirror::Walk(CWalk& walk)
         const std::string name(folder.names[folder.nNext++]);
         const std::string sourcePath = JoinPath(walk.strSourcePath, name);
         struct stat st = {};
-        if (::fstatat(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (m_run.sourceCalls.FstatAt(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             m_run.ledger.Fail(errno, sourcePath);
             continue;
         }
@@ -294,8 +297,8 @@ void CTreeMirror::MirrorEntry(CWalk& walk, const CPlace& source, const struct st
     // A folder this run made holds nothing it did not put there.
     const bool inNewFolder = walk.frames.empty() ? m_bParentIsNew : walk.frames.back().bNew;
     struct stat destinationStat = {};
-    const bool exists = !inNewFolder && ::fstatat(destination.nDirFd, destination.strName.c_str(), &destinationStat,
-                                                  AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = !inNewFolder && m_run.destinationCalls.FstatAt(destination.nDirFd, destination.strName.c_str(),
+                                                                       &destinationStat, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && !inNewFolder && errno != ENOENT)
         return m_run.ledger.Fail(errno, destination.strPath);
     const bool destinationIsFolder = exists && S_ISDIR(destinationStat.st_mode);
@@ -398,7 +401,7 @@ bool CTreeMirror::IsLinkedTo(const CLinkedCopy& copy, const struct stat* nameSta
 
 void CTreeMirror::MirrorLinkGroups()
 {
-    CLinkFolders folders(m_sourceParent.Get(), m_run.destinationParent.IsOpen() ? m_run.destinationParent.Get() : -1,
+    CLinkFolders folders(m_run, m_sourceParent.Get(), m_run.destinationParent.IsOpen() ? m_run.destinationParent.Get() : -1,
                          m_pApplier->Writes());
     const CMutexLock lock(m_linkGroupsMutex); // the walkers are done; the lock only says what it guards
     for (auto& [identity, group] : m_linkGroups) {
@@ -417,14 +420,15 @@ CTreeMirror::CFoundName CTreeMirror::LookUpLinkName(const CLinkName& name, CLink
     // Looked up again rather than kept from the walk: a name costs the walk's memory only its paths.
     CFoundName found;
     const int sourceFolder = folders.Source(name.strSourceFolder);
-    if (sourceFolder < 0 || ::fstatat(sourceFolder, name.SourceName().c_str(), &found.source, AT_SYMLINK_NOFOLLOW) != 0)
+    if (sourceFolder < 0 ||
+        m_run.sourceCalls.FstatAt(sourceFolder, name.SourceName().c_str(), &found.source, AT_SYMLINK_NOFOLLOW) != 0)
         found.nSourceError = errno;
     else
         m_run.ReadThroughRecords(JoinPath(m_strSourceParent, JoinPath(name.strSourceFolder, name.SourceName())), &found.source);
     // A plan's folder still to be made is not there: nothing stands at the name.
     const int folder = folders.Destination(name.strFolder);
-    found.bExists =
-        folder >= 0 && ::fstatat(folder, name.strName.c_str(), &found.destination, AT_SYMLINK_NOFOLLOW) == 0;
+    found.bExists = folder >= 0 && m_run.destinationCalls.FstatAt(folder, name.strName.c_str(), &found.destination,
+                                                                  AT_SYMLINK_NOFOLLOW) == 0;
     return found;
 }
 
@@ -523,13 +527,14 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
         return m_run.ledger.Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
     if (walk.LeadsBack(sourceStat))
         return m_run.ledger.Fail(ELOOP, source.strPath, EOperationProblem::LeadsBackIntoItself);
-    CFd from(OpenFolderAt(source.nDirFd, source.strName));
+    CFd from(OpenFolderAt(source.nDirFd, source.strName, m_run.sourceCalls));
     struct stat fromStat = {};
-    if (!from.IsOpen() || ::fstat(from.Get(), &fromStat) != 0)
+    if (!from.IsOpen() || m_run.sourceCalls.Fstat(from.Get(), &fromStat) != 0)
         return m_run.ledger.Fail(errno, source.strPath);
     m_run.ReadThroughRecords(source.strPath, &fromStat);
     int error = 0;
-    CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error);
+    CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error,
+                                          m_run.sourceCalls);
     if (error != 0)
         m_run.ledger.Fail(error, source.strPath);
 
@@ -544,7 +549,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
         return;
     if (walk.frames.empty())
         m_destinationRoot = toStat;
-    const bool hasDefaultAcl = to.IsOpen() && HasDefaultAcl(to.Get());
+    const bool hasDefaultAcl = to.IsOpen() && HasDefaultAcl(to.Get(), m_run.destinationCalls);
 
     walk.frames.push_back({walk.strSourcePath.size(), walk.strDestinationPath.size(), walk.strRelative.size(), isNew,
                            to.IsOpen(), toStat.st_mode, destinationExists && isNew ? destination.strName : std::string(),
@@ -573,7 +578,8 @@ std::set<std::string> CTreeMirror::LeaveOutMisfits(const std::string& sourceFold
         if (!copyNames) {
             copyNames.emplace();
             if (copyFd >= 0)
-                ForEachFolderName(copyFd, [&copyNames](const char* listed) { copyNames->insert(listed); });
+                ForEachFolderName(copyFd, [&copyNames](const char* listed) { copyNames->insert(listed); },
+                                  m_run.destinationCalls);
         }
         return copyNames->count(std::string(name)) != 0;
     };
@@ -617,16 +623,20 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
         return sourceNames.Contains(name) || spared.count(name) != 0;
     };
     std::vector<std::string> stale;
-    const int error = ForEachFolderName(copyFd, [&](const char* name) {
-        if (!inSource(name))
-            stale.emplace_back(name);
-    });
+    const int error = ForEachFolderName(
+        copyFd,
+        [&](const char* name) {
+            if (!inSource(name))
+                stale.emplace_back(name);
+        },
+        m_run.destinationCalls);
     if (error != 0)
         return m_run.ledger.Fail(error, walk.strDestinationPath); // what cannot be listed is never judged stale
     DropLeftovers(copyFd, &stale);
     for (const std::string& name : stale) {
         struct stat st = {};
-        if (m_run.options.trashRelation && ::fstatat(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (m_run.options.trashRelation &&
+            m_run.destinationCalls.FstatAt(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(st.st_mode) && TrashRelationOf(st) != ETrashRelation::None)
             continue;
         m_pApplier->RemoveStale(walk, name);
@@ -650,7 +660,7 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
         const bool deepest = depth + 1 == walk.frames.size();
         if (left < (deepest ? kEntriesWorthHandingOver : 2) || !source.folder.IsOpen() || !destination.folder.IsOpen())
             continue;
-        auto part = std::make_shared<CWalk>(OpenLevelsPerWalk());
+        auto part = std::make_shared<CWalk>(OpenLevelsPerWalk(), m_run.sourceCalls, m_run.destinationCalls);
         const std::size_t half = source.nNext + left / 2;
         CNameList names = source.names.TakeFrom(half);
         part->strSourcePath =
@@ -667,8 +677,8 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
         frame.bPart = true;
         ++frame.pWork->nOpen;
         part->frames.push_back(std::move(frame));
-        part->sourceFolders.Push(CFd(::fcntl(source.folder.Get(), F_DUPFD_CLOEXEC, 0)), source.st, std::move(names));
-        part->destinationFolders.Push(CFd(::fcntl(destination.folder.Get(), F_DUPFD_CLOEXEC, 0)), destination.st);
+        part->sourceFolders.Push(CFd(m_run.sourceCalls.Dup(source.folder.Get())), source.st, std::move(names));
+        part->destinationFolders.Push(CFd(m_run.destinationCalls.Dup(destination.folder.Get())), destination.st);
         m_run.pPool->Submit(m_run.walks, [this, part] { Walk(*part); });
         return;
     }
@@ -732,27 +742,31 @@ std::string CTreeMirror::SourceLinkTarget(const CPlace& source, int* error) cons
     std::string target;
     struct stat onDrive = {};
     if (!m_run.sourceRecords.empty() &&
-        ::fstatat(source.nDirFd, source.strName.c_str(), &onDrive, AT_SYMLINK_NOFOLLOW) == 0 &&
+        m_run.sourceCalls.FstatAt(source.nDirFd, source.strName.c_str(), &onDrive, AT_SYMLINK_NOFOLLOW) == 0 &&
         m_run.sourceRecords.Apply(m_run.RelativeToItem(source.strPath), &onDrive, &target, m_run.nSourceTimeStepNs) &&
         S_ISLNK(onDrive.st_mode)) {
         *error = 0;
         return target;
     }
-    return ReadLinkAt(source.nDirFd, source.strName, error);
+    return ReadLinkAt(source.nDirFd, source.strName, error, m_run.sourceCalls);
 }
 
 bool CTreeMirror::HoldsLink(const CPlace& destination, const struct stat& destinationStat, const std::string& target)
 {
     int error = 0;
     if (S_ISLNK(destinationStat.st_mode))
-        return ReadLinkAt(destination.nDirFd, destination.strName, &error) == target && error == 0;
+        return ReadLinkAt(destination.nDirFd, destination.strName, &error, m_run.destinationCalls) == target &&
+               error == 0;
     // A drive without links holds a file with the target in the link's place.
     if (m_run.drive.bKeepsSymlinks || !S_ISREG(destinationStat.st_mode) ||
         destinationStat.st_size != static_cast<off_t>(target.size()))
         return false;
-    const CFd standIn(::openat(destination.nDirFd, destination.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    CSystemCalls& calls = m_run.destinationCalls;
+    const CFd standIn(
+        calls.OpenAt(destination.nDirFd, destination.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
     std::string held(target.size(), '\0');
-    return standIn.IsOpen() && ::pread(standIn.Get(), held.data(), held.size(), 0) == static_cast<ssize_t>(held.size()) &&
+    return standIn.IsOpen() &&
+           calls.Pread(standIn.Get(), held.data(), held.size(), 0) == static_cast<ssize_t>(held.size()) &&
            held == target;
 }
 

@@ -23,14 +23,13 @@ public:
     // The names of its attributes; false with errno when they cannot be read.
     bool List(std::vector<std::string>* names) const
     {
-        errno = m_entry.IsNamed() ? ListXattrNamesAt(m_entry.nDirFd, m_entry.pszName, names)
-                                  : ListXattrNames(m_entry.nFd, nullptr, names);
+        errno = m_entry.IsNamed() ? ListXattrNamesAt(m_entry.nDirFd, m_entry.pszName, names, m_calls)
+                                  : ListXattrNames(m_entry.nFd, nullptr, names, m_calls);
         return errno == 0;
     }
     ssize_t Get(const std::string& name, char* value) const
     {
-        return m_entry.IsNamed() ? ::lgetxattr(Path(), name.c_str(), value, kMaxValue)
-                                 : ::fgetxattr(m_entry.nFd, name.c_str(), value, kMaxValue);
+        return m_calls.GetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str(), value, kMaxValue);
     }
     int Set(const std::string& name, const char* value, std::size_t size) const
     {
@@ -105,9 +104,10 @@ int RemoveOthers(const CAttributeAccess& to, const std::vector<std::string>& nam
 
 } // namespace
 
-int CopyExtendedAttributes(CSystemCalls& calls, const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync)
+int CopyExtendedAttributes(CSystemCalls& sourceCalls, CSystemCalls& calls, const CEntryRef& source, const CEntryRef& copy,
+                           EAttributeSync sync)
 {
-    const CAttributeAccess from(calls, source);
+    const CAttributeAccess from(sourceCalls, source);
     const CAttributeAccess to(calls, copy);
     std::vector<std::string> names;
     std::vector<std::string> copyNames;
@@ -124,7 +124,7 @@ int CopyExtendedAttributes(CSystemCalls& calls, const CEntryRef& source, const C
     return RemoveOthers(to, names, copyNames);
 }
 
-bool HasDefaultAcl(int folderFd)
+bool HasDefaultAcl(int folderFd, CSystemCalls& calls)
 {
-    return ::fgetxattr(folderFd, "system.posix_acl_default", nullptr, 0) > 0;
+    return calls.GetXattr(folderFd, nullptr, "system.posix_acl_default", nullptr, 0) > 0;
 }

@@ -39,9 +39,9 @@ std::vector<CRange> DataRanges(int fd, off_t size, bool sparse)
 class CContentCopier
 {
 public:
-    CContentCopier(CSystemCalls& calls, int sourceFd, int destinationFd, bool inKernel, bool writeBehind,
+    CContentCopier(CSystemCalls& sourceCalls, CSystemCalls& calls, int sourceFd, int destinationFd, bool inKernel, bool writeBehind,
                    const std::function<bool(std::uint64_t)>& afterChunk)
-        : m_calls(calls), m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk), m_bInKernel(inKernel),
+        : m_sourceCalls(sourceCalls), m_calls(calls), m_sourceFd(sourceFd), m_destinationFd(destinationFd), m_afterChunk(afterChunk), m_bInKernel(inKernel),
           m_bWriteBehind(writeBehind)
     {
     }
@@ -93,7 +93,7 @@ private:
         thread_local const std::unique_ptr<char[]> buffer(new char[kBuffer]);
         ssize_t got;
         do
-            got = ::pread(m_sourceFd, buffer.get(), std::min(want, kBuffer), position);
+            got = m_sourceCalls.Pread(m_sourceFd, buffer.get(), std::min(want, kBuffer), position);
         while (got < 0 && errno == EINTR);
         if (got <= 0)
             return got < 0 ? -errno : 0;
@@ -107,6 +107,7 @@ private:
         return got;
     }
 
+    CSystemCalls& m_sourceCalls;
     CSystemCalls& m_calls;
     int m_sourceFd;
     int m_destinationFd;
@@ -117,13 +118,13 @@ private:
 
 } // namespace
 
-int CopyFileContent(CSystemCalls& calls, int sourceFd, int destinationFd, std::uint64_t size, bool sparse,
+int CopyFileContent(CSystemCalls& sourceCalls, CSystemCalls& calls, int sourceFd, int destinationFd, std::uint64_t size, bool sparse,
                     const std::function<bool(std::uint64_t)>& afterChunk)
 {
     // A small file is copied faster through a buffer than in the kernel, where a large one gains.
     constexpr std::uint64_t kInKernelFrom = 256 * 1024;
     constexpr std::uint64_t kWriteBehindFrom = 64 * 1024 * 1024;
-    CContentCopier copier(calls, sourceFd, destinationFd, size >= kInKernelFrom, size >= kWriteBehindFrom, afterChunk);
+    CContentCopier copier(sourceCalls, calls, sourceFd, destinationFd, size >= kInKernelFrom, size >= kWriteBehindFrom, afterChunk);
     auto length = static_cast<off_t>(size);
     off_t written = 0;
     for (const CRange& range : DataRanges(sourceFd, length, sparse)) {
@@ -139,5 +140,5 @@ int CopyFileContent(CSystemCalls& calls, int sourceFd, int destinationFd, std::u
     // A trailing hole, or a source that shrank, needs the length set; a plain copy already has it.
     if (written == length)
         return 0;
-    return ::ftruncate(destinationFd, length) == 0 ? 0 : errno;
+    return calls.Ftruncate(destinationFd, length) == 0 ? 0 : errno;
 }

@@ -51,5 +51,8 @@ struct CMirrorOptions
     // gone into, replaced or removed (its entries would be trashed again or written over); a folder that
     // holds it is gone into, but never replaced or removed as a whole.
     std::function<ETrashRelation(const struct stat& folder)> trashRelation;
-    CSystemCalls* pCalls = nullptr; // what writes the copy; null: the system's own calls
+    // The two sides: what the source is read through, and what the copy is read and written through.
+    // Null: the local drive's own calls.
+    CSystemCalls* pSourceCalls = nullptr;
+    CSystemCalls* pDestinationCalls = nullptr;
 };

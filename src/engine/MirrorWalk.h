@@ -61,7 +61,10 @@ struct CFileJob
 // place).
 struct CWalk
 {
-    explicit CWalk(std::size_t openLevels) : sourceFolders(openLevels), destinationFolders(openLevels) {}
+    CWalk(std::size_t openLevels, CSystemCalls& sourceCalls, CSystemCalls& destinationCalls)
+        : sourceFolders(openLevels, sourceCalls), destinationFolders(openLevels, destinationCalls)
+    {
+    }
 
     CFolderStack sourceFolders;
     CFolderStack destinationFolders;

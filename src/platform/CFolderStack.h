@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/CFd.h"
+#include "platform/CSystemCalls.h"
 #include "platform/NameList.h"
 
 // The folders on the way down a walk of a tree, kept instead of recursing so that no depth exhausts the
@@ -26,8 +27,11 @@ public:
 
     static constexpr std::size_t kOpenLevels = 16;
 
-    // Keeps the descriptors of the deepest openLevels folders.
-    explicit CFolderStack(std::size_t openLevels = kOpenLevels) : m_nOpenLevels(openLevels) {}
+    // Keeps the descriptors of the deepest openLevels folders, reopened through calls.
+    explicit CFolderStack(std::size_t openLevels = kOpenLevels, CSystemCalls& calls = SystemCalls())
+        : m_nOpenLevels(openLevels), m_calls(calls)
+    {
+    }
 
     bool IsEmpty() const { return m_levels.empty(); }
     std::size_t Depth() const { return m_levels.size(); }
@@ -46,6 +50,7 @@ public:
 
 private:
     std::size_t m_nOpenLevels;
+    CSystemCalls& m_calls;
     std::vector<CLevel> m_levels;
     std::set<std::pair<dev_t, ino_t>> m_identities;
 };

@@ -1,10 +1,108 @@
 #include "platform/CSystemCalls.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include "platform/XattrList.h"
+
+int CSystemCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
+{
+    return ::fstatat(dirFd, name, st, flags);
+}
+
+int CSystemCalls::Fstat(int fd, struct stat* st)
+{
+    return ::fstat(fd, st);
+}
+
+int CSystemCalls::Dup(int fd)
+{
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+ssize_t CSystemCalls::Read(int fd, void* data, std::size_t size)
+{
+    return ::read(fd, data, size);
+}
+
+ssize_t CSystemCalls::Pread(int fd, void* data, std::size_t size, off_t offset)
+{
+    return ::pread(fd, data, size, offset);
+}
+
+ssize_t CSystemCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size)
+{
+    return ::readlinkat(dirFd, name, target, size);
+}
+
+int CSystemCalls::ForEachName(int folderFd, const std::function<void(const char*)>& visit)
+{
+    // getdents64 straight on the descriptor, without the duplicate descriptor and the extra calls that a
+    // DIR stream costs per folder.
+    struct CDirent64
+    {
+        std::uint64_t nInode;
+        std::int64_t nOffset;
+        unsigned short nLength;
+        unsigned char nType;
+        char szName[1];
+    };
+    alignas(CDirent64) char buffer[32 * 1024];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : 0;
+        for (long offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const CDirent64*>(buffer + offset);
+            if (::strcmp(entry->szName, ".") != 0 && ::strcmp(entry->szName, "..") != 0)
+                visit(entry->szName);
+            offset += entry->nLength;
+        }
+    }
+}
+
+ssize_t CSystemCalls::GetXattr(int fd, const char* path, const char* name, void* value, std::size_t size)
+{
+    return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::lgetxattr(path, name, value, size);
+}
+
+ssize_t CSystemCalls::ListXattr(int fd, const char* path, char* names, std::size_t size)
+{
+    return fd >= 0 ? ::flistxattr(fd, names, size) : ::llistxattr(path, names, size);
+}
+
+// listxattrat (Linux 6.13) reads the names through the folder's descriptor with no path through /proc, at a
+// third of the cost. Its number is the same on every architecture that shares the common table; older
+// kernels answer ENOSYS, and the path is taken from then on.
+#if defined(__NR_listxattrat)
+#define ZC_SYS_LISTXATTRAT __NR_listxattrat
+#elif defined(__x86_64__) || defined(__aarch64__)
+#define ZC_SYS_LISTXATTRAT 465
+#endif
+
+ssize_t CSystemCalls::ListXattrAt(int dirFd, const char* name, char* names, std::size_t size)
+{
+#ifdef ZC_SYS_LISTXATTRAT
+    static std::atomic<bool> noListXattrAt{false};
+    if (!noListXattrAt.load(std::memory_order_relaxed)) {
+        const auto length = static_cast<ssize_t>(::syscall(ZC_SYS_LISTXATTRAT, dirFd, name, AT_SYMLINK_NOFOLLOW, names, size));
+        if (length >= 0 || errno != ENOSYS)
+            return length;
+        noListXattrAt = true;
+    }
+#endif
+    return ::llistxattr(EntryPathAt(dirFd, name).c_str(), names, size);
+}
 
 ssize_t CSystemCalls::Write(int fd, const void* data, std::size_t size)
 {
@@ -19,6 +117,11 @@ ssize_t CSystemCalls::Pwrite(int fd, const void* data, std::size_t size, off_t o
 ssize_t CSystemCalls::CopyFileRange(int fromFd, loff_t* fromOffset, int toFd, loff_t* toOffset, std::size_t size)
 {
     return ::copy_file_range(fromFd, fromOffset, toFd, toOffset, size, 0);
+}
+
+int CSystemCalls::Ftruncate(int fd, off_t length)
+{
+    return ::ftruncate(fd, length);
 }
 
 int CSystemCalls::Fsync(int fd)
@@ -74,6 +177,36 @@ int CSystemCalls::SetXattr(int fd, const char* path, const char* name, const voi
 int CSystemCalls::RemoveXattr(int fd, const char* path, const char* name)
 {
     return fd >= 0 ? ::fremovexattr(fd, name) : ::lremovexattr(path, name);
+}
+
+int CSystemCalls::Fchmod(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+
+int CSystemCalls::FchmodAt(int dirFd, const char* name, mode_t mode)
+{
+    return ::fchmodat(dirFd, name, mode, 0);
+}
+
+int CSystemCalls::Fchown(int fd, uid_t owner, gid_t group)
+{
+    return ::fchown(fd, owner, group);
+}
+
+int CSystemCalls::FchownAt(int dirFd, const char* name, uid_t owner, gid_t group)
+{
+    return ::fchownat(dirFd, name, owner, group, AT_SYMLINK_NOFOLLOW);
+}
+
+int CSystemCalls::Futimens(int fd, const struct timespec times[2])
+{
+    return ::futimens(fd, times);
+}
+
+int CSystemCalls::UtimensAt(int dirFd, const char* name, const struct timespec times[2])
+{
+    return ::utimensat(dirFd, name, times, AT_SYMLINK_NOFOLLOW);
 }
 
 CSystemCalls& SystemCalls()

@@ -1,21 +1,47 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
-// The system calls that change a file system. Whatever writes to a drive is handed them, as LevelDB's code
-// is handed an Env: the program passes SystemCalls(), which makes each call and nothing more; a test
-// passes its own, to make exactly one call fail (a full disk on write, a failing device on fsync or close,
-// a file system that cannot swap two entries) or to stop the process dead at one of them, as a kill at
-// that instant would. Each returns what the system call returns, with errno set on failure.
+// The calls through which one side of a copy (the originals, or the copy) is read and written. Whatever
+// reads a tree or writes to a drive is handed them, as LevelDB's code is handed an Env: the program passes
+// SystemCalls(), the local drive's, which make each call and nothing more; a test passes its own, to make
+// exactly one call fail (a full disk on write, a failing device on fsync or close, a file system that
+// cannot swap two entries) or to stop the process dead at one of them, as a kill at that instant would;
+// another machine's side answers the same calls over its connection. Descriptors are the side's own: they
+// are handed back only to the calls of the side that gave them out. Each returns what the system call
+// returns, with errno set on failure.
 class CSystemCalls
 {
 public:
     virtual ~CSystemCalls() = default;
 
+    // Reading.
+    // fstatat; flags AT_SYMLINK_NOFOLLOW for an entry named in a folder.
+    virtual int FstatAt(int dirFd, const char* name, struct stat* st, int flags);
+    virtual int Fstat(int fd, struct stat* st);
+    // Another descriptor of the same open entry (fcntl F_DUPFD_CLOEXEC).
+    virtual int Dup(int fd);
+    virtual ssize_t Read(int fd, void* data, std::size_t size);
+    virtual ssize_t Pread(int fd, void* data, std::size_t size, off_t offset);
+    virtual ssize_t ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size);
+    // Hands visit the names in a folder just opened (read once from its start), without "." and "..".
+    // Returns 0 or errno.
+    virtual int ForEachName(int folderFd, const std::function<void(const char*)>& visit);
+    // fgetxattr and flistxattr on a descriptor, or lgetxattr and llistxattr on a path when fd is negative.
+    virtual ssize_t GetXattr(int fd, const char* path, const char* name, void* value, std::size_t size);
+    virtual ssize_t ListXattr(int fd, const char* path, char* names, std::size_t size);
+    // The same for the entry name in the folder dirFd, not followed.
+    virtual ssize_t ListXattrAt(int dirFd, const char* name, char* names, std::size_t size);
+
+    // Changing.
+
     virtual ssize_t Write(int fd, const void* data, std::size_t size);
     virtual ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset);
     virtual ssize_t CopyFileRange(int fromFd, loff_t* fromOffset, int toFd, loff_t* toOffset, std::size_t size);
+    virtual int Ftruncate(int fd, off_t length);
     virtual int Fsync(int fd);
     // A failed close frees the descriptor all the same.
     virtual int Close(int fd);
@@ -31,7 +57,14 @@ public:
     // fsetxattr on a descriptor, or lsetxattr on a path when fd is negative.
     virtual int SetXattr(int fd, const char* path, const char* name, const void* value, std::size_t size);
     virtual int RemoveXattr(int fd, const char* path, const char* name);
+    // An entry's mode, owner and times: through its descriptor, or by name in a folder, never following it.
+    virtual int Fchmod(int fd, mode_t mode);
+    virtual int FchmodAt(int dirFd, const char* name, mode_t mode);
+    virtual int Fchown(int fd, uid_t owner, gid_t group);
+    virtual int FchownAt(int dirFd, const char* name, uid_t owner, gid_t group);
+    virtual int Futimens(int fd, const struct timespec times[2]);
+    virtual int UtimensAt(int dirFd, const char* name, const struct timespec times[2]);
 };
 
-// The calls themselves, for everything the program writes.
+// The local drive's calls themselves.
 CSystemCalls& SystemCalls();

@@ -8,11 +8,14 @@
 #include "platform/NameList.h"
 #include "platform/Paths.h"
 
-CTreeWalk::CTreeWalk(ENameOrder order, std::size_t openLevels) : m_folders(openLevels), m_order(order) {}
+CTreeWalk::CTreeWalk(ENameOrder order, std::size_t openLevels, CSystemCalls& calls)
+    : m_calls(calls), m_folders(openLevels, calls), m_order(order)
+{
+}
 
 int CTreeWalk::Enter(int parentFd, const std::string& name, const struct stat& st)
 {
-    CFd folder(OpenFolderAt(parentFd, name));
+    CFd folder(OpenFolderAt(parentFd, name, m_calls));
     if (!folder.IsOpen())
         return errno;
     return Enter(parentFd, name, std::move(folder), st);
@@ -21,7 +24,7 @@ int CTreeWalk::Enter(int parentFd, const std::string& name, const struct stat& s
 int CTreeWalk::Enter(int parentFd, const std::string& name, CFd folder, const struct stat& st)
 {
     int error = 0;
-    CNameList names = ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error);
+    CNameList names = ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error, m_calls);
     if (error != 0)
         return error;
     if (m_order == ENameOrder::Sorted)

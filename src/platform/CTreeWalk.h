@@ -27,7 +27,9 @@ enum class ENameOrder
 class CTreeWalk
 {
 public:
-    explicit CTreeWalk(ENameOrder order = ENameOrder::AsListed, std::size_t openLevels = CFolderStack::kOpenLevels);
+    // The tree is read through calls, those of the side it is on.
+    explicit CTreeWalk(ENameOrder order = ENameOrder::AsListed, std::size_t openLevels = CFolderStack::kOpenLevels,
+                       CSystemCalls& calls = SystemCalls());
 
     // Goes into the folder name inside parentFd (for the first folder, the walk's start), st its stat,
     // opened here without following a link: its entries are visited next. Returns 0, or the errno of
@@ -58,7 +60,10 @@ public:
     using Left = std::function<void(int parentFd, const std::string& name)>;
     int Run(const Visit& visit, const Left& left = {});
 
+    CSystemCalls& Calls() const { return m_calls; }
+
 private:
+    CSystemCalls& m_calls;
     CFolderStack m_folders;
     ENameOrder m_order;
     int m_nStartFd = -1;                   // the folder the first one is in

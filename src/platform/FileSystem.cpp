@@ -64,17 +64,17 @@ CRootEntry LookUpRoot(const std::string& path)
     return root;
 }
 
-int CreateFolderPath(const std::string& path, unsigned mode)
+int CreateFolderPath(const std::string& path, unsigned mode, CSystemCalls& calls)
 {
     // Create every component left to right; one that exists already is passed over.
     for (std::string::size_type end = 1; end <= path.size(); ++end) {
         if (end != path.size() && path[end] != kSeparator)
             continue;
-        if (::mkdir(path.substr(0, end).c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+        if (calls.MkdirAt(AT_FDCWD, path.substr(0, end).c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
             return errno;
     }
     struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (calls.FstatAt(AT_FDCWD, path.c_str(), &st, 0) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-class CSystemCalls;
 
 #include <string>
 #include <string_view>
+
+#include "platform/CSystemCalls.h"
 
 // Thin, errno-reporting wrappers over the POSIX calls the store needs. They return 0 or an errno value,
 // so each caller decides how a failure reads to the user.
@@ -45,7 +46,7 @@ struct CRootEntry
 CRootEntry LookUpRoot(const std::string& path);
 
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
-int CreateFolderPath(const std::string& path, unsigned mode);
+int CreateFolderPath(const std::string& path, unsigned mode, CSystemCalls& calls = SystemCalls());
 
 // Writes all of bytes to fd, again after an interruption. Returns 0 or errno.
 int WriteAll(CSystemCalls& calls, int fd, std::string_view bytes);

@@ -41,7 +41,7 @@ CNameList CNameList::TakeFrom(std::size_t first)
     return taken;
 }
 
-CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error)
+CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSystemCalls& calls)
 {
     // A folder's entries take some 20 bytes or more of its size each, a name here its length and one.
     // Only a large folder's room is taken at once: a deep walk holds the names of every folder above it.
@@ -52,6 +52,6 @@ CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error)
         names.m_chars.reserve(static_cast<std::size_t>(std::min(sizeHint, kMostToTakeAtOnce)));
         names.m_starts.reserve(static_cast<std::size_t>(std::min(sizeHint, kMostToTakeAtOnce) / 20));
     }
-    *error = ForEachFolderName(folderFd, [&names](const char* name) { names.Add(name); });
+    *error = calls.ForEachName(folderFd, [&names](const char* name) { names.Add(name); });
     return names;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CSystemCalls.h"
+
 // The names of a folder packed in one buffer, each with its end marked: a few bytes beyond the name
 // itself per entry, where a list of strings costs tens, so that a folder of a million entries fits in
 // little memory.
@@ -31,7 +33,7 @@ public:
     CNameList TakeFrom(std::size_t first);
 
 private:
-    friend CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error);
+    friend CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSystemCalls& calls);
 
     std::string m_chars;                 // every name followed by '\0'
     std::vector<std::uint32_t> m_starts; // where each name starts in m_chars, in list order
@@ -40,4 +42,4 @@ private:
 // The names in a folder just opened (read once from its start), without "." and "..". sizeHint is the
 // folder's own size (st_size), which on most file systems grows with its entries: room for the names is
 // taken at once, not doubled step by step with every name copied each time.
-CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error);
+CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSystemCalls& calls = SystemCalls());

@@ -13,17 +13,17 @@
 
 namespace {
 
-int OpenFolderFollowingAt(int dirFd, const std::string& name)
+int OpenFolderFollowingAt(int dirFd, const std::string& name, CSystemCalls& calls)
 {
-    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return calls.OpenAt(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 }
 
 CFd OpenOrMakeFolderWith(CSystemCalls& calls, int dirFd, const std::string& name,
-                         int (*open)(int, const std::string&))
+                         int (*open)(int, const std::string&, CSystemCalls&))
 {
-    CFd folder(open(dirFd, name));
+    CFd folder(open(dirFd, name, calls));
     if (!folder.IsOpen() && errno == ENOENT && (calls.MkdirAt(dirFd, name.c_str(), 0700) == 0 || errno == EEXIST))
-        folder.Reset(open(dirFd, name));
+        folder.Reset(open(dirFd, name, calls));
     return folder;
 }
 

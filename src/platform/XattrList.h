@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-// Reading an entry's extended attributes, never through a link at its name.
+#include "platform/CSystemCalls.h"
+
+// Reading an entry's extended attributes, never through a link at its name, through the calls of its side.
 
 // A path that reaches the entry name in dirFd through the descriptor, so that the folder's own path, which
 // may be longer than the kernel takes, is not needed. The l*xattr calls do not follow a link there.
@@ -11,9 +13,10 @@ std::string EntryPathAt(int dirFd, const char* name);
 
 // The names of the attributes of the entry open at fd, or at path when fd is negative (a link there is not
 // followed). Returns 0 or errno.
-int ListXattrNames(int fd, const char* path, std::vector<std::string>* names);
+int ListXattrNames(int fd, const char* path, std::vector<std::string>* names, CSystemCalls& calls = SystemCalls());
 // The same for the entry name in the folder dirFd (a link there is not followed).
-int ListXattrNamesAt(int dirFd, const char* name, std::vector<std::string>* names);
+int ListXattrNamesAt(int dirFd, const char* name, std::vector<std::string>* names,
+                     CSystemCalls& calls = SystemCalls());
 
 struct CXattr
 {
@@ -23,4 +26,4 @@ struct CXattr
 
 // Every attribute that the process may read of the entry open at fd, or at path when fd is negative (a link
 // there is not followed), in name order; none where the file system keeps none. Returns 0 or errno.
-int ReadXattrs(int fd, const char* path, std::vector<CXattr>* xattrs);
+int ReadXattrs(int fd, const char* path, std::vector<CXattr>* xattrs, CSystemCalls& calls = SystemCalls());

@@ -38,7 +38,7 @@ protected:
     CMirrorResult Mirror(const std::string& source, const std::string& destination, CFaultyCalls& calls)
     {
         CMirrorOptions options;
-        options.pCalls = &calls;
+        options.pDestinationCalls = &calls;
         return CTreeMirror(m_monitor, options).Mirror(source, destination);
     }
 

@@ -245,7 +245,7 @@ protected:
     {
         CRecordingMonitor monitor;
         CMirrorOptions options;
-        options.pCalls = &calls;
+        options.pDestinationCalls = &calls;
         const CFixedClock clock;
         CTrashBin trash(dir.Path("data/Trash"), clock, calls);
         if (GetParam().keepReplaced) {
