@@ -8,8 +8,8 @@ namespace {
 
 int ReadXattrsOf(const CEntryRef& entry, std::vector<CXattr>* xattrs)
 {
-    return entry.IsNamed() ? ReadXattrs(-1, EntryPathAt(entry.nDirFd, entry.pszName).c_str(), xattrs)
-                           : ReadXattrs(entry.nFd, nullptr, xattrs);
+    return entry.IsNamed() ? ReadXattrs(-1, EntryPathAt(entry.nDirFd, entry.pszName).c_str(), xattrs, entry.Calls())
+                           : ReadXattrs(entry.nFd, nullptr, xattrs, entry.Calls());
 }
 
 } // namespace

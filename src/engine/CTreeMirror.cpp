@@ -263,7 +263,7 @@ void CTreeMirror::StartTotals()
 CTreeTotals CTreeMirror::CountTree(const CTotalsSource& from)
 {
     return CountTreeTotals(from.folder.Get(), from.strName, from.st, from.destinationRoot, OpenLevelsPerWalk(),
-                           [this] { return m_run.ledger.CancelSeen() || m_bCopyDone; });
+                           [this] { return m_run.ledger.CancelSeen() || m_bCopyDone; }, m_run.sourceCalls);
 }
 
 void CTreeMirror::Walk(CWalk& walk)

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/Folders.h"
 
@@ -12,11 +11,11 @@ namespace {
 constexpr std::size_t kBlock = 1 << 20;
 
 // Reads a whole block, or what is left of the file; -1 on an error.
-ssize_t ReadBlock(int fd, char* buffer)
+ssize_t ReadBlock(const CEntryRef& file, char* buffer)
 {
     std::size_t got = 0;
     while (got < kBlock) {
-        const ssize_t n = ::read(fd, buffer + got, kBlock - got);
+        const ssize_t n = file.Calls().Read(file.nFd, buffer + got, kBlock - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -32,7 +31,7 @@ ssize_t ReadBlock(int fd, char* buffer)
 
 int OpenForReading(const CEntryRef& file)
 {
-    return OpenLeavingAccessTime(file.nDirFd, file.pszName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return OpenLeavingAccessTime(file.nDirFd, file.pszName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, file.Calls());
 }
 
 CContentCompare::CContentCompare(const std::function<void(const std::string&, std::uint64_t)>& progress)
@@ -40,12 +39,12 @@ CContentCompare::CContentCompare(const std::function<void(const std::string&, st
 {
 }
 
-void CContentCompare::Compare(int originalFd, int copyFd, const std::string& path,
+void CContentCompare::Compare(const CEntryRef& original, const CEntryRef& copy, const std::string& path,
                               std::vector<CDifference>& differences)
 {
     for (std::uint64_t offset = 0;;) {
-        const ssize_t gotA = ReadBlock(originalFd, m_pOriginalBlock.get());
-        const ssize_t gotB = gotA < 0 ? -1 : ReadBlock(copyFd, m_pCopyBlock.get());
+        const ssize_t gotA = ReadBlock(original, m_pOriginalBlock.get());
+        const ssize_t gotB = gotA < 0 ? -1 : ReadBlock(copy, m_pCopyBlock.get());
         if (gotA < 0 || gotB < 0) {
             differences.push_back({"unreadable", path, std::strerror(errno)});
             return;

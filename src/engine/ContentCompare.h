@@ -22,7 +22,8 @@ public:
 
     // The files open at originalFd and copyFd, from where they are: adds a "content" difference at the first
     // block that differs, or "unreadable".
-    void Compare(int originalFd, int copyFd, const std::string& path, std::vector<CDifference>& differences);
+    void Compare(const CEntryRef& original, const CEntryRef& copy, const std::string& path,
+                 std::vector<CDifference>& differences);
 
 private:
     const std::function<void(const std::string&, std::uint64_t)>& m_progress;

@@ -86,9 +86,9 @@ bool CompareEntries(const CEntryRef& original, const struct stat& a, const CEntr
     if (S_ISLNK(a.st_mode)) {
         int errorA = 0;
         int errorB = 0;
-        const std::string targetA = ReadLinkAt(original.nDirFd, original.pszName, &errorA);
+        const std::string targetA = ReadLinkAt(original.nDirFd, original.pszName, &errorA, original.Calls());
         const std::string targetB =
-            copyLinkTarget != nullptr ? *copyLinkTarget : ReadLinkAt(copy.nDirFd, copy.pszName, &errorB);
+            copyLinkTarget != nullptr ? *copyLinkTarget : ReadLinkAt(copy.nDirFd, copy.pszName, &errorB, copy.Calls());
         if (errorA != 0 || errorB != 0)
             add("unreadable", std::strerror(errorA != 0 ? errorA : errorB));
         else if (targetA != targetB)

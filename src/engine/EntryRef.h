@@ -2,14 +2,22 @@
 
 #include <string>
 
-// An entry of a source or a copy: open at a descriptor, or by its name in a folder, then never followed.
+#include "platform/CSystemCalls.h"
+
+// An entry of a source or a copy: open at a descriptor, or by its name in a folder, then never followed;
+// reached through the calls of the side it is on.
 struct CEntryRef
 {
     int nFd = -1;
     int nDirFd = -1;
     const char* pszName = nullptr;
+    CSystemCalls* pCalls = &SystemCalls();
 
-    static CEntryRef Open(int fd) { return {fd, -1, nullptr}; }
-    static CEntryRef Named(int dirFd, const std::string& name) { return {-1, dirFd, name.c_str()}; }
+    static CEntryRef Open(int fd, CSystemCalls& calls = SystemCalls()) { return {fd, -1, nullptr, &calls}; }
+    static CEntryRef Named(int dirFd, const std::string& name, CSystemCalls& calls = SystemCalls())
+    {
+        return {-1, dirFd, name.c_str(), &calls};
+    }
     bool IsNamed() const { return pszName != nullptr; }
+    CSystemCalls& Calls() const { return *pCalls; }
 };

@@ -13,15 +13,15 @@ namespace {
 
 // Opens a folder that is about to go, giving its owner the rights that takes: a read-only folder in a
 // copy is the owner's to remove.
-CFd OpenForRemoval(int dirFd, const std::string& name, struct stat* st)
+CFd OpenForRemoval(CSystemCalls& calls, int dirFd, const std::string& name, struct stat* st)
 {
-    CFd folder(OpenFolderAt(dirFd, name));
-    if (!folder.IsOpen() && errno == EACCES && ::geteuid() != 0 && ::fchmodat(dirFd, name.c_str(), S_IRWXU, 0) == 0)
-        folder.Reset(OpenFolderAt(dirFd, name));
-    if (!folder.IsOpen() || ::fstat(folder.Get(), st) != 0)
+    CFd folder(OpenFolderAt(dirFd, name, calls));
+    if (!folder.IsOpen() && errno == EACCES && ::geteuid() != 0 && calls.FchmodAt(dirFd, name.c_str(), S_IRWXU) == 0)
+        folder.Reset(OpenFolderAt(dirFd, name, calls));
+    if (!folder.IsOpen() || calls.Fstat(folder.Get(), st) != 0)
         return CFd();
     if (::geteuid() != 0 && (st->st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(folder.Get(), (st->st_mode & 07777) | S_IRWXU);
+        calls.Fchmod(folder.Get(), (st->st_mode & 07777) | S_IRWXU);
     return folder;
 }
 
@@ -38,10 +38,10 @@ int RemoveTreeAt(CSystemCalls& calls, int dirFd, const std::string& name)
         if (firstError == 0)
             firstError = error;
     };
-    CTreeWalk walk;
+    CTreeWalk walk(ENameOrder::AsListed, CFolderStack::kOpenLevels, calls);
     const auto enter = [&](int parentFd, const std::string& folderName) {
         struct stat st = {};
-        CFd folder = OpenForRemoval(parentFd, folderName, &st);
+        CFd folder = OpenForRemoval(calls, parentFd, folderName, &st);
         note(folder.IsOpen() ? walk.Enter(parentFd, folderName, std::move(folder), st) : errno);
     };
     enter(dirFd, name);

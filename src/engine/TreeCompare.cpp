@@ -26,8 +26,11 @@ class CTreeComparer
 {
 public:
     CTreeComparer(const std::function<void(const std::string&, std::uint64_t)>& progress,
-                  const std::string& originalRoot, const std::string& copyRoot, const CDriveTraits& copyDrive)
-        : m_strRootFolder(WithTrailingSeparator(originalRoot)), m_contents(progress), m_copyDrive(copyDrive)
+                  const std::string& originalRoot, const std::string& copyRoot, const CDriveTraits& copyDrive,
+                  CSystemCalls& originalCalls, CSystemCalls& copyCalls)
+        : m_originalCalls(originalCalls), m_copyCalls(copyCalls),
+          m_original(ENameOrder::Sorted, CFolderStack::kOpenLevels, originalCalls),
+          m_copy(ENameOrder::Sorted, CFolderStack::kOpenLevels, copyCalls), m_strRootFolder(WithTrailingSeparator(originalRoot)), m_contents(progress), m_copyDrive(copyDrive)
     {
         // A copy on a drive that cannot hold everything is compared as its records say its original was.
         if (!copyDrive.KeepsEverything())
@@ -76,8 +79,8 @@ private:
         } else {
             const std::string name = m_original.TakeName();
             m_copy.TakeName();
-            CompareEntry(CEntryRef::Named(m_original.Folder(), name), CEntryRef::Named(m_copy.Folder(), name),
-                         PathOf(name));
+            CompareEntry(CEntryRef::Named(m_original.Folder(), name, m_originalCalls),
+                         CEntryRef::Named(m_copy.Folder(), name, m_copyCalls), PathOf(name));
         }
     }
 
@@ -85,9 +88,9 @@ private:
     {
         struct stat a = {};
         struct stat b = {};
-        if (::fstatat(original.nDirFd, original.pszName, &a, AT_SYMLINK_NOFOLLOW) != 0)
+        if (original.Calls().FstatAt(original.nDirFd, original.pszName, &a, AT_SYMLINK_NOFOLLOW) != 0)
             return Add("unreadable", path, std::strerror(errno));
-        if (::fstatat(copy.nDirFd, copy.pszName, &b, AT_SYMLINK_NOFOLLOW) != 0)
+        if (copy.Calls().FstatAt(copy.nDirFd, copy.pszName, &b, AT_SYMLINK_NOFOLLOW) != 0)
             return Add(errno == ENOENT ? "missing" : "unreadable", path, errno == ENOENT ? "" : std::strerror(errno));
         // A bind mount can make an entry of the copy the original's own: compared with itself, it would pass.
         if (IsSameEntry(a, b))
@@ -137,9 +140,11 @@ private:
         const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1);
         if (!originalFile.IsOpen() || !copyFile.IsOpen())
             return Add("unreadable", path, std::strerror(errno));
-        CompareAttributes(CEntryRef::Open(originalFile.Get()), CEntryRef::Open(copyFile.Get()), path, m_differences);
+        const CEntryRef originalOpen = CEntryRef::Open(originalFile.Get(), m_originalCalls);
+        const CEntryRef copyOpen = CEntryRef::Open(copyFile.Get(), m_copyCalls);
+        CompareAttributes(originalOpen, copyOpen, path, m_differences);
         if (a.st_size == b.st_size)
-            m_contents.Compare(originalFile.Get(), copyFile.Get(), path, m_differences);
+            m_contents.Compare(originalOpen, copyOpen, path, m_differences);
     }
 
     void Enter(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
@@ -155,7 +160,8 @@ private:
             m_original.Leave();
             return Add("unreadable", path, std::string("in the copy: ") + std::strerror(error));
         }
-        CompareAttributes(CEntryRef::Open(m_original.Folder()), CEntryRef::Open(m_copy.Folder()), path, m_differences);
+        CompareAttributes(CEntryRef::Open(m_original.Folder(), m_originalCalls),
+                          CEntryRef::Open(m_copy.Folder(), m_copyCalls), path, m_differences);
     }
 
     void Leave()
@@ -169,8 +175,10 @@ private:
         }
     }
 
-    CTreeWalk m_original{ENameOrder::Sorted};
-    CTreeWalk m_copy{ENameOrder::Sorted};
+    CSystemCalls& m_originalCalls;
+    CSystemCalls& m_copyCalls;
+    CTreeWalk m_original;
+    CTreeWalk m_copy;
     std::string m_strRootFolder; // the original's root, with a separator at its end
     CContentCompare m_contents;
     CHardLinkMatch m_hardLinks;
@@ -182,7 +190,8 @@ private:
 } // namespace
 
 CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
-                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress)
+                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress,
+                             CSystemCalls& originalCalls, CSystemCalls& copyCalls)
 {
     CTreeComparison result;
     const CRootEntry from = LookUpRoot(original);
@@ -199,16 +208,17 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
     result.overlap = FindOverlap(from.strPath, to.strPath);
     if (result.overlap != EOverlap::None)
         return result;
-    const CFd fromDir(OpenFolder(ParentFolder(from.strPath)));
-    const CFd toDir(OpenFolder(ParentFolder(to.strPath)));
+    const CFd fromDir(OpenFolder(ParentFolder(from.strPath), originalCalls));
+    const CFd toDir(OpenFolder(ParentFolder(to.strPath), copyCalls));
     if (!fromDir.IsOpen() || !toDir.IsOpen()) {
         result.differences.push_back({"unreadable", original, std::strerror(errno)});
         return result;
     }
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
-    CTreeComparer walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get()));
-    walk.Compare(CEntryRef::Named(fromDir.Get(), fromName), CEntryRef::Named(toDir.Get(), toName), original);
+    CTreeComparer walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get()), originalCalls, copyCalls);
+    walk.Compare(CEntryRef::Named(fromDir.Get(), fromName, originalCalls),
+                 CEntryRef::Named(toDir.Get(), toName, copyCalls), original);
     result.differences = std::move(walk.m_differences);
     return result;
 }

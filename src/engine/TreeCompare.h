@@ -7,6 +7,7 @@
 
 #include "engine/Difference.h"
 #include "engine/ItemOverlap.h"
+#include "platform/CSystemCalls.h"
 
 struct CTreeComparison
 {
@@ -21,6 +22,8 @@ struct CTreeComparison
 // hard links between the entries of the item) and every byte of every file, read in large blocks, leaving
 // access times alone where allowed; nothing is written. A link at either root is followed, as a run follows
 // it; inside the trees links are compared as links. Any depth is walked without recursion and with a few
-// descriptors. progress is told of each file as it is read, with the bytes read so far.
+// descriptors. progress is told of each file as it is read, with the bytes read so far. Each tree is read
+// through the calls of its side.
 CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
-                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress);
+                             const std::function<void(const std::string& path, std::uint64_t bytes)>& progress,
+                             CSystemCalls& originalCalls = SystemCalls(), CSystemCalls& copyCalls = SystemCalls());

@@ -6,10 +6,10 @@
 #include "platform/Folders.h"
 
 CTreeTotals CountTreeTotals(int dirFd, const std::string& name, const struct stat& st, const struct stat& skipped,
-                            std::size_t openLevels, const std::function<bool()>& stopped)
+                            std::size_t openLevels, const std::function<bool()>& stopped, CSystemCalls& calls)
 {
     CTreeTotals totals;
-    CTreeWalk walk(ENameOrder::AsListed, openLevels);
+    CTreeWalk walk(ENameOrder::AsListed, openLevels, calls);
     // Counts an entry, and goes down into it where the mirror would.
     const auto meet = [&](int folderFd, const std::string& entryName, const struct stat& entry) {
         if (S_ISREG(entry.st_mode)) {
@@ -24,7 +24,7 @@ CTreeTotals CountTreeTotals(int dirFd, const std::string& name, const struct sta
         if (stopped())
             return false;
         struct stat childStat = {};
-        if (::fstatat(folderFd, child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0)
+        if (calls.FstatAt(folderFd, child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0)
             meet(folderFd, child, childStat);
         return true;
     });

@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/CSystemCalls.h"
+
 // What the progress window's totals count: the regular files of a tree and their bytes.
 struct CTreeTotals
 {
@@ -16,6 +18,6 @@ struct CTreeTotals
 // Counts the entry name in the folder dirFd (st: its stat) and, when it is a folder, everything below it
 // that a mirror goes into: neither the folder skipped (the copy's own, where it lies inside) nor a folder
 // that leads back up. The walk holds openLevels descriptors at most. What cannot be read counts nothing,
-// and stopped() ends the count early: the totals only inform.
+// and stopped() ends the count early: the totals only inform. The tree is read through calls.
 CTreeTotals CountTreeTotals(int dirFd, const std::string& name, const struct stat& st, const struct stat& skipped,
-                            std::size_t openLevels, const std::function<bool()>& stopped);
+                            std::size_t openLevels, const std::function<bool()>& stopped, CSystemCalls& calls);

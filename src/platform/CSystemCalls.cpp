@@ -11,7 +11,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/XattrList.h"
 
 int CSystemCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
 {
@@ -207,6 +206,11 @@ int CSystemCalls::Futimens(int fd, const struct timespec times[2])
 int CSystemCalls::UtimensAt(int dirFd, const char* name, const struct timespec times[2])
 {
     return ::utimensat(dirFd, name, times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string EntryPathAt(int dirFd, const char* name)
+{
+    return "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
 }
 
 CSystemCalls& SystemCalls()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -65,6 +66,10 @@ public:
     virtual int Futimens(int fd, const struct timespec times[2]);
     virtual int UtimensAt(int dirFd, const char* name, const struct timespec times[2]);
 };
+
+// A path that reaches the entry name in dirFd through the descriptor, so that the folder's own path, which
+// may be longer than the kernel takes, is not needed. The l*xattr calls do not follow a link there.
+std::string EntryPathAt(int dirFd, const char* name);
 
 // The local drive's calls themselves.
 CSystemCalls& SystemCalls();

@@ -48,11 +48,6 @@ int ListNames(const std::function<ssize_t(char* buffer, std::size_t size)>& list
 
 } // namespace
 
-std::string EntryPathAt(int dirFd, const char* name)
-{
-    return "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
-}
-
 int ListXattrNames(int fd, const char* path, std::vector<std::string>* names, CSystemCalls& calls)
 {
     return ListNames([&](char* buffer, std::size_t size) { return calls.ListXattr(fd, path, buffer, size); }, names);

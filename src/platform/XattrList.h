@@ -7,10 +7,6 @@
 
 // Reading an entry's extended attributes, never through a link at its name, through the calls of its side.
 
-// A path that reaches the entry name in dirFd through the descriptor, so that the folder's own path, which
-// may be longer than the kernel takes, is not needed. The l*xattr calls do not follow a link there.
-std::string EntryPathAt(int dirFd, const char* name);
-
 // The names of the attributes of the entry open at fd, or at path when fd is negative (a link there is not
 // followed). Returns 0 or errno.
 int ListXattrNames(int fd, const char* path, std::vector<std::string>* names, CSystemCalls& calls = SystemCalls());
