@@ -8,7 +8,7 @@ namespace {
 
 int ReadXattrsOf(const CEntryRef& entry, std::vector<CXattr>* xattrs)
 {
-    return entry.IsNamed() ? ReadXattrs(-1, EntryPathAt(entry.nDirFd, entry.pszName).c_str(), xattrs, entry.Calls())
+    return entry.IsNamed() ? ReadXattrs(entry.nDirFd, entry.pszName, xattrs, entry.Calls())
                            : ReadXattrs(entry.nFd, nullptr, xattrs, entry.Calls());
 }
 

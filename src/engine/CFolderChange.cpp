@@ -6,7 +6,7 @@
 #include "platform/Folders.h"
 
 CFolderChange::CFolderChange(CSystemCalls& calls, int baseFd, const std::string& relative)
-    : m_calls(calls), m_folder(OpenFolderBelow(baseFd, relative, calls))
+    : m_calls(calls), m_folder(OpenFolderBelow(baseFd, relative, calls), calls)
 {
     if (!m_folder.IsOpen() || m_calls.Fstat(m_folder.Get(), &m_before) != 0) {
         m_nError = errno;

@@ -35,7 +35,7 @@ void CMirrorRun::Record(const std::string& sourcePath, const struct stat& origin
 
 bool CMirrorRun::OpenCopyFolder(const CPlace& copy, const std::string& name, CFd* folder, struct stat* folderStat)
 {
-    folder->Reset(OpenFolderAt(copy.nDirFd, name, destinationCalls));
+    folder->Reset(OpenFolderAt(copy.nDirFd, name, destinationCalls), destinationCalls);
     if (folder->IsOpen() && destinationCalls.Fstat(folder->Get(), folderStat) == 0)
         return true;
     ledger.Fail(errno, copy.strPath);

@@ -154,7 +154,7 @@ bool CMirrorWriter::LinkName(const std::string& folderRelative, const CLinkedCop
     // made: a folder of the copy swapped for a link, or a file swapped in, never brings anything from
     // outside into the copy. Otherwise (too many links, too) the file is copied on its own.
     CSystemCalls& calls = m_run.destinationCalls;
-    const CFd holder(OpenFolderBelow(m_run.destinationParent.Get(), copy.strFolder, calls));
+    const CFd holder(OpenFolderBelow(m_run.destinationParent.Get(), copy.strFolder, calls), calls);
     struct stat found = {};
     if (!holder.IsOpen() || calls.FstatAt(holder.Get(), copy.strName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
         !IsSameEntry(found, copy.identity))
@@ -177,8 +177,9 @@ void CMirrorWriter::SendFiles(CWalk& walk)
     if (walk.batch.empty())
         return;
     auto batch = std::make_shared<CBatch>();
-    batch->source.Reset(m_run.sourceCalls.Dup(walk.sourceFolders.Top().folder.Get()));
-    batch->destination.Reset(m_run.destinationCalls.Dup(walk.destinationFolders.Top().folder.Get()));
+    batch->source.Reset(m_run.sourceCalls.Dup(walk.sourceFolders.Top().folder.Get()), m_run.sourceCalls);
+    batch->destination.Reset(m_run.destinationCalls.Dup(walk.destinationFolders.Top().folder.Get()),
+                             m_run.destinationCalls);
     batch->strSourcePath = walk.strSourcePath;
     batch->strDestinationPath = walk.strDestinationPath;
     batch->newEntrySync = m_run.NewEntrySync(walk);
@@ -243,8 +244,10 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
         FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.nModeFound,
                      frame.bDefaultAcl, walk.strDestinationPath);
     } else {
-        const auto sourceDup = std::make_shared<CFd>(::fcntl(sourceFolder.folder.Get(), F_DUPFD_CLOEXEC, 0));
-        const auto destinationDup = std::make_shared<CFd>(::fcntl(destinationFd, F_DUPFD_CLOEXEC, 0));
+        const auto sourceDup =
+            std::make_shared<CFd>(m_run.sourceCalls.Dup(sourceFolder.folder.Get()), m_run.sourceCalls);
+        const auto destinationDup =
+            std::make_shared<CFd>(m_run.destinationCalls.Dup(destinationFd), m_run.destinationCalls);
         frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
                                modeFound = frame.nModeFound, inheritsAcl = frame.bDefaultAcl,
                                path = walk.strDestinationPath] {
@@ -304,7 +307,8 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
 {
     // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const CFd from(OpenLeavingAccessTime(source.nDirFd, source.strName.c_str(), kFlags, m_run.sourceCalls));
+    const CFd from(OpenLeavingAccessTime(source.nDirFd, source.strName.c_str(), kFlags, m_run.sourceCalls),
+                   m_run.sourceCalls);
     struct stat before = {};
     if (!from.IsOpen() || m_run.sourceCalls.Fstat(from.Get(), &before) != 0) {
         if (errno == ELOOP)
@@ -327,8 +331,10 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     do {
         *tempName = m_run.tempNames.Next();
         // Never readable by more than either the drive or the records allow, while it is written.
-        to.Reset(m_run.destinationCalls.OpenAt(destination.nDirFd, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            before.st_mode & expected.st_mode & 0777));
+        to.Reset(m_run.destinationCalls.OpenAt(destination.nDirFd, tempName->c_str(),
+                                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                               before.st_mode & expected.st_mode & 0777),
+                 m_run.destinationCalls);
     } while (!to.IsOpen() && errno == EEXIST);
     if (!to.IsOpen()) {
         m_run.ledger.Fail(errno, destination.strPath);
@@ -368,7 +374,8 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
 
 int CMirrorWriter::MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target)
 {
-    CFd standIn(m_run.destinationCalls.OpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    CFd standIn(m_run.destinationCalls.OpenAt(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644),
+                m_run.destinationCalls);
     if (!standIn.IsOpen())
         return errno;
     if (const int error = WriteAll(m_run.destinationCalls, standIn.Get(), target); error != 0) {

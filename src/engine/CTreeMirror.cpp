@@ -38,7 +38,7 @@ std::pair<std::string, std::string> SplitPath(std::string path)
 // The folder at path or, where it is not there yet, the nearest one above it: where a plan's copy would go.
 CFd OpenNearestFolder(std::string path, CSystemCalls& calls)
 {
-    CFd folder(OpenFolder(path, calls));
+    CFd folder(OpenFolder(path, calls), calls);
     while (!folder.IsOpen() && errno == ENOENT && path != "/" && !path.empty()) {
         path = ParentFolder(path);
         folder.Reset(OpenFolder(path, calls));
@@ -93,7 +93,7 @@ public:
     int Source(const std::string& relative)
     {
         if (!m_bSourceKnown || relative != m_strSource) {
-            m_source.Reset(OpenFolderBelow(m_nSourceBase, relative, m_run.sourceCalls));
+            m_source.Reset(OpenFolderBelow(m_nSourceBase, relative, m_run.sourceCalls), m_run.sourceCalls);
             m_nSourceError = m_source.IsOpen() ? 0 : errno;
             m_strSource = relative;
             m_bSourceKnown = true;
@@ -109,7 +109,8 @@ public:
             if (m_bChange)
                 m_change.emplace(m_run.destinationCalls, m_nDestinationBase, relative);
             else if (m_nDestinationBase >= 0) // a plan's copy whose folder is still to be made has none
-                m_destination.Reset(OpenFolderBelow(m_nDestinationBase, relative, m_run.destinationCalls));
+                m_destination.Reset(OpenFolderBelow(m_nDestinationBase, relative, m_run.destinationCalls),
+                                    m_run.destinationCalls);
             m_nDestinationError = m_change ? m_change->Error() : (m_destination.IsOpen() ? 0 : errno);
             m_strDestination = relative;
             m_bDestinationKnown = true;
@@ -148,7 +149,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     const auto [destinationFolder, destinationName] = SplitPath(destinationPath);
     const std::string source = JoinPath(sourceFolder, sourceName);
     const std::string destination = JoinPath(destinationFolder, destinationName);
-    m_sourceParent.Reset(OpenFolder(sourceFolder, m_run.sourceCalls));
+    m_sourceParent.Reset(OpenFolder(sourceFolder, m_run.sourceCalls), m_run.sourceCalls);
     m_strSourceParent = sourceFolder;
     const CFd& sourceDir = m_sourceParent;
     struct stat sourceStat = {};
@@ -171,7 +172,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
             return m_run.ledger.TakeResult();
         }
     }
-    m_run.destinationParent.Reset(OpenFolder(destinationFolder, m_run.destinationCalls));
+    m_run.destinationParent.Reset(OpenFolder(destinationFolder, m_run.destinationCalls), m_run.destinationCalls);
     if (!m_run.destinationParent.IsOpen()) {
         // A plan's copy in a folder that is not there yet would be made whole.
         m_bParentIsNew = !m_pApplier->Writes() && errno == ENOENT;
@@ -197,7 +198,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
         int error = 0;
         std::vector<std::string> beside = ListFolderNames(m_run.destinationParent.Get(), &error, m_run.destinationCalls);
         DropLeftovers(m_run.destinationParent.Get(), &beside);
-        m_sourceForTotals = {CFd(m_run.sourceCalls.Dup(sourceDir.Get())), sourceName, sourceStat,
+        m_sourceForTotals = {CFd(m_run.sourceCalls.Dup(sourceDir.Get()), m_run.sourceCalls), sourceName, sourceStat,
                              m_destinationRoot};
     }
     // A plan shares no work: its walk may have no folder of the copy open to hand over.
@@ -527,7 +528,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
         return m_run.ledger.Fail(ELOOP, source.strPath, EOperationProblem::ReachesTheCopy);
     if (walk.LeadsBack(sourceStat))
         return m_run.ledger.Fail(ELOOP, source.strPath, EOperationProblem::LeadsBackIntoItself);
-    CFd from(OpenFolderAt(source.nDirFd, source.strName, m_run.sourceCalls));
+    CFd from(OpenFolderAt(source.nDirFd, source.strName, m_run.sourceCalls), m_run.sourceCalls);
     struct stat fromStat = {};
     if (!from.IsOpen() || m_run.sourceCalls.Fstat(from.Get(), &fromStat) != 0)
         return m_run.ledger.Fail(errno, source.strPath);
@@ -677,8 +678,10 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
         frame.bPart = true;
         ++frame.pWork->nOpen;
         part->frames.push_back(std::move(frame));
-        part->sourceFolders.Push(CFd(m_run.sourceCalls.Dup(source.folder.Get())), source.st, std::move(names));
-        part->destinationFolders.Push(CFd(m_run.destinationCalls.Dup(destination.folder.Get())), destination.st);
+        part->sourceFolders.Push(CFd(m_run.sourceCalls.Dup(source.folder.Get()), m_run.sourceCalls), source.st,
+                                 std::move(names));
+        part->destinationFolders.Push(CFd(m_run.destinationCalls.Dup(destination.folder.Get()), m_run.destinationCalls),
+                                      destination.st);
         m_run.pPool->Submit(m_run.walks, [this, part] { Walk(*part); });
         return;
     }
@@ -763,7 +766,7 @@ bool CTreeMirror::HoldsLink(const CPlace& destination, const struct stat& destin
         return false;
     CSystemCalls& calls = m_run.destinationCalls;
     const CFd standIn(
-        calls.OpenAt(destination.nDirFd, destination.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+        calls.OpenAt(destination.nDirFd, destination.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0), calls);
     std::string held(target.size(), '\0');
     return standIn.IsOpen() &&
            calls.Pread(standIn.Get(), held.data(), held.size(), 0) == static_cast<ssize_t>(held.size()) &&

@@ -23,35 +23,28 @@ public:
     // The names of its attributes; false with errno when they cannot be read.
     bool List(std::vector<std::string>* names) const
     {
-        errno = m_entry.IsNamed() ? ListXattrNamesAt(m_entry.nDirFd, m_entry.pszName, names, m_calls)
-                                  : ListXattrNames(m_entry.nFd, nullptr, names, m_calls);
+        errno = ListXattrNames(Fd(), m_entry.pszName, names, m_calls);
         return errno == 0;
     }
     ssize_t Get(const std::string& name, char* value) const
     {
-        return m_calls.GetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str(), value, kMaxValue);
+        return m_calls.GetXattr(Fd(), m_entry.pszName, name.c_str(), value, kMaxValue);
     }
     int Set(const std::string& name, const char* value, std::size_t size) const
     {
-        return m_calls.SetXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str(), value, size);
+        return m_calls.SetXattr(Fd(), m_entry.pszName, name.c_str(), value, size);
     }
     int Remove(const std::string& name) const
     {
-        return m_calls.RemoveXattr(m_entry.IsNamed() ? -1 : m_entry.nFd, Path(), name.c_str());
+        return m_calls.RemoveXattr(Fd(), m_entry.pszName, name.c_str());
     }
 
 private:
-    // Made only when an attribute is read or written: most entries have none, and listing needs no path.
-    const char* Path() const
-    {
-        if (m_entry.IsNamed() && m_strPath.empty())
-            m_strPath = EntryPathAt(m_entry.nDirFd, m_entry.pszName);
-        return m_strPath.c_str();
-    }
+    // The entry's own descriptor, or the folder it is named in.
+    int Fd() const { return m_entry.IsNamed() ? m_entry.nDirFd : m_entry.nFd; }
 
     CSystemCalls& m_calls;
     CEntryRef m_entry;
-    mutable std::string m_strPath;
 };
 
 // Errors that mean "not here, not for this process": the file system keeps no such attributes, the

@@ -15,7 +15,7 @@ namespace {
 // copy is the owner's to remove.
 CFd OpenForRemoval(CSystemCalls& calls, int dirFd, const std::string& name, struct stat* st)
 {
-    CFd folder(OpenFolderAt(dirFd, name, calls));
+    CFd folder(OpenFolderAt(dirFd, name, calls), calls);
     if (!folder.IsOpen() && errno == EACCES && ::geteuid() != 0 && calls.FchmodAt(dirFd, name.c_str(), S_IRWXU) == 0)
         folder.Reset(OpenFolderAt(dirFd, name, calls));
     if (!folder.IsOpen() || calls.Fstat(folder.Get(), st) != 0)

@@ -136,8 +136,8 @@ private:
         // Through its records, a copy on a drive without hard links tells which names were one file.
         if (m_copyDrive.bKeepsHardLinks || !m_copyRecords.empty())
             m_hardLinks.Compare(a, b, path, m_differences);
-        const CFd originalFile(OpenForReading(original));
-        const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1);
+        const CFd originalFile(OpenForReading(original), original.Calls());
+        const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1, copy.Calls());
         if (!originalFile.IsOpen() || !copyFile.IsOpen())
             return Add("unreadable", path, std::strerror(errno));
         const CEntryRef originalOpen = CEntryRef::Open(originalFile.Get(), m_originalCalls);
@@ -208,8 +208,8 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
     result.overlap = FindOverlap(from.strPath, to.strPath);
     if (result.overlap != EOverlap::None)
         return result;
-    const CFd fromDir(OpenFolder(ParentFolder(from.strPath), originalCalls));
-    const CFd toDir(OpenFolder(ParentFolder(to.strPath), copyCalls));
+    const CFd fromDir(OpenFolder(ParentFolder(from.strPath), originalCalls), originalCalls);
+    const CFd toDir(OpenFolder(ParentFolder(to.strPath), copyCalls), copyCalls);
     if (!fromDir.IsOpen() || !toDir.IsOpen()) {
         result.differences.push_back({"unreadable", original, std::strerror(errno)});
         return result;

@@ -1,23 +1,25 @@
 #pragma once
 
 #include <cerrno>
-#include <unistd.h>
 
 #include "platform/CSystemCalls.h"
 
-// Owns a file descriptor and closes it when it goes out of scope.
+// Owns a file descriptor and closes it when it goes out of scope, through the calls of the side that gave
+// it out (the local drive's unless told).
 class CFd
 {
 public:
     CFd() = default;
     explicit CFd(int fd) : m_fd(fd) {}
+    CFd(int fd, CSystemCalls& calls) : m_fd(fd), m_pCalls(&calls) {}
     ~CFd() { Reset(); }
-    CFd(CFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    CFd(CFd&& other) noexcept : m_fd(other.m_fd), m_pCalls(other.m_pCalls) { other.m_fd = -1; }
     CFd& operator=(CFd&& other) noexcept
     {
         if (this != &other) {
             Reset();
             m_fd = other.m_fd;
+            m_pCalls = other.m_pCalls;
             other.m_fd = -1;
         }
         return *this;
@@ -27,11 +29,21 @@ public:
 
     int Get() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
+    // Closes what it holds, and holds fd instead, of the same side.
     void Reset(int fd = -1)
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) {
+            const int error = errno; // a close on the way out must not hide why the caller failed
+            m_pCalls->Close(m_fd);
+            errno = error;
+        }
         m_fd = fd;
+    }
+    // The same with a descriptor of the side calls.
+    void Reset(int fd, CSystemCalls& calls)
+    {
+        Reset(fd);
+        m_pCalls = &calls;
     }
     // Gives the descriptor up without closing it.
     int Release()
@@ -50,4 +62,5 @@ public:
 
 private:
     int m_fd = -1;
+    CSystemCalls* m_pCalls = &SystemCalls();
 };

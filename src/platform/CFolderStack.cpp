@@ -24,6 +24,7 @@ int CFolderStack::Pop()
     m_identities.erase({done.st.st_dev, done.st.st_ino});
     if (m_levels.empty() || m_levels.back().folder.IsOpen())
         return 0;
-    m_levels.back().folder.Reset(done.folder.IsOpen() ? ReopenParentFolder(done.folder.Get(), m_levels.back().st, m_calls) : -1);
+    m_levels.back().folder.Reset(
+        done.folder.IsOpen() ? ReopenParentFolder(done.folder.Get(), m_levels.back().st, m_calls) : -1, m_calls);
     return m_levels.back().folder.IsOpen() ? 0 : (done.folder.IsOpen() ? errno : EBADF);
 }

@@ -70,14 +70,13 @@ int CSystemCalls::ForEachName(int folderFd, const std::function<void(const char*
     }
 }
 
-ssize_t CSystemCalls::GetXattr(int fd, const char* path, const char* name, void* value, std::size_t size)
-{
-    return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::lgetxattr(path, name, value, size);
-}
+namespace {
 
-ssize_t CSystemCalls::ListXattr(int fd, const char* path, char* names, std::size_t size)
+// A path that reaches the entry name in dirFd through the descriptor, so that the folder's own path, which
+// may be longer than the kernel takes, is not needed. The l*xattr calls do not follow a link there.
+std::string EntryPathAt(int dirFd, const char* name)
 {
-    return fd >= 0 ? ::flistxattr(fd, names, size) : ::llistxattr(path, names, size);
+    return "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
 }
 
 // listxattrat (Linux 6.13) reads the names through the folder's descriptor with no path through /proc, at a
@@ -89,18 +88,28 @@ ssize_t CSystemCalls::ListXattr(int fd, const char* path, char* names, std::size
 #define ZC_SYS_LISTXATTRAT 465
 #endif
 
-ssize_t CSystemCalls::ListXattrAt(int dirFd, const char* name, char* names, std::size_t size)
+} // namespace
+
+ssize_t CSystemCalls::GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size)
 {
+    return entry == nullptr ? ::fgetxattr(fd, name, value, size)
+                            : ::lgetxattr(EntryPathAt(fd, entry).c_str(), name, value, size);
+}
+
+ssize_t CSystemCalls::ListXattr(int fd, const char* entry, char* names, std::size_t size)
+{
+    if (entry == nullptr)
+        return ::flistxattr(fd, names, size);
 #ifdef ZC_SYS_LISTXATTRAT
     static std::atomic<bool> noListXattrAt{false};
     if (!noListXattrAt.load(std::memory_order_relaxed)) {
-        const auto length = static_cast<ssize_t>(::syscall(ZC_SYS_LISTXATTRAT, dirFd, name, AT_SYMLINK_NOFOLLOW, names, size));
+        const auto length = static_cast<ssize_t>(::syscall(ZC_SYS_LISTXATTRAT, fd, entry, AT_SYMLINK_NOFOLLOW, names, size));
         if (length >= 0 || errno != ENOSYS)
             return length;
         noListXattrAt = true;
     }
 #endif
-    return ::llistxattr(EntryPathAt(dirFd, name).c_str(), names, size);
+    return ::llistxattr(EntryPathAt(fd, entry).c_str(), names, size);
 }
 
 ssize_t CSystemCalls::Write(int fd, const void* data, std::size_t size)
@@ -168,14 +177,15 @@ int CSystemCalls::MknodAt(int dirFd, const char* name, mode_t mode, dev_t device
     return ::mknodat(dirFd, name, mode, device);
 }
 
-int CSystemCalls::SetXattr(int fd, const char* path, const char* name, const void* value, std::size_t size)
+int CSystemCalls::SetXattr(int fd, const char* entry, const char* name, const void* value, std::size_t size)
 {
-    return fd >= 0 ? ::fsetxattr(fd, name, value, size, 0) : ::lsetxattr(path, name, value, size, 0);
+    return entry == nullptr ? ::fsetxattr(fd, name, value, size, 0)
+                            : ::lsetxattr(EntryPathAt(fd, entry).c_str(), name, value, size, 0);
 }
 
-int CSystemCalls::RemoveXattr(int fd, const char* path, const char* name)
+int CSystemCalls::RemoveXattr(int fd, const char* entry, const char* name)
 {
-    return fd >= 0 ? ::fremovexattr(fd, name) : ::lremovexattr(path, name);
+    return entry == nullptr ? ::fremovexattr(fd, name) : ::lremovexattr(EntryPathAt(fd, entry).c_str(), name);
 }
 
 int CSystemCalls::Fchmod(int fd, mode_t mode)
@@ -206,11 +216,6 @@ int CSystemCalls::Futimens(int fd, const struct timespec times[2])
 int CSystemCalls::UtimensAt(int dirFd, const char* name, const struct timespec times[2])
 {
     return ::utimensat(dirFd, name, times, AT_SYMLINK_NOFOLLOW);
-}
-
-std::string EntryPathAt(int dirFd, const char* name)
-{
-    return "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
 }
 
 CSystemCalls& SystemCalls()

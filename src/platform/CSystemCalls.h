@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -31,11 +30,10 @@ public:
     // Hands visit the names in a folder just opened (read once from its start), without "." and "..".
     // Returns 0 or errno.
     virtual int ForEachName(int folderFd, const std::function<void(const char*)>& visit);
-    // fgetxattr and flistxattr on a descriptor, or lgetxattr and llistxattr on a path when fd is negative.
-    virtual ssize_t GetXattr(int fd, const char* path, const char* name, void* value, std::size_t size);
-    virtual ssize_t ListXattr(int fd, const char* path, char* names, std::size_t size);
-    // The same for the entry name in the folder dirFd, not followed.
-    virtual ssize_t ListXattrAt(int dirFd, const char* name, char* names, std::size_t size);
+    // The extended attributes of the entry open at fd or, when entry is given, of the entry of that name in
+    // the folder fd, which is not followed.
+    virtual ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size);
+    virtual ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size);
 
     // Changing.
 
@@ -55,9 +53,8 @@ public:
     virtual int OpenAt(int dirFd, const char* name, int flags, mode_t mode);
     virtual int SymlinkAt(const char* target, int dirFd, const char* name);
     virtual int MknodAt(int dirFd, const char* name, mode_t mode, dev_t device);
-    // fsetxattr on a descriptor, or lsetxattr on a path when fd is negative.
-    virtual int SetXattr(int fd, const char* path, const char* name, const void* value, std::size_t size);
-    virtual int RemoveXattr(int fd, const char* path, const char* name);
+    virtual int SetXattr(int fd, const char* entry, const char* name, const void* value, std::size_t size);
+    virtual int RemoveXattr(int fd, const char* entry, const char* name);
     // An entry's mode, owner and times: through its descriptor, or by name in a folder, never following it.
     virtual int Fchmod(int fd, mode_t mode);
     virtual int FchmodAt(int dirFd, const char* name, mode_t mode);
@@ -66,10 +63,6 @@ public:
     virtual int Futimens(int fd, const struct timespec times[2]);
     virtual int UtimensAt(int dirFd, const char* name, const struct timespec times[2]);
 };
-
-// A path that reaches the entry name in dirFd through the descriptor, so that the folder's own path, which
-// may be longer than the kernel takes, is not needed. The l*xattr calls do not follow a link there.
-std::string EntryPathAt(int dirFd, const char* name);
 
 // The local drive's calls themselves.
 CSystemCalls& SystemCalls();

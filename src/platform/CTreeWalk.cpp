@@ -15,7 +15,7 @@ CTreeWalk::CTreeWalk(ENameOrder order, std::size_t openLevels, CSystemCalls& cal
 
 int CTreeWalk::Enter(int parentFd, const std::string& name, const struct stat& st)
 {
-    CFd folder(OpenFolderAt(parentFd, name, m_calls));
+    CFd folder(OpenFolderAt(parentFd, name, m_calls), m_calls);
     if (!folder.IsOpen())
         return errno;
     return Enter(parentFd, name, std::move(folder), st);

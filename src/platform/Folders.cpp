@@ -57,7 +57,7 @@ std::string ReadLinkAt(int dirFd, const std::string& name, int* error, CSystemCa
 
 int ReopenParentFolder(int childFd, const struct stat& expected, CSystemCalls& calls)
 {
-    CFd parent(OpenFolderAt(childFd, "..", calls));
+    CFd parent(OpenFolderAt(childFd, "..", calls), calls);
     struct stat st = {};
     if (!parent.IsOpen() || calls.Fstat(parent.Get(), &st) != 0)
         return -1;
@@ -70,12 +70,12 @@ int ReopenParentFolder(int childFd, const struct stat& expected, CSystemCalls& c
 
 int OpenFolderBelow(int baseFd, const std::string& relative, CSystemCalls& calls)
 {
-    CFd folder(calls.Dup(baseFd));
+    CFd folder(calls.Dup(baseFd), calls);
     for (std::string::size_type start = 0; folder.IsOpen() && start < relative.size();) {
         auto end = relative.find(kSeparator, start);
         if (end == std::string::npos)
             end = relative.size();
-        folder = CFd(OpenFolderAt(folder.Get(), relative.substr(start, end - start), calls));
+        folder = CFd(OpenFolderAt(folder.Get(), relative.substr(start, end - start), calls), calls);
         start = end + 1;
     }
     return folder.IsOpen() ? folder.Release() : -1;

@@ -21,7 +21,7 @@ int OpenFolderFollowingAt(int dirFd, const std::string& name, CSystemCalls& call
 CFd OpenOrMakeFolderWith(CSystemCalls& calls, int dirFd, const std::string& name,
                          int (*open)(int, const std::string&, CSystemCalls&))
 {
-    CFd folder(open(dirFd, name, calls));
+    CFd folder(open(dirFd, name, calls), calls);
     if (!folder.IsOpen() && errno == ENOENT && (calls.MkdirAt(dirFd, name.c_str(), 0700) == 0 || errno == EEXIST))
         folder.Reset(open(dirFd, name, calls));
     return folder;

@@ -10,13 +10,13 @@ namespace {
 // The kernel's limits: 64 KiB for a value and for the list of names.
 constexpr std::size_t kMostBytes = 64 * 1024;
 
-// The value of the attribute name of the entry open at fd, or at path; 0 or errno.
-int ReadValue(CSystemCalls& calls, int fd, const char* path, const std::string& name, std::string* value)
+// The value of the attribute name of the entry open at fd, or named entry in the folder fd; 0 or errno.
+int ReadValue(CSystemCalls& calls, int fd, const char* entry, const std::string& name, std::string* value)
 {
     // Most values are short: one call reads them, a second one the rare long one.
     value->resize(256);
     for (;;) {
-        const ssize_t length = calls.GetXattr(fd, path, name.c_str(), value->data(), value->size());
+        const ssize_t length = calls.GetXattr(fd, entry, name.c_str(), value->data(), value->size());
         if (length >= 0) {
             value->resize(static_cast<std::size_t>(length));
             return 0;
@@ -48,27 +48,21 @@ int ListNames(const std::function<ssize_t(char* buffer, std::size_t size)>& list
 
 } // namespace
 
-int ListXattrNames(int fd, const char* path, std::vector<std::string>* names, CSystemCalls& calls)
+int ListXattrNames(int fd, const char* entry, std::vector<std::string>* names, CSystemCalls& calls)
 {
-    return ListNames([&](char* buffer, std::size_t size) { return calls.ListXattr(fd, path, buffer, size); }, names);
+    return ListNames([&](char* buffer, std::size_t size) { return calls.ListXattr(fd, entry, buffer, size); }, names);
 }
 
-int ListXattrNamesAt(int dirFd, const char* name, std::vector<std::string>* names, CSystemCalls& calls)
-{
-    return ListNames([&](char* buffer, std::size_t size) { return calls.ListXattrAt(dirFd, name, buffer, size); },
-                     names);
-}
-
-int ReadXattrs(int fd, const char* path, std::vector<CXattr>* xattrs, CSystemCalls& calls)
+int ReadXattrs(int fd, const char* entry, std::vector<CXattr>* xattrs, CSystemCalls& calls)
 {
     std::vector<std::string> names;
-    if (const int error = ListXattrNames(fd, path, &names, calls); error != 0)
+    if (const int error = ListXattrNames(fd, entry, &names, calls); error != 0)
         return error == ENOTSUP ? 0 : error;
     std::sort(names.begin(), names.end());
     for (std::string& name : names) {
         std::string value;
         // One removed since it was listed is not there any more; one the process may not read is not its to see.
-        if (const int error = ReadValue(calls, fd, path, name, &value); error != 0) {
+        if (const int error = ReadValue(calls, fd, entry, name, &value); error != 0) {
             if (error == ENODATA || error == EPERM || error == EACCES)
                 continue;
             return error;

@@ -7,12 +7,9 @@
 
 // Reading an entry's extended attributes, never through a link at its name, through the calls of its side.
 
-// The names of the attributes of the entry open at fd, or at path when fd is negative (a link there is not
-// followed). Returns 0 or errno.
-int ListXattrNames(int fd, const char* path, std::vector<std::string>* names, CSystemCalls& calls = SystemCalls());
-// The same for the entry name in the folder dirFd (a link there is not followed).
-int ListXattrNamesAt(int dirFd, const char* name, std::vector<std::string>* names,
-                     CSystemCalls& calls = SystemCalls());
+// The names of the attributes of the entry open at fd or, when entry is given, of the entry of that name in
+// the folder fd (a link there is not followed). Returns 0 or errno.
+int ListXattrNames(int fd, const char* entry, std::vector<std::string>* names, CSystemCalls& calls = SystemCalls());
 
 struct CXattr
 {
@@ -20,6 +17,6 @@ struct CXattr
     std::string strValue;
 };
 
-// Every attribute that the process may read of the entry open at fd, or at path when fd is negative (a link
+// Every attribute that the process may read of the entry open at fd, or named entry in the folder fd (a link
 // there is not followed), in name order; none where the file system keeps none. Returns 0 or errno.
-int ReadXattrs(int fd, const char* path, std::vector<CXattr>* xattrs, CSystemCalls& calls = SystemCalls());
+int ReadXattrs(int fd, const char* entry, std::vector<CXattr>* xattrs, CSystemCalls& calls = SystemCalls());

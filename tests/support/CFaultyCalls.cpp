@@ -124,12 +124,12 @@ int CFaultyCalls::MknodAt(int dirFd, const char* name, mode_t mode, dev_t device
     return Fails(ESystemCall::Create, name) ? -1 : CSystemCalls::MknodAt(dirFd, name, mode, device);
 }
 
-int CFaultyCalls::SetXattr(int fd, const char* path, const char* name, const void* value, std::size_t size)
+int CFaultyCalls::SetXattr(int fd, const char* entry, const char* name, const void* value, std::size_t size)
 {
-    return Fails(ESystemCall::SetAttribute, path) ? -1 : CSystemCalls::SetXattr(fd, path, name, value, size);
+    return Fails(ESystemCall::SetAttribute, entry) ? -1 : CSystemCalls::SetXattr(fd, entry, name, value, size);
 }
 
-int CFaultyCalls::RemoveXattr(int fd, const char* path, const char* name)
+int CFaultyCalls::RemoveXattr(int fd, const char* entry, const char* name)
 {
-    return Fails(ESystemCall::SetAttribute, path) ? -1 : CSystemCalls::RemoveXattr(fd, path, name);
+    return Fails(ESystemCall::SetAttribute, entry) ? -1 : CSystemCalls::RemoveXattr(fd, entry, name);
 }

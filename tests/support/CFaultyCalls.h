@@ -55,8 +55,8 @@ public:
     int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override;
     int SymlinkAt(const char* target, int dirFd, const char* name) override;
     int MknodAt(int dirFd, const char* name, mode_t mode, dev_t device) override;
-    int SetXattr(int fd, const char* path, const char* name, const void* value, std::size_t size) override;
-    int RemoveXattr(int fd, const char* path, const char* name) override;
+    int SetXattr(int fd, const char* entry, const char* name, const void* value, std::size_t size) override;
+    int RemoveXattr(int fd, const char* entry, const char* name) override;
 
 private:
     struct CFault
