@@ -18,16 +18,16 @@ struct CRange
 };
 
 // The parts of the file that hold data; the whole file when it has no holes or the system cannot say.
-std::vector<CRange> DataRanges(int fd, off_t size, bool sparse)
+std::vector<CRange> DataRanges(CSystemCalls& calls, int fd, off_t size, bool sparse)
 {
     if (!sparse)
         return {{0, size}};
     std::vector<CRange> ranges;
     for (off_t position = 0; position < size;) {
-        const off_t data = ::lseek(fd, position, SEEK_DATA);
+        const off_t data = calls.Lseek(fd, position, SEEK_DATA);
         if (data < 0 && errno == ENXIO)
             break; // only a hole is left
-        const off_t hole = data < 0 ? -1 : ::lseek(fd, data, SEEK_HOLE);
+        const off_t hole = data < 0 ? -1 : calls.Lseek(fd, data, SEEK_HOLE);
         if (hole < 0)
             return {{0, size}};
         ranges.push_back({data, std::min(hole, size)});
@@ -59,7 +59,8 @@ public:
             if (copied == 0)
                 break;
             // A large file's data starts on its way to the disk chunk by chunk, so that its pages never
-            // pile up for the flush at the end of the run.
+            // pile up for the flush at the end of the run. A hint to the local kernel: a descriptor of
+            // another side is not its own, and the hint is lost.
             if (m_bWriteBehind)
                 ::sync_file_range(m_destinationFd, position, copied, SYNC_FILE_RANGE_WRITE);
             position += copied;
@@ -85,7 +86,9 @@ private:
                 return copied;
             if (errno == EINTR)
                 continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+            // EBADF: the source is a descriptor of another side (another machine), not the kernel's to copy.
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM &&
+                errno != EBADF)
                 return -errno;
             m_bInKernel = false; // this pair of file systems cannot; read and write instead
         }
@@ -127,7 +130,7 @@ int CopyFileContent(CSystemCalls& sourceCalls, CSystemCalls& calls, int sourceFd
     CContentCopier copier(sourceCalls, calls, sourceFd, destinationFd, size >= kInKernelFrom, size >= kWriteBehindFrom, afterChunk);
     auto length = static_cast<off_t>(size);
     off_t written = 0;
-    for (const CRange& range : DataRanges(sourceFd, length, sparse)) {
+    for (const CRange& range : DataRanges(sourceCalls, sourceFd, length, sparse)) {
         off_t reached = range.nEnd;
         if (const int error = copier.CopyRange(range.nStart, range.nEnd, &reached); error != 0)
             return error;

@@ -194,8 +194,8 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
                              CSystemCalls& originalCalls, CSystemCalls& copyCalls)
 {
     CTreeComparison result;
-    const CRootEntry from = LookUpRoot(original);
-    const CRootEntry to = LookUpRoot(copy);
+    const CRootEntry from = LookUpRoot(original, originalCalls);
+    const CRootEntry to = LookUpRoot(copy, copyCalls);
     if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
         result.differences.push_back({"missing", original, "the original is not there"});
         return result;
@@ -205,7 +205,9 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
         return result;
     }
     // Where each really is, links at the roots followed, as a run's refusal looks at it.
-    result.overlap = FindOverlap(from.strPath, to.strPath);
+    // Trees on two sides (the copy on another machine) never overlap.
+    if (&originalCalls == &copyCalls)
+        result.overlap = FindOverlap(from.strPath, to.strPath);
     if (result.overlap != EOverlap::None)
         return result;
     const CFd fromDir(OpenFolder(ParentFolder(from.strPath), originalCalls), originalCalls);

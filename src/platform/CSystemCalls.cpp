@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <fcntl.h>
 #include <stdio.h>
@@ -35,6 +37,17 @@ ssize_t CSystemCalls::Read(int fd, void* data, std::size_t size)
 ssize_t CSystemCalls::Pread(int fd, void* data, std::size_t size, off_t offset)
 {
     return ::pread(fd, data, size, offset);
+}
+
+off_t CSystemCalls::Lseek(int fd, off_t offset, int whence)
+{
+    return ::lseek(fd, offset, whence);
+}
+
+std::string CSystemCalls::RealPath(const char* path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) == nullptr ? std::string() : std::string(resolved);
 }
 
 ssize_t CSystemCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size)

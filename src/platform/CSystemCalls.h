@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -26,7 +27,12 @@ public:
     virtual int Dup(int fd);
     virtual ssize_t Read(int fd, void* data, std::size_t size);
     virtual ssize_t Pread(int fd, void* data, std::size_t size, off_t offset);
+    // lseek, for SEEK_DATA and SEEK_HOLE: where a sparse file's data lies.
+    virtual off_t Lseek(int fd, off_t offset, int whence);
     virtual ssize_t ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size);
+    // Where path really is, every link on the way followed (realpath); empty with errno set when it cannot
+    // be found.
+    virtual std::string RealPath(const char* path);
     // Hands visit the names in a folder just opened (read once from its start), without "." and "..".
     // Returns 0 or errno.
     virtual int ForEachName(int folderFd, const std::function<void(const char*)>& visit);

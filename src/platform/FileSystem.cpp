@@ -42,23 +42,23 @@ int TryOpenFolder(const std::string& path)
     return 0;
 }
 
-CRootEntry LookUpRoot(const std::string& path)
+CRootEntry LookUpRoot(const std::string& path, CSystemCalls& calls)
 {
     std::string entry = path;
     while (entry.size() > 1 && EndsWithSeparator(entry))
         entry.pop_back();
     CRootEntry root{ERootKind::Missing, entry, false};
     struct stat st = {};
-    if (::lstat(entry.c_str(), &st) != 0)
+    if (calls.FstatAt(AT_FDCWD, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return root;
     if (S_ISLNK(st.st_mode)) {
         root.bThroughLink = true;
-        char resolved[PATH_MAX];
-        if (::realpath(entry.c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0) {
+        std::string resolved = calls.RealPath(entry.c_str());
+        if (resolved.empty() || calls.FstatAt(AT_FDCWD, resolved.c_str(), &st, 0) != 0) {
             root.kind = ERootKind::BrokenLink;
             return root;
         }
-        root.strPath = resolved;
+        root.strPath = std::move(resolved);
     }
     root.kind = S_ISDIR(st.st_mode) ? ERootKind::Folder : ERootKind::File;
     return root;

@@ -43,7 +43,7 @@ struct CRootEntry
     bool bThroughLink = false;
 };
 
-CRootEntry LookUpRoot(const std::string& path);
+CRootEntry LookUpRoot(const std::string& path, CSystemCalls& calls = SystemCalls());
 
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode, CSystemCalls& calls = SystemCalls());

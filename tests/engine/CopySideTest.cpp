@@ -6,47 +6,13 @@
 #include <unistd.h>
 
 #include "engine/CTreeMirror.h"
-#include "platform/CSystemCalls.h"
+#include "engine/TreeCompare.h"
+#include "support/CElsewhereCalls.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/TreeListing.h"
 
 namespace {
-
-// A side whose folders lie under a name no other call can reach: paths below kElsewhere are answered from
-// a folder of the test. A mirror that touched the copy through anything but its side's calls would meet a
-// path that is not there, as it would for a copy on another machine.
-class CElsewhereCalls final : public CSystemCalls
-{
-public:
-    static constexpr const char* kElsewhere = "/zc-elsewhere-not-on-this-machine";
-
-    explicit CElsewhereCalls(std::string root) : m_strRoot(std::move(root)) {}
-
-    int FstatAt(int dirFd, const char* name, struct stat* st, int flags) override
-    {
-        return CSystemCalls::FstatAt(dirFd, Here(dirFd, name).c_str(), st, flags);
-    }
-    int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override
-    {
-        return CSystemCalls::OpenAt(dirFd, Here(dirFd, name).c_str(), flags, mode);
-    }
-    int MkdirAt(int dirFd, const char* name, mode_t mode) override
-    {
-        return CSystemCalls::MkdirAt(dirFd, Here(dirFd, name).c_str(), mode);
-    }
-
-private:
-    std::string Here(int dirFd, const char* name) const
-    {
-        const std::string path(name);
-        if (dirFd != AT_FDCWD || path.rfind(kElsewhere, 0) != 0)
-            return path;
-        return m_strRoot + path.substr(std::string(kElsewhere).size());
-    }
-
-    std::string m_strRoot;
-};
 
 class CopySideTest : public ::testing::Test
 {
@@ -61,14 +27,22 @@ protected:
         return CTreeMirror(m_monitor, options).Mirror(source, destination);
     }
 
+    static ::testing::AssertionResult Succeeded(const CMirrorResult& result)
+    {
+        if (result.bSucceeded)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << DescribeFileOperationError(result.FirstError());
+    }
+
     CTempDir m_dir;
     CRecordingMonitor m_monitor;
 };
 
-TEST_F(CopySideTest, ACopyReachedOnlyThroughItsSidesCallsIsBackedUpPlannedAndRestoredWhole)
+TEST_F(CopySideTest, ACopyReachedOnlyThroughItsSidesCallsIsBackedUpPlannedVerifiedAndRestoredWhole)
 {
     const std::string source = m_dir.CreateDir("source");
     m_dir.CreateFile("source/notes.txt", "notes", 1000000000);
+    m_dir.CreateFile("source/gone", "gone");
     m_dir.CreateFile("source/deep/deeper/file", "deep");
     m_dir.CreateFile("source/" + std::string(255, 'n'), "longest name");
     ::symlink("notes.txt", m_dir.Path("source/link").c_str());
@@ -83,24 +57,31 @@ TEST_F(CopySideTest, ACopyReachedOnlyThroughItsSidesCallsIsBackedUpPlannedAndRes
     CElsewhereCalls far(m_dir.Path("far"));
     const std::string copy = std::string(CElsewhereCalls::kElsewhere) + "/backups/copy";
 
-    ASSERT_TRUE(Mirror(source, copy, nullptr, &far).bSucceeded);
+    ASSERT_TRUE(Succeeded(Mirror(source, copy, nullptr, &far)));
     EXPECT_EQ(ListTree(m_dir.Path("far/backups/copy")), ListTree(source));
+    const auto verify = [&] {
+        return CompareTrees(source, copy, [](const std::string&, std::uint64_t) {}, SystemCalls(), far).differences;
+    };
+    EXPECT_TRUE(verify().empty());
+    m_dir.CreateFile("far/backups/copy/deep/deeper/file", "DEEP");
+    EXPECT_FALSE(verify().empty()) << "a spoiled copy passes";
     EXPECT_EQ(::getxattr(m_dir.Path("far/backups/copy/notes.txt").c_str(), "user.kept", nullptr, 0), 3);
 
     // What changed since is planned and then made, a removal among it.
     m_dir.CreateFile("source/deep/new", "new");
-    ::unlink(m_dir.Path("source/link").c_str());
+    ::unlink(m_dir.Path("source/gone").c_str());
     const CMirrorResult plan = Mirror(source, copy, nullptr, &far, true);
-    ASSERT_TRUE(plan.bSucceeded);
+    ASSERT_TRUE(Succeeded(plan));
     EXPECT_EQ(plan.counts.nCreated, 1U);
     EXPECT_EQ(plan.counts.nRemoved, 1U);
-    ASSERT_TRUE(Mirror(source, copy, nullptr, &far).bSucceeded);
+    ASSERT_TRUE(Succeeded(Mirror(source, copy, nullptr, &far)));
     EXPECT_EQ(ListTree(m_dir.Path("far/backups/copy")), ListTree(source));
     EXPECT_TRUE(Mirror(source, copy, nullptr, &far).counts.IsUnchanged());
 
     // And it comes back from there as it was.
-    ASSERT_TRUE(Mirror(copy, m_dir.Path("restored"), &far, nullptr).bSucceeded);
+    ASSERT_TRUE(Succeeded(Mirror(copy, m_dir.Path("restored"), &far, nullptr)));
     EXPECT_EQ(ListTree(m_dir.Path("restored")), ListTree(source));
+    EXPECT_EQ(far.Open(), 0) << "descriptors of the side left open";
 }
 
 } // namespace
