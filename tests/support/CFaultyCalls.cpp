@@ -133,3 +133,38 @@ int CFaultyCalls::RemoveXattr(int fd, const char* entry, const char* name)
 {
     return Fails(ESystemCall::SetAttribute, entry) ? -1 : CSystemCalls::RemoveXattr(fd, entry, name);
 }
+
+int CFaultyCalls::Ftruncate(int fd, off_t length)
+{
+    return Fails(ESystemCall::Write, nullptr) ? -1 : CSystemCalls::Ftruncate(fd, length);
+}
+
+int CFaultyCalls::Fchmod(int fd, mode_t mode)
+{
+    return Fails(ESystemCall::SetAttribute, nullptr) ? -1 : CSystemCalls::Fchmod(fd, mode);
+}
+
+int CFaultyCalls::FchmodAt(int dirFd, const char* name, mode_t mode)
+{
+    return Fails(ESystemCall::SetAttribute, name) ? -1 : CSystemCalls::FchmodAt(dirFd, name, mode);
+}
+
+int CFaultyCalls::Fchown(int fd, uid_t owner, gid_t group)
+{
+    return Fails(ESystemCall::SetAttribute, nullptr) ? -1 : CSystemCalls::Fchown(fd, owner, group);
+}
+
+int CFaultyCalls::FchownAt(int dirFd, const char* name, uid_t owner, gid_t group)
+{
+    return Fails(ESystemCall::SetAttribute, name) ? -1 : CSystemCalls::FchownAt(dirFd, name, owner, group);
+}
+
+int CFaultyCalls::Futimens(int fd, const struct timespec times[2])
+{
+    return Fails(ESystemCall::SetAttribute, nullptr) ? -1 : CSystemCalls::Futimens(fd, times);
+}
+
+int CFaultyCalls::UtimensAt(int dirFd, const char* name, const struct timespec times[2])
+{
+    return Fails(ESystemCall::SetAttribute, name) ? -1 : CSystemCalls::UtimensAt(dirFd, name, times);
+}

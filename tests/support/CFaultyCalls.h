@@ -10,7 +10,7 @@
 // The kinds of changing calls a test can make fail.
 enum class ESystemCall
 {
-    Write,
+    Write, // write, pwrite, copy_file_range, ftruncate
     Fsync,
     Close,
     Rename,   // renameat2 without RENAME_EXCHANGE
@@ -19,7 +19,7 @@ enum class ESystemCall
     Unlink,
     MakeFolder,
     Create, // openat with O_CREAT, symlinkat, mknodat
-    SetAttribute
+    SetAttribute // extended attributes, mode, owner, times
 };
 
 // System calls for a test, handed to what it runs in place of the real ones: exactly one call of a kind
@@ -57,6 +57,13 @@ public:
     int MknodAt(int dirFd, const char* name, mode_t mode, dev_t device) override;
     int SetXattr(int fd, const char* entry, const char* name, const void* value, std::size_t size) override;
     int RemoveXattr(int fd, const char* entry, const char* name) override;
+    int Ftruncate(int fd, off_t length) override;
+    int Fchmod(int fd, mode_t mode) override;
+    int FchmodAt(int dirFd, const char* name, mode_t mode) override;
+    int Fchown(int fd, uid_t owner, gid_t group) override;
+    int FchownAt(int dirFd, const char* name, uid_t owner, gid_t group) override;
+    int Futimens(int fd, const struct timespec times[2]) override;
+    int UtimensAt(int dirFd, const char* name, const struct timespec times[2]) override;
 
 private:
     struct CFault
