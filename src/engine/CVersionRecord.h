@@ -1,0 +1,45 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/CFd.h"
+#include "platform/CSystemCalls.h"
+
+// What one backup with versions did to a copy beyond what it set aside: the entries it created, kept
+// beside its versions so that the copy as it was before the run can be told apart from what came with
+// it. Each entry is written down before it is put in place, one line at a time, and the run's end last:
+// a run killed at any moment leaves a record whose every whole line is true, and a torn last line is
+// never read.
+class CVersionRecord
+{
+public:
+    // What a record says.
+    struct CContent
+    {
+        std::vector<std::string> created; // paths below the item, in the order they were made
+        bool bEnded = false;              // the run got to its end
+        bool bSucceeded = false;          // and everything in it succeeded
+    };
+
+    // Starts the record file name in the folder folderFd, through calls; 0 or errno.
+    int Start(CSystemCalls& calls, int folderFd, const std::string& name);
+    // Writes down an entry about to be made (relative: its path below the item); 0 or errno. Called from
+    // any of the run's threads.
+    int AddCreated(const std::string& relative);
+    // Writes down the run's end and flushes the record to the disk; 0 or errno.
+    int End(bool succeeded);
+
+    // Reads the record file name in folderFd; 0 or errno.
+    static int Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content);
+    // What the text of a record says.
+    static CContent Parse(const std::string& text);
+
+private:
+    int Append(const std::string& line);
+
+    CSystemCalls* m_pCalls = nullptr;
+    std::mutex m_mutex; // one line at a time, each whole
+    CFd m_file;
+};
