@@ -5,9 +5,16 @@
 #include <vector>
 
 #include "engine/CVersionRecord.h"
+#include "engine/CVersionRun.h"
 #include "engine/VersionStamp.h"
 #include "platform/Folders.h"
+#include "support/CFaultyCalls.h"
 #include "support/CTempDir.h"
+#include "support/TreeListing.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +92,118 @@ TEST(VersionRecordTest, ARecordCutAtAnyByteIsReadAsTheWholeLinesBeforeTheCut)
                   std::vector<std::string>(kAwkwardNames.begin(), kAwkwardNames.begin() + content.created.size()));
         EXPECT_EQ(content.bEnded, cut == text.size());
         EXPECT_FALSE(content.bSucceeded);
+    }
+}
+
+// A copy with a file, a nested file, a folder and the copy's own root among what a run sets aside.
+class VersionRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir.CreateFile("dest/copy/notes", "old notes");
+        m_dir.CreateFile("dest/copy/a/b/deep", "old deep");
+        m_dir.CreateFile("dest/copy/gone/inside", "old inside");
+        m_dir.CreateFile("dest/single", "a file item's copy");
+    }
+
+    // Sets the four entries aside through calls, as one run at when.
+    void SetAsideAll(CSystemCalls& calls, std::time_t when) const
+    {
+        const CFd copy(OpenFolder(m_dir.Path("dest/copy")));
+        const CFd deep(OpenFolder(m_dir.Path("dest/copy/a/b")));
+        const CFd dest(OpenFolder(m_dir.Path("dest")));
+        CVersionRun run(calls, m_dir.Path("dest/copy"), when);
+        run.SetAside(copy.Get(), "notes", m_dir.Path("dest/copy/notes"));
+        run.SetAside(deep.Get(), "deep", m_dir.Path("dest/copy/a/b/deep"));
+        run.SetAside(copy.Get(), "gone", m_dir.Path("dest/copy/gone"));
+        run.AddCreated(m_dir.Path("dest/copy/new"));
+        run.End(true);
+        CVersionRun single(calls, m_dir.Path("dest/single"), when);
+        single.SetAside(dest.Get(), "single", m_dir.Path("dest/single"));
+        single.End(true);
+    }
+
+    // Where each entry is: its place in the copy, or the versions of its copy under stamp, by the content
+    // it holds there.
+    std::vector<std::string> WhereEach(const std::string& stamp) const
+    {
+        std::vector<std::string> where;
+        const std::pair<const char*, const char*> entries[] = {
+            {"copy/notes", "old notes"}, {"copy/a/b/deep", "old deep"}, {"copy/gone/inside", "old inside"},
+            {"single", "a file item's copy"}};
+        for (const auto& [relative, content] : entries) {
+            const bool inPlace = ReadWholeFile(m_dir.Path("dest/") + relative) == content;
+            const std::string copy = m_dir.Path("dest/") + std::string(relative).substr(0, std::string(relative).find('/'));
+            const bool kept = ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + stamp + "/" + relative) == content;
+            where.push_back(std::string(relative) + (inPlace && !kept ? ": in place" : !inPlace && kept ? ": kept" : ": LOST"));
+        }
+        return where;
+    }
+
+    CTempDir m_dir;
+};
+
+TEST_F(VersionRunTest, WhatARunSetsAsideIsMovedUnderItsStampWithItsPathAndWhatItCreatedIsWrittenDown)
+{
+    constexpr std::time_t kWhen = 1797130800;
+    SetAsideAll(SystemCalls(), kWhen);
+    const std::string stamp = VersionStampOf(kWhen);
+    EXPECT_EQ(WhereEach(stamp), (std::vector<std::string>{"copy/notes: kept", "copy/a/b/deep: kept",
+                                                             "copy/gone/inside: kept", "single: kept"}));
+    CVersionRecord::CContent record;
+    const CFd folder(OpenFolder(CVersionRun::FolderOf(m_dir.Path("dest/copy"))));
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), folder.Get(), stamp + ".run", &record), 0);
+    EXPECT_EQ(record.created, std::vector<std::string>{"copy/new"});
+    EXPECT_TRUE(record.bEnded && record.bSucceeded);
+
+    // A second run in the same second keeps its own.
+    m_dir.CreateFile("dest/copy/notes", "newer notes");
+    const CFd copy(OpenFolder(m_dir.Path("dest/copy")));
+    CVersionRun again(SystemCalls(), m_dir.Path("dest/copy"), kWhen);
+    ASSERT_EQ(again.SetAside(copy.Get(), "notes", m_dir.Path("dest/copy/notes")), 0);
+    EXPECT_EQ(again.Stamp(), VersionStampOf(kWhen + 1));
+    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(m_dir.Path("dest/copy")) + "/" + again.Stamp() + "/copy/notes"),
+              "newer notes");
+}
+
+TEST_F(VersionRunTest, ARunThatKeepsNothingMakesNothing)
+{
+    CVersionRun run(SystemCalls(), m_dir.Path("dest/copy"), 1797130800);
+    EXPECT_EQ(run.End(true), 0);
+    EXPECT_TRUE(run.Stamp().empty());
+    struct stat st = {};
+    EXPECT_NE(::stat(m_dir.Path("dest/.zephyrcask").c_str(), &st), 0);
+}
+
+TEST_F(VersionRunTest, AKillAtAnyChangingCallLeavesEachEntryInItsPlaceOrAmongTheVersions)
+{
+    constexpr std::time_t kWhen = 1797130800;
+    CFaultyCalls counted;
+    counted.StartCounting();
+    // Counted on the fixture's tree, then stopped at every call on a fresh copy of it.
+    const std::string pristine = m_dir.Path("pristine");
+    ASSERT_EQ(std::system(("cp -a '" + m_dir.Path("dest") + "' '" + pristine + "'").c_str()), 0);
+    SetAsideAll(counted, kWhen);
+    const long calls = counted.Counted();
+    ASSERT_GT(calls, 4);
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("stopped at changing call " + std::to_string(n) + " of " + std::to_string(calls));
+        ASSERT_EQ(std::system(("rm -rf '" + m_dir.Path("dest") + "' && cp -a '" + pristine + "' '" +
+                               m_dir.Path("dest") + "'").c_str()),
+                  0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CFaultyCalls calls;
+            calls.CrashAt(n);
+            SetAsideAll(calls, kWhen);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the run ended before its call";
+        for (const std::string& where : WhereEach(VersionStampOf(kWhen)))
+            EXPECT_EQ(where.find("LOST"), std::string::npos) << where;
     }
 }
 
