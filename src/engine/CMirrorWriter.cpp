@@ -105,13 +105,16 @@ void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct s
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                       CEntryRef::Named(copy.nDirFd, tempName), madeStat, m_run.NewEntrySync(walk), copy.strPath);
     const bool copyIsFolder = copyStat != nullptr && S_ISDIR(copyStat->st_mode);
-    if (PutInPlace(copy, tempName, copyIsFolder ? &walk.strRelative : nullptr) && !copyIsFolder)
-        m_run.ledger.Report(ChangeFor(copyStat, sourceStat.st_mode), copy.strPath);
+    const EChange change = ChangeFor(copyStat, sourceStat.st_mode);
+    if (PutInPlace(copy, tempName, copyIsFolder ? &walk.strRelative : nullptr, change) && !copyIsFolder)
+        m_run.ledger.Report(change, copy.strPath);
 }
 
 bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
                                struct stat* folderStat)
 {
+    if (isNew && !exists && !NoteCreated(copy.strPath))
+        return false;
     if (isNew && m_run.destinationCalls.MkdirAt(copy.nDirFd, realName.c_str(), 0700) != 0) {
         m_run.ledger.Fail(errno, copy.strPath);
         return false;
@@ -167,7 +170,7 @@ bool CMirrorWriter::LinkName(const std::string& folderRelative, const CLinkedCop
         m_run.destinationCalls.UnlinkAt(destination.nDirFd, temp.c_str(), 0);
         return false;
     }
-    if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr) && !destinationIsFolder)
+    if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr, change) && !destinationIsFolder)
         m_run.ledger.Report(change, destination.strPath);
     return true;
 }
@@ -195,7 +198,7 @@ void CMirrorWriter::SendFiles(CWalk& walk)
                                      JoinPath(batch->strDestinationPath, job.strName)};
             std::string temp;
             if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
-                PutInPlace(destination, temp, nullptr)) {
+                PutInPlace(destination, temp, nullptr, job.change)) {
                 m_run.ledger.CountPlaced(job.change);
                 m_run.Record(source.strPath, job.sourceStat);
                 m_run.ledger.Report(job.change, destination.strPath);
@@ -217,7 +220,7 @@ CMirrorWriter::CopyFileInPlace(const CPlace& source, const struct stat& sourceSt
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     std::string temp;
     if (!CopyFile(source, sourceStat, destination, &temp, newEntrySync) ||
-        !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr))
+        !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr, change))
         return std::nullopt;
     m_run.ledger.CountPlaced(change);
     m_run.Record(source.strPath, sourceStat);
@@ -396,7 +399,19 @@ void CMirrorWriter::SaveRecords(const std::string& destination)
         m_run.ledger.Fail(error, CEntryRecords::FileOf(destination));
 }
 
-bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative)
+bool CMirrorWriter::NoteCreated(const std::string& path)
+{
+    if (!m_run.options.noteCreated)
+        return true;
+    if (const int error = m_run.options.noteCreated(path); error != 0) {
+        m_run.ledger.Fail(error, path);
+        return false;
+    }
+    return true;
+}
+
+bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative,
+                               EChange change)
 {
     // A folder that gives way to something else is a removal: it waits for the end of the item.
     if (folderRelative != nullptr) {
@@ -410,7 +425,9 @@ bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tem
         m_run.destinationCalls.FstatAt(destination.nDirFd, tempName.c_str(), &beforeRename, AT_SYMLINK_NOFOLLOW) == 0;
     // What stands there goes aside first, when it is to be kept; otherwise the rename replaces it.
     int error = 0;
-    if (m_run.options.setAside)
+    if (change == EChange::Created && !NoteCreated(destination.strPath))
+        error = kReported;
+    else if (m_run.options.setAside)
         error = SwapIntoPlace(destination.nDirFd, tempName, destination.strName, destination.strPath);
     else if (m_run.destinationCalls.RenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
              0)

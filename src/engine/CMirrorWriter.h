@@ -67,7 +67,10 @@ private:
     int MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target);
     // Renames tempName into place; a folder at its place (folderRelative: the folder it is in, below the
     // copy's folder) gives way only at the end of the item.
-    bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative);
+    bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative,
+                    EChange change);
+    // Tells options.noteCreated of a new entry about to be made; false when it failed, reported.
+    bool NoteCreated(const std::string& path);
     // These return 0, an errno, or kReported for a failure to set an entry aside, reported already.
     int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path);
     // The same where what is replaced is kept (options.setAside).

@@ -47,6 +47,9 @@ struct CMirrorOptions
     bool bKeepRecords = false;
     CChangeSink* pChanges = nullptr; // told of each change made (or planned)
     SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
+    // Told of each entry of the copy about to be made where nothing stood (path: its place in the copy),
+    // before it is put there; an error (errno) leaves it unmade and fails it. Versions write it down.
+    std::function<int(const std::string& path)> noteCreated;
     // What a folder of the written side is to the Trash that setAside fills: the Trash itself is never
     // gone into, replaced or removed (its entries would be trashed again or written over); a folder that
     // holds it is gone into, but never replaced or removed as a whole.

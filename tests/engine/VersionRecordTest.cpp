@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/CVersionRecord.h"
+#include "engine/CTreeMirror.h"
 #include "engine/CVersionRun.h"
 #include "engine/VersionStamp.h"
 #include "platform/Folders.h"
 #include "support/CFaultyCalls.h"
+#include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/TreeListing.h"
 
@@ -205,6 +207,58 @@ TEST_F(VersionRunTest, AKillAtAnyChangingCallLeavesEachEntryInItsPlaceOrAmongThe
         for (const std::string& where : WhereEach(VersionStampOf(kWhen)))
             EXPECT_EQ(where.find("LOST"), std::string::npos) << where;
     }
+}
+
+// A backup with versions: the mirror sets aside what it replaces or removes, and writes down what it creates.
+CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string& copy, std::time_t when,
+                                    std::string* stamp)
+{
+    CVersionRun versions(SystemCalls(), copy, when);
+    CMirrorOptions options;
+    options.setAside = [&versions](int dirFd, const std::string& name, const std::string& path) {
+        return versions.SetAside(dirFd, name, path);
+    };
+    options.noteCreated = [&versions](const std::string& path) { return versions.AddCreated(path); };
+    CRecordingMonitor monitor;
+    CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
+    versions.End(result.bSucceeded);
+    *stamp = versions.Stamp();
+    return result;
+}
+
+TEST(VersionsMirrorTest, ABackupKeepsWhatItReplacesOrRemovesAndWritesDownWhatItCreates)
+{
+    const CTempDir dir;
+    dir.CreateFile("source/edited", "first", 1000000000);
+    dir.CreateFile("source/folder/kept", "kept", 1000000000);
+    dir.CreateFile("source/deleted", "deleted", 1000000000);
+    const std::string copy = dir.Path("dest/copy");
+    std::string first;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800, &first).bSucceeded);
+    const CFd versions(OpenFolder(CVersionRun::FolderOf(copy)));
+    CVersionRecord::CContent record;
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), versions.Get(), first + ".run", &record), 0);
+    std::sort(record.created.begin(), record.created.end());
+    EXPECT_EQ(record.created, (std::vector<std::string>{"copy", "copy/deleted", "copy/edited", "copy/folder",
+                                                         "copy/folder/kept"}));
+
+    dir.CreateFile("source/edited", "second", 1000000100);
+    ::unlink(dir.Path("source/deleted").c_str());
+    dir.CreateFile("source/added", "added");
+    std::string second;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130900, &second).bSucceeded);
+    EXPECT_EQ(ListTree(copy), ListTree(dir.Path("source")));
+    const std::string kept = CVersionRun::FolderOf(copy) + "/" + second + "/copy/";
+    EXPECT_EQ(ReadWholeFile(kept + "edited"), "first");
+    EXPECT_EQ(ReadWholeFile(kept + "deleted"), "deleted");
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), versions.Get(), second + ".run", &record), 0);
+    EXPECT_EQ(record.created, std::vector<std::string>{"copy/added"});
+    EXPECT_TRUE(record.bEnded && record.bSucceeded);
+
+    // An unchanged repeat keeps and writes nothing.
+    std::string third;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797131000, &third).bSucceeded);
+    EXPECT_TRUE(third.empty());
 }
 
 } // namespace
