@@ -8,6 +8,7 @@
 namespace {
 
 constexpr const char* kCreated = "created";
+constexpr const char* kSetAside = "aside";
 constexpr const char* kEnd = "end";
 constexpr const char* kSucceeded = "ok";
 
@@ -23,6 +24,11 @@ int CVersionRecord::Start(CSystemCalls& calls, int folderFd, const std::string& 
 int CVersionRecord::AddCreated(const std::string& relative)
 {
     return Append(std::string(kCreated) + "\t" + EscapeField(relative) + "\n");
+}
+
+int CVersionRecord::AddSetAside(const std::string& relative)
+{
+    return Append(std::string(kSetAside) + "\t" + EscapeField(relative) + "\n");
 }
 
 int CVersionRecord::End(bool succeeded)
@@ -54,6 +60,8 @@ CVersionRecord::CContent CVersionRecord::Parse(const std::string& text)
         std::string relative;
         if (fields.size() == 2 && fields[0] == kCreated && UnescapeField(fields[1], &relative)) {
             content.created.push_back(std::move(relative));
+        } else if (fields.size() == 2 && fields[0] == kSetAside && UnescapeField(fields[1], &relative)) {
+            content.setAside.push_back(std::move(relative));
         } else if (fields.size() == 2 && fields[0] == kEnd) {
             content.bEnded = true;
             content.bSucceeded = fields[1] == kSucceeded;

@@ -7,18 +7,20 @@
 #include "platform/CFd.h"
 #include "platform/CSystemCalls.h"
 
-// What one backup with versions did to a copy beyond what it set aside: the entries it created, kept
-// beside its versions so that the copy as it was before the run can be told apart from what came with
-// it. Each entry is written down before it is put in place, one line at a time, and the run's end last:
-// a run killed at any moment leaves a record whose every whole line is true, and a torn last line is
-// never read.
+// What one backup with versions did to a copy: the entries it set aside among its versions, and those it
+// created, kept beside its versions so that the copy as it was before the run can be told apart from
+// what came with it (and the folders made only to hold a version from one that is a version). Each entry
+// is written down before it is moved or made, one line at a time, and the run's end last: a run killed
+// at any moment leaves a record whose every whole line is true but for its last entry, which may not
+// have been moved or made yet, and a torn last line is never read.
 class CVersionRecord
 {
 public:
     // What a record says.
     struct CContent
     {
-        std::vector<std::string> created; // paths below the item, in the order they were made
+        std::vector<std::string> setAside; // paths as they were in the copy, in the order they were moved
+        std::vector<std::string> created;  // paths in the copy, in the order they were made
         bool bEnded = false;              // the run got to its end
         bool bSucceeded = false;          // and everything in it succeeded
     };
@@ -28,6 +30,8 @@ public:
     // Writes down an entry about to be made (relative: its path below the item); 0 or errno. Called from
     // any of the run's threads.
     int AddCreated(const std::string& relative);
+    // The same for an entry about to be set aside among the versions.
+    int AddSetAside(const std::string& relative);
     // Writes down the run's end and flushes the record to the disk; 0 or errno.
     int End(bool succeeded);
 

@@ -103,6 +103,8 @@ int CVersionRun::SetAside(int dirFd, const std::string& name, const std::string&
     CFd folder;
     if (const int error = FolderFor(relative, &folder); error != 0)
         return error;
+    if (const int error = m_record.AddSetAside(relative); error != 0)
+        return error;
     return RenameNoReplaceAt(m_calls, dirFd, name.c_str(), folder.Get(),
                              std::string(LastPathComponent(relative)).c_str());
 }

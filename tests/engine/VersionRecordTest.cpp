@@ -81,8 +81,10 @@ TEST(VersionRecordTest, ARecordCutAtAnyByteIsReadAsTheWholeLinesBeforeTheCut)
     const CFd folder(OpenFolder(dir.Path()));
     CVersionRecord record;
     ASSERT_EQ(record.Start(SystemCalls(), folder.Get(), "run"), 0);
-    for (const std::string& name : kAwkwardNames)
+    for (const std::string& name : kAwkwardNames) {
         record.AddCreated(name);
+        record.AddSetAside(name);
+    }
     ASSERT_EQ(record.End(false), 0);
     const std::string text = ReadWholeFile(dir.Path("run"));
 
@@ -92,6 +94,9 @@ TEST(VersionRecordTest, ARecordCutAtAnyByteIsReadAsTheWholeLinesBeforeTheCut)
         ASSERT_LE(content.created.size(), kAwkwardNames.size());
         EXPECT_EQ(content.created,
                   std::vector<std::string>(kAwkwardNames.begin(), kAwkwardNames.begin() + content.created.size()));
+        EXPECT_EQ(content.setAside,
+                  std::vector<std::string>(kAwkwardNames.begin(), kAwkwardNames.begin() + content.setAside.size()));
+        EXPECT_LE(content.created.size() - content.setAside.size(), 1U) << "lines read out of order";
         EXPECT_EQ(content.bEnded, cut == text.size());
         EXPECT_FALSE(content.bSucceeded);
     }
@@ -157,6 +162,7 @@ TEST_F(VersionRunTest, WhatARunSetsAsideIsMovedUnderItsStampWithItsPathAndWhatIt
     const CFd folder(OpenFolder(CVersionRun::FolderOf(m_dir.Path("dest/copy"))));
     ASSERT_EQ(CVersionRecord::Read(SystemCalls(), folder.Get(), stamp + ".run", &record), 0);
     EXPECT_EQ(record.created, std::vector<std::string>{"copy/new"});
+    EXPECT_EQ(record.setAside, (std::vector<std::string>{"copy/notes", "copy/a/b/deep", "copy/gone"}));
     EXPECT_TRUE(record.bEnded && record.bSucceeded);
 
     // A second run in the same second keeps its own.
@@ -253,6 +259,8 @@ TEST(VersionsMirrorTest, ABackupKeepsWhatItReplacesOrRemovesAndWritesDownWhatItC
     EXPECT_EQ(ReadWholeFile(kept + "deleted"), "deleted");
     ASSERT_EQ(CVersionRecord::Read(SystemCalls(), versions.Get(), second + ".run", &record), 0);
     EXPECT_EQ(record.created, std::vector<std::string>{"copy/added"});
+    std::sort(record.setAside.begin(), record.setAside.end());
+    EXPECT_EQ(record.setAside, (std::vector<std::string>{"copy/deleted", "copy/edited"}));
     EXPECT_TRUE(record.bEnded && record.bSucceeded);
 
     // An unchanged repeat keeps and writes nothing.
