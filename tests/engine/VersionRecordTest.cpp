@@ -7,6 +7,7 @@
 #include "engine/CVersionRecord.h"
 #include "engine/CTreeMirror.h"
 #include "engine/CVersionRun.h"
+#include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
 #include "platform/Folders.h"
 #include "support/CFaultyCalls.h"
@@ -267,6 +268,74 @@ TEST(VersionsMirrorTest, ABackupKeepsWhatItReplacesOrRemovesAndWritesDownWhatItC
     std::string third;
     ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797131000, &third).bSucceeded);
     EXPECT_TRUE(third.empty());
+}
+
+// Whether every run listed has all it set aside, whole: what a listing must never misread.
+std::vector<std::string> RunsMissingVersions(const std::string& copy)
+{
+    std::vector<CVersionRunInfo> runs;
+    EXPECT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    std::vector<std::string> missing;
+    for (const CVersionRunInfo& run : runs) {
+        for (const std::string& relative : run.record.setAside) {
+            const std::string kept = CVersionRun::FolderOf(copy) + "/" + run.strStamp + "/" + relative;
+            if (ReadWholeFile(kept).empty())
+                missing.push_back(run.strStamp + " " + relative);
+        }
+    }
+    return missing;
+}
+
+TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothingMisread)
+{
+    const CTempDir dir;
+    const std::string copy = dir.Path("dest/copy");
+    std::string stamp;
+    for (int run = 0; run < 3; ++run) {
+        dir.CreateFile("source/file", "version " + std::to_string(run), 1000000000 + run);
+        dir.CreateFile("source/folder/inside", "inside " + std::to_string(run), 1000000000 + run);
+        ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800 + 100 * run, &stamp).bSucceeded);
+    }
+    std::vector<CVersionRunInfo> runs;
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    ASSERT_EQ(runs.size(), 3U);
+    EXPECT_EQ(runs[1].when, 1797130900);
+    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + runs[2].strStamp + "/copy/file"), "version 1");
+
+    // The first backup kept nothing but its record; the second kept the first's file and folder.
+    std::string dropped;
+    ASSERT_EQ(DropOldestVersions(SystemCalls(), copy, &dropped), 0);
+    EXPECT_EQ(dropped, runs[0].strStamp);
+    const std::string pristine = dir.Path("pristine");
+    ASSERT_EQ(std::system(("cp -a '" + dir.Path("dest") + "' '" + pristine + "'").c_str()), 0);
+    CFaultyCalls counted;
+    counted.StartCounting();
+    ASSERT_EQ(DropOldestVersions(counted, copy, &dropped), 0);
+    EXPECT_EQ(dropped, runs[1].strStamp);
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    EXPECT_EQ(runs.size(), 1U);
+    EXPECT_FALSE(ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + runs[0].strStamp + "/copy/file").empty());
+    const long calls = counted.Counted();
+    ASSERT_GT(calls, 3) << "the record, the file, the folder's file and the folders";
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("stopped at changing call " + std::to_string(n) + " of " + std::to_string(calls));
+        ASSERT_EQ(std::system(("rm -rf '" + dir.Path("dest") + "' && cp -a '" + pristine + "' '" + dir.Path("dest") +
+                               "'").c_str()),
+                  0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CFaultyCalls stopping;
+            stopping.CrashAt(n);
+            std::string ignored;
+            DropOldestVersions(stopping, copy, &ignored);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(RunsMissingVersions(copy), std::vector<std::string>{});
+        ASSERT_EQ(DropOldestVersions(SystemCalls(), copy, &dropped), 0) << "the next removal finishes the job";
+        EXPECT_EQ(RunsMissingVersions(copy), std::vector<std::string>{});
+    }
 }
 
 } // namespace
