@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/CVersionRecord.h"
+#include "engine/AsOfRebuild.h"
 #include "engine/CTreeMirror.h"
 #include "engine/CVersionRun.h"
 #include "engine/VersionHistory.h"
@@ -336,6 +338,56 @@ TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothing
         ASSERT_EQ(DropOldestVersions(SystemCalls(), copy, &dropped), 0) << "the next removal finishes the job";
         EXPECT_EQ(RunsMissingVersions(copy), std::vector<std::string>{});
     }
+}
+
+TEST(AsOfRebuildTest, DISABLED_EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen)
+{
+    const CTempDir dir;
+    const std::string source = dir.Path("source");
+    const std::string copy = dir.Path("dest/copy");
+    // Each step changes the tree in another way before its backup.
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            dir.CreateFile("source/notes", "first notes", 1000000000);
+            dir.CreateFile("source/photos/a.jpg", "photo a", 1000000000);
+            dir.CreateFile("source/photos/old/b.jpg", "photo b", 1000000000);
+            dir.CreateFile("source/becomes folder", "a file first", 1000000000);
+        },
+        [&] { dir.CreateFile("source/notes", "edited notes", 1000000100); },
+        [&] {
+            ::unlink(dir.Path("source/photos/a.jpg").c_str());
+            dir.CreateFile("source/added", "added", 1000000200);
+        },
+        [&] {
+            ::rename(dir.Path("source/photos/old").c_str(), dir.Path("source/photos/renamed").c_str());
+            ::unlink(dir.Path("source/becomes folder").c_str());
+            dir.CreateFile("source/becomes folder/inside", "now a folder", 1000000300);
+        },
+        [&] {
+            ASSERT_EQ(std::system(("rm -rf '" + dir.Path("source/photos") + "'").c_str()), 0);
+            dir.CreateFile("source/photos", "a file where a folder was", 1000000400);
+            dir.CreateFile("source/notes", "last notes", 1000000400);
+        },
+    };
+    std::vector<std::string> stamps;
+    std::vector<std::string> snapshots;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        std::string stamp;
+        ASSERT_TRUE(BackUpKeepingVersions(source, copy, 1797130800 + 100 * static_cast<std::time_t>(i), &stamp)
+                        .bSucceeded);
+        ASSERT_FALSE(stamp.empty());
+        stamps.push_back(stamp);
+        snapshots.push_back(ListTree(source));
+    }
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        SCOPED_TRACE("as of backup " + std::to_string(i + 1));
+        CRecordingMonitor monitor;
+        const std::string target = dir.Path("as of " + std::to_string(i + 1));
+        ASSERT_TRUE(RebuildAsOf(copy, stamps[i], target, monitor).bSucceeded);
+        EXPECT_EQ(ListTree(target), snapshots[i]);
+    }
+    EXPECT_EQ(ListTree(copy), snapshots.back()) << "the copy is only read";
 }
 
 } // namespace
