@@ -1,6 +1,9 @@
 #include "engine/AsOfRebuild.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/CTreeMirror.h"
 #include "engine/CVersionRun.h"
@@ -34,6 +37,37 @@ int RemoveEntry(const std::string& path)
     return RemoveTreeAt(SystemCalls(), folder.Get(), std::string(LastPathComponent(path)));
 }
 
+// Runs change on the entry at path, then gives the folder it is in back its times: what the rebuild does
+// there is not a change of the copy's.
+template <class Change> int KeepingFolderTimes(const std::string& path, Change change)
+{
+    const std::string folder = ParentFolder(path);
+    struct stat before = {};
+    const bool known = ::lstat(folder.c_str(), &before) == 0;
+    const int error = change();
+    if (known) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ::utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    return error;
+}
+
+// Gives the entry at path the mode, owner and times a run found it with, where it is of the same kind.
+int GiveBackAttributes(const std::string& path, const CVersionRecord::CAttributes& attributes)
+{
+    struct stat now = {};
+    if (::lstat(path.c_str(), &now) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if ((now.st_mode & S_IFMT) != (attributes.nMode & S_IFMT))
+        return 0;
+    if (!S_ISLNK(now.st_mode) && ::chmod(path.c_str(), attributes.nMode & 07777) != 0)
+        return errno;
+    if (::geteuid() == 0)
+        ::lchown(path.c_str(), attributes.nUid, attributes.nGid);
+    const timespec times[2] = {attributes.atime, attributes.mtime};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& target,
@@ -45,21 +79,32 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
         AddFailure(&result, error, CVersionRun::FolderOf(copyPath));
         return result;
     }
+    // Each later backup undone, newest first, in the order it did its work backwards: what it changed
+    // of an entry's attributes is given back after what it put in or took out.
     for (auto run = runs.rbegin(); run != runs.rend() && run->strStamp > stamp && result.bSucceeded; ++run) {
         for (const std::string& created : run->record.created) {
-            if (const int error = RemoveEntry(InTarget(target, created)); error != 0)
-                AddFailure(&result, error, InTarget(target, created));
+            const std::string to = InTarget(target, created);
+            if (const int error = KeepingFolderTimes(to, [&to] { return RemoveEntry(to); }); error != 0)
+                AddFailure(&result, error, to);
         }
         const std::string kept = JoinPath(CVersionRun::FolderOf(copyPath), run->strStamp);
         for (const std::string& setAside : run->record.setAside) {
             const std::string to = InTarget(target, setAside);
-            RemoveEntry(to);
-            const CMirrorResult putBack = CTreeMirror(monitor).Mirror(JoinPath(kept, setAside), to);
-            if (!putBack.bSucceeded) {
-                result.bSucceeded = false;
-                result.errors.insert(result.errors.end(), putBack.errors.begin(), putBack.errors.end());
-                result.nErrorCount += putBack.nErrorCount;
-            }
+            KeepingFolderTimes(to, [&] {
+                RemoveEntry(to);
+                const CMirrorResult putBack = CTreeMirror(monitor).Mirror(JoinPath(kept, setAside), to);
+                if (!putBack.bSucceeded) {
+                    result.bSucceeded = false;
+                    result.errors.insert(result.errors.end(), putBack.errors.begin(), putBack.errors.end());
+                    result.nErrorCount += putBack.nErrorCount;
+                }
+                return 0;
+            });
+        }
+        for (const CVersionRecord::CAttributes& attributes : run->record.attributes) {
+            const std::string to = InTarget(target, attributes.strPath);
+            if (const int error = GiveBackAttributes(to, attributes); error != 0)
+                AddFailure(&result, error, to);
         }
     }
     return result;

@@ -57,6 +57,8 @@ struct CBatch
 void CMirrorWriter::KeepEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& copy,
                               const struct stat& now)
 {
+    if (!NoteAttributes(copy.strPath, now, sourceStat))
+        return;
     ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat, CEntryRef::Named(copy.nDirFd, copy.strName),
                   now, EAttributeSync::Both, copy.strPath);
 }
@@ -244,7 +246,7 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
     const int destinationFd = walk.destinationFolders.Top().folder.Get();
     // The folder gets its own mode and times once nothing more is written into it.
     if (frame.pWork->nOpen == 1) {
-        FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.nModeFound,
+        FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.found,
                      frame.bDefaultAcl, walk.strDestinationPath);
     } else {
         const auto sourceDup =
@@ -252,9 +254,9 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
         const auto destinationDup =
             std::make_shared<CFd>(m_run.destinationCalls.Dup(destinationFd), m_run.destinationCalls);
         frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
-                               modeFound = frame.nModeFound, inheritsAcl = frame.bDefaultAcl,
+                               found = frame.found, inheritsAcl = frame.bDefaultAcl,
                                path = walk.strDestinationPath] {
-            FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, modeFound, inheritsAcl, path);
+            FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, found, inheritsAcl, path);
         };
         if (--frame.pWork->nOpen == 0)
             frame.pWork->finish();
@@ -266,16 +268,20 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
 }
 
 void CMirrorWriter::FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew,
-                               mode_t modeFound, bool inheritsAcl, const std::string& path)
+                               const struct stat& found, bool inheritsAcl, const std::string& path)
 {
     struct stat now = {};
     if ((isNew || (!m_run.bStopped && !m_run.ledger.CancelSeen())) &&
         m_run.destinationCalls.Fstat(destinationFd, &now) == 0) {
+        if (!isNew && !NoteAttributes(path, found, sourceStat)) {
+            m_run.destinationCalls.Fchmod(destinationFd, found.st_mode & 07777);
+            return;
+        }
         // A folder of an old copy may have attributes its source has not.
         const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
         ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
     } else if (!isNew) {
-        m_run.destinationCalls.Fchmod(destinationFd, modeFound & 07777); // a walk that stopped leaves the old folder as it was
+        m_run.destinationCalls.Fchmod(destinationFd, found.st_mode & 07777); // a walk that stopped leaves the old folder as it was
     }
 }
 
@@ -404,6 +410,25 @@ bool CMirrorWriter::NoteCreated(const std::string& path)
     if (!m_run.options.noteCreated)
         return true;
     if (const int error = m_run.options.noteCreated(path); error != 0) {
+        m_run.ledger.Fail(error, path);
+        return false;
+    }
+    return true;
+}
+
+bool CMirrorWriter::NoteAttributes(const std::string& path, const struct stat& before, const struct stat& sourceStat)
+{
+    if (!m_run.options.noteAttributes)
+        return true;
+    const CDriveTraits& kept = m_run.metadataKept;
+    const bool modeDiffers = !S_ISLNK(sourceStat.st_mode) && kept.bKeepsModes &&
+                             (before.st_mode & 07777) != (sourceStat.st_mode & 07777);
+    const bool ownerDiffers = m_run.bAsRoot && kept.bKeepsOwners &&
+                              (before.st_uid != sourceStat.st_uid || before.st_gid != sourceStat.st_gid);
+    const bool timeDiffers = !SameTime(before.st_mtim, sourceStat.st_mtim);
+    if (!modeDiffers && !ownerDiffers && !timeDiffers)
+        return true;
+    if (const int error = m_run.options.noteAttributes(path, before); error != 0) {
         m_run.ledger.Fail(error, path);
         return false;
     }

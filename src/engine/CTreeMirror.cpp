@@ -553,7 +553,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     const bool hasDefaultAcl = to.IsOpen() && HasDefaultAcl(to.Get(), m_run.destinationCalls);
 
     walk.frames.push_back({walk.strSourcePath.size(), walk.strDestinationPath.size(), walk.strRelative.size(), isNew,
-                           to.IsOpen(), toStat.st_mode, destinationExists && isNew ? destination.strName : std::string(),
+                           to.IsOpen(), toStat, destinationExists && isNew ? destination.strName : std::string(),
                            hasDefaultAcl, std::make_shared<CFolderWork>()});
     walk.strSourcePath = source.strPath;
     walk.strDestinationPath = destination.strPath;

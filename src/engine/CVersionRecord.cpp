@@ -1,5 +1,6 @@
 #include "engine/CVersionRecord.h"
 
+#include <cstdio>
 #include <fcntl.h>
 
 #include "engine/LineFields.h"
@@ -9,6 +10,42 @@ namespace {
 
 constexpr const char* kCreated = "created";
 constexpr const char* kSetAside = "aside";
+constexpr const char* kAttributes = "attributes";
+
+std::string TimeText(const timespec& time)
+{
+    return std::to_string(time.tv_sec) + "." + std::to_string(time.tv_nsec);
+}
+
+bool ParseTime(const std::string& text, timespec* time)
+{
+    long long seconds = 0;
+    long nanoseconds = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%lld.%ld%c", &seconds, &nanoseconds, &end) != 2 || nanoseconds < 0 ||
+        nanoseconds >= 1000000000)
+        return false;
+    *time = {static_cast<time_t>(seconds), nanoseconds};
+    return true;
+}
+
+bool ParseAttributes(const std::vector<std::string>& fields, CVersionRecord::CAttributes* attributes)
+{
+    unsigned long mode = 0;
+    unsigned long uid = 0;
+    unsigned long gid = 0;
+    char end = 0;
+    if (fields.size() != 7 || !UnescapeField(fields[1], &attributes->strPath) ||
+        std::sscanf(fields[2].c_str(), "%lo%c", &mode, &end) != 1 ||
+        std::sscanf(fields[3].c_str(), "%lu%c", &uid, &end) != 1 ||
+        std::sscanf(fields[4].c_str(), "%lu%c", &gid, &end) != 1 || !ParseTime(fields[5], &attributes->atime) ||
+        !ParseTime(fields[6], &attributes->mtime))
+        return false;
+    attributes->nMode = static_cast<mode_t>(mode);
+    attributes->nUid = static_cast<uid_t>(uid);
+    attributes->nGid = static_cast<gid_t>(gid);
+    return true;
+}
 constexpr const char* kEnd = "end";
 constexpr const char* kSucceeded = "ok";
 
@@ -29,6 +66,15 @@ int CVersionRecord::AddCreated(const std::string& relative)
 int CVersionRecord::AddSetAside(const std::string& relative)
 {
     return Append(std::string(kSetAside) + "\t" + EscapeField(relative) + "\n");
+}
+
+int CVersionRecord::AddAttributes(const std::string& relative, const struct stat& before)
+{
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(before.st_mode));
+    return Append(std::string(kAttributes) + "\t" + EscapeField(relative) + "\t" + mode + "\t" +
+                  std::to_string(before.st_uid) + "\t" + std::to_string(before.st_gid) + "\t" +
+                  TimeText(before.st_atim) + "\t" + TimeText(before.st_mtim) + "\n");
 }
 
 int CVersionRecord::End(bool succeeded)
@@ -62,6 +108,9 @@ CVersionRecord::CContent CVersionRecord::Parse(const std::string& text)
             content.created.push_back(std::move(relative));
         } else if (fields.size() == 2 && fields[0] == kSetAside && UnescapeField(fields[1], &relative)) {
             content.setAside.push_back(std::move(relative));
+        } else if (CAttributes attributes; !fields.empty() && fields[0] == kAttributes &&
+                                           ParseAttributes(fields, &attributes)) {
+            content.attributes.push_back(std::move(attributes));
         } else if (fields.size() == 2 && fields[0] == kEnd) {
             content.bEnded = true;
             content.bSucceeded = fields[1] == kSucceeded;

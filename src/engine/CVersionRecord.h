@@ -1,7 +1,9 @@
 #pragma once
 
+#include <ctime>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/CFd.h"
@@ -16,11 +18,22 @@
 class CVersionRecord
 {
 public:
+    // An entry whose mode, owner or times a run changed, as they were before.
+    struct CAttributes
+    {
+        std::string strPath;
+        mode_t nMode = 0;
+        uid_t nUid = 0;
+        gid_t nGid = 0;
+        timespec atime = {};
+        timespec mtime = {};
+    };
     // What a record says.
     struct CContent
     {
         std::vector<std::string> setAside; // paths as they were in the copy, in the order they were moved
         std::vector<std::string> created;  // paths in the copy, in the order they were made
+        std::vector<CAttributes> attributes;
         bool bEnded = false;              // the run got to its end
         bool bSucceeded = false;          // and everything in it succeeded
     };
@@ -32,6 +45,8 @@ public:
     int AddCreated(const std::string& relative);
     // The same for an entry about to be set aside among the versions.
     int AddSetAside(const std::string& relative);
+    // The same for an entry whose mode, owner or times are about to change (before: as they are).
+    int AddAttributes(const std::string& relative, const struct stat& before);
     // Writes down the run's end and flushes the record to the disk; 0 or errno.
     int End(bool succeeded);
 

@@ -119,6 +119,16 @@ int CVersionRun::AddCreated(const std::string& path)
     return m_record.AddCreated(RelativeOf(path));
 }
 
+int CVersionRun::AddAttributes(const std::string& path, const struct stat& before)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const int error = Reserve(); error != 0)
+            return error;
+    }
+    return m_record.AddAttributes(RelativeOf(path), before);
+}
+
 int CVersionRun::End(bool succeeded)
 {
     const std::lock_guard lock(m_mutex);

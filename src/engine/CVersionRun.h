@@ -28,6 +28,8 @@ public:
     int SetAside(int dirFd, const std::string& name, const std::string& path);
     // Writes down an entry of the copy about to be made (path: where it goes in the copy). 0 or errno.
     int AddCreated(const std::string& path);
+    // Writes down the mode, owner and times of an entry of the copy about to change (before: as they are).
+    int AddAttributes(const std::string& path, const struct stat& before);
     // The run's end, written down where it kept anything. 0 or errno.
     int End(bool succeeded);
 

@@ -50,6 +50,10 @@ struct CMirrorOptions
     // Told of each entry of the copy about to be made where nothing stood (path: its place in the copy),
     // before it is put there; an error (errno) leaves it unmade and fails it. Versions write it down.
     std::function<int(const std::string& path)> noteCreated;
+    // Told of each entry of the copy whose mode, owner or times are about to change (path: its place in
+    // the copy; before: its stat as it is), before they do; an error (errno) leaves them unchanged and fails
+    // the entry. Versions write it down.
+    std::function<int(const std::string& path, const struct stat& before)> noteAttributes;
     // What a folder of the written side is to the Trash that setAside fills: the Trash itself is never
     // gone into, replaced or removed (its entries would be trashed again or written over); a folder that
     // holds it is gone into, but never replaced or removed as a whole.

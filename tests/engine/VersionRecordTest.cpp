@@ -228,6 +228,9 @@ CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string
         return versions.SetAside(dirFd, name, path);
     };
     options.noteCreated = [&versions](const std::string& path) { return versions.AddCreated(path); };
+    options.noteAttributes = [&versions](const std::string& path, const struct stat& before) {
+        return versions.AddAttributes(path, before);
+    };
     CRecordingMonitor monitor;
     CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
     versions.End(result.bSucceeded);
@@ -340,7 +343,7 @@ TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothing
     }
 }
 
-TEST(AsOfRebuildTest, DISABLED_EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen)
+TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen)
 {
     const CTempDir dir;
     const std::string source = dir.Path("source");
@@ -357,6 +360,7 @@ TEST(AsOfRebuildTest, DISABLED_EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen
         [&] {
             ::unlink(dir.Path("source/photos/a.jpg").c_str());
             dir.CreateFile("source/added", "added", 1000000200);
+            ::chmod(dir.Path("source/photos/old/b.jpg").c_str(), 0600); // its mode alone changes
         },
         [&] {
             ::rename(dir.Path("source/photos/old").c_str(), dir.Path("source/photos/renamed").c_str());
