@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include "engine/FileOperationError.h"
 #include "engine/ItemOverlap.h"
 #include "engine/ItemProblemText.h"
+#include "engine/CVersionRun.h"
 #include "engine/TrashDisposal.h"
+#include "engine/VersionDisposal.h"
 #include "platform/CFd.h"
 #include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
@@ -249,12 +252,26 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     }
     CMirrorOptions options;
     options.bKeepRecords = m_kind == ERunKind::Backup;
-    if (!ChooseDisposal(target, &options))
+    std::optional<CVersionRun> versions;
+    if (m_kind == ERunKind::Backup && m_bKeepVersions) {
+        if (m_nStarted == 0)
+            m_nStarted = TimeOf(m_doc.Clock().Now());
+        KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, m_nStarted), &options);
+    } else if (!ChooseDisposal(target, &options)) {
         return declined(EItemOutcome::Refused);
+    }
 
     CMirrorResult result;
-    m_host.PerformFileOperation(
-        [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor, options).Mirror(from.strPath, target.strTo); });
+    m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
+        result = CTreeMirror(monitor, options).Mirror(from.strPath, target.strTo);
+        if (versions) {
+            if (const int error = versions->End(result.bSucceeded); error != 0 && result.bSucceeded) {
+                result.bSucceeded = false;
+                result.errors.push_back({error, CVersionRun::FolderOf(target.strTo), EOperationProblem::SystemError, {}});
+                ++result.nErrorCount;
+            }
+        }
+    });
     m_destinationFolders.insert(ParentFolder(target.strTo));
     if (target.drive != EDriveCheck::Same && m_kind == ERunKind::Backup)
         RecordCopyDrive(target.strTo);

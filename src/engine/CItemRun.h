@@ -33,6 +33,9 @@ public:
     // What each row's files and folders replaced or removed in the copy become: moved to the Trash, so
     // that they can be put back, or deleted for good. Off unless set.
     void SetUseTrash(bool use) { m_bUseTrash = use; }
+    // A backup keeps what it replaces or removes in each copy as versions beside the copy, with what it
+    // created, under the time the run started (in place of the Trash). Off unless set.
+    void SetKeepVersions(bool keep) { m_bKeepVersions = keep; }
 
     // Walks each row as a run of this kind would and tells what it would change, changing nothing and
     // asking nothing.
@@ -90,6 +93,8 @@ private:
     int m_nFolders = 0;
     ERunKind m_kind = ERunKind::Backup;
     bool m_bUseTrash = false;
+    bool m_bKeepVersions = false;
+    std::time_t m_nStarted = 0; // when the run's first item was started: its versions' time
     bool m_bCancelled = false; // the person cancelled the run: the items after are not started
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end

@@ -9,6 +9,7 @@
 #include "engine/AsOfRebuild.h"
 #include "engine/CTreeMirror.h"
 #include "engine/CVersionRun.h"
+#include "engine/VersionDisposal.h"
 #include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
 #include "platform/Folders.h"
@@ -224,13 +225,7 @@ CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string
 {
     CVersionRun versions(SystemCalls(), copy, when);
     CMirrorOptions options;
-    options.setAside = [&versions](int dirFd, const std::string& name, const std::string& path) {
-        return versions.SetAside(dirFd, name, path);
-    };
-    options.noteCreated = [&versions](const std::string& path) { return versions.AddCreated(path); };
-    options.noteAttributes = [&versions](const std::string& path, const struct stat& before) {
-        return versions.AddAttributes(path, before);
-    };
+    KeepAsVersions(versions, &options);
     CRecordingMonitor monitor;
     CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
     versions.End(result.bSucceeded);
