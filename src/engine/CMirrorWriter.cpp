@@ -292,6 +292,10 @@ bool CMirrorWriter::CopyFile(const CPlace& source, const struct stat& listed, co
     struct stat expected = listed;
     for (int attempt = 1;; ++attempt) {
         const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName, newEntrySync);
+        if (outcome == EVersionCopy::NoRoom) {
+            --attempt; // room was made: the same version is tried again
+            continue;
+        }
         if (outcome != EVersionCopy::Changed)
             return outcome == EVersionCopy::Copied;
         if (attempt == 2) {
@@ -371,6 +375,8 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
         if (changed)
             return EVersionCopy::Changed;
+        if ((error == ENOSPC || error == EDQUOT) && MadeRoom())
+            return EVersionCopy::NoRoom;
         if (error != ECANCELED) // a cancel is already reported
             m_run.ledger.Fail(error, IsTheDrivesFault(error) ? destination.strPath : source.strPath);
         return EVersionCopy::Failed;
@@ -403,6 +409,11 @@ void CMirrorWriter::SaveRecords(const std::string& destination)
         m_run.pRecordsOut->KeepUnrecorded(CEntryRecords::Load(destination));
     if (const int error = m_run.pRecordsOut->Save(destination); error != 0)
         m_run.ledger.Fail(error, CEntryRecords::FileOf(destination));
+}
+
+bool CMirrorWriter::MadeRoom()
+{
+    return m_run.options.makeRoom && m_run.options.makeRoom();
 }
 
 bool CMirrorWriter::NoteCreated(const std::string& path)

@@ -51,6 +51,7 @@ private:
     {
         Copied,
         Changed, // the source changed while it was copied
+        NoRoom,  // the copy's drive was full, and room was made since
         Failed   // and reported
     };
 
@@ -71,6 +72,8 @@ private:
                     EChange change);
     // Tells options.noteCreated of a new entry about to be made; false when it failed, reported.
     bool NoteCreated(const std::string& path);
+    // Whether options.makeRoom freed room on the copy's full drive.
+    bool MadeRoom();
     // Tells options.noteAttributes of an entry of the copy (before: as it is) whose mode, owner or time is to
     // become its source's, when any of them differs; false when that failed, reported.
     bool NoteAttributes(const std::string& path, const struct stat& before, const struct stat& sourceStat);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include "engine/CopyDrive.h"
+#include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
@@ -97,36 +98,62 @@ int CVersionRun::FolderFor(const std::string& relative, CFd* folder)
     return errno;
 }
 
+int CVersionRun::WithRoom(const std::function<int()>& step)
+{
+    int error = step();
+    while ((error == ENOSPC || error == EDQUOT) && MakeRoom())
+        error = step();
+    return error;
+}
+
 int CVersionRun::SetAside(int dirFd, const std::string& name, const std::string& path)
 {
     const std::string relative = RelativeOf(path);
     CFd folder;
-    if (const int error = FolderFor(relative, &folder); error != 0)
+    if (const int error = WithRoom([&] { return FolderFor(relative, &folder); }); error != 0)
         return error;
-    if (const int error = m_record.AddSetAside(relative); error != 0)
+    if (const int error = WithRoom([&] { return m_record.AddSetAside(relative); }); error != 0)
         return error;
     return RenameNoReplaceAt(m_calls, dirFd, name.c_str(), folder.Get(),
                              std::string(LastPathComponent(relative)).c_str());
 }
 
+int CVersionRun::Reserved()
+{
+    const std::lock_guard lock(m_mutex);
+    return Reserve();
+}
+
 int CVersionRun::AddCreated(const std::string& path)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const int error = Reserve(); error != 0)
-            return error;
-    }
-    return m_record.AddCreated(RelativeOf(path));
+    return WithRoom([&] {
+        const int error = Reserved();
+        return error != 0 ? error : m_record.AddCreated(RelativeOf(path));
+    });
 }
 
 int CVersionRun::AddAttributes(const std::string& path, const struct stat& before)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const int error = Reserve(); error != 0)
-            return error;
-    }
-    return m_record.AddAttributes(RelativeOf(path), before);
+    return WithRoom([&] {
+        const int error = Reserved();
+        return error != 0 ? error : m_record.AddAttributes(RelativeOf(path), before);
+    });
+}
+
+bool CVersionRun::MakeRoom()
+{
+    const std::lock_guard lock(m_mutex);
+    std::string dropped;
+    if (DropOldestVersions(m_calls, m_strCopyPath, &dropped, m_strStamp) != 0 || dropped.empty())
+        return false;
+    m_dropped.push_back(std::move(dropped));
+    return true;
+}
+
+std::vector<std::string> CVersionRun::Dropped() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_dropped;
 }
 
 int CVersionRun::End(bool succeeded)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/CVersionRecord.h"
 #include "platform/CFd.h"
@@ -30,6 +32,11 @@ public:
     int AddCreated(const std::string& path);
     // Writes down the mode, owner and times of an entry of the copy about to change (before: as they are).
     int AddAttributes(const std::string& path, const struct stat& before);
+    // Drops the oldest versions of the copy, never this run's: what makes room on a full drive. Whether
+    // any were dropped.
+    bool MakeRoom();
+    // The runs whose versions MakeRoom dropped.
+    std::vector<std::string> Dropped() const;
     // The run's end, written down where it kept anything. 0 or errno.
     int End(bool succeeded);
 
@@ -39,6 +46,10 @@ public:
 private:
     // Takes a stamp of its own: the run's start, or the next free second after it. 0 or errno.
     int Reserve();
+    // The same, under the lock.
+    int Reserved();
+    // Takes step again, as long as it finds the drive full and older versions can be dropped. 0 or errno.
+    int WithRoom(const std::function<int()>& step);
     // The folder the entry at relative (below the item) goes into, made on the way; -1 with errno set.
     int FolderFor(const std::string& relative, CFd* folder);
     std::string RelativeOf(const std::string& path) const;
@@ -46,9 +57,10 @@ private:
     CSystemCalls& m_calls;
     const std::string m_strCopyPath;
     const std::time_t m_nStart;
-    std::mutex m_mutex; // over what Reserve makes
+    mutable std::mutex m_mutex; // over what Reserve makes, and the drops
     CFd m_versions;     // the versions folder
     std::string m_strStamp;
     bool m_bFolderMade = false;
+    std::vector<std::string> m_dropped;
     CVersionRecord m_record;
 };

@@ -54,6 +54,9 @@ struct CMirrorOptions
     // the copy; before: its stat as it is), before they do; an error (errno) leaves them unchanged and fails
     // the entry. Versions write it down.
     std::function<int(const std::string& path, const struct stat& before)> noteAttributes;
+    // Called when the copy's drive is full: frees what it may (the oldest versions) and says whether it
+    // freed anything, for the file to be written again.
+    std::function<bool()> makeRoom;
     // What a folder of the written side is to the Trash that setAside fills: the Trash itself is never
     // gone into, replaced or removed (its entries would be trashed again or written over); a folder that
     // holds it is gone into, but never replaced or removed as a whole.

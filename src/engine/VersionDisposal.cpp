@@ -8,6 +8,7 @@ void KeepAsVersions(CVersionRun& versions, CMirrorOptions* options)
         return versions.SetAside(dirFd, name, path);
     };
     options->noteCreated = [&versions](const std::string& path) { return versions.AddCreated(path); };
+    options->makeRoom = [&versions] { return versions.MakeRoom(); };
     options->noteAttributes = [&versions](const std::string& path, const struct stat& before) {
         return versions.AddAttributes(path, before);
     };

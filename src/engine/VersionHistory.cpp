@@ -46,12 +46,14 @@ int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vecto
     return error;
 }
 
-int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::string* dropped)
+int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::string* dropped,
+                       const std::string& kept)
 {
     dropped->clear();
     std::vector<CVersionRunInfo> runs;
     if (const int error = ListVersionRuns(calls, copyPath, &runs); error != 0)
         return error;
+    std::erase_if(runs, [&kept](const CVersionRunInfo& run) { return run.strStamp == kept; });
     const CFd folder(OpenFolder(CVersionRun::FolderOf(copyPath), calls), calls);
     if (!folder.IsOpen())
         return errno == ENOENT ? 0 : errno;
@@ -65,8 +67,8 @@ int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::st
     int error = 0;
     for (const std::string& name : ListFolderNames(folder.Get(), &error, calls)) {
         std::time_t when = 0;
-        const bool recorded = std::any_of(runs.begin() + (dropped->empty() ? 0 : 1), runs.end(),
-                                          [&name](const CVersionRunInfo& run) { return run.strStamp == name; });
+        const bool recorded = name == kept || std::any_of(runs.begin() + (dropped->empty() ? 0 : 1), runs.end(),
+                                                          [&name](const CVersionRunInfo& run) { return run.strStamp == name; });
         if (ParseVersionStamp(name, &when) && !recorded) {
             if (const int removeError = RemoveTreeAt(calls, folder.Get(), name); removeError != 0)
                 return removeError;

@@ -21,5 +21,6 @@ int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vecto
 
 // Removes the oldest run's versions, and what stopped removals left behind: the record goes first, so that
 // from then on nothing is read from versions half removed. Sets *dropped to the stamp removed (empty when
-// none was kept). 0 or errno.
-int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::string* dropped);
+// none was kept). The run kept, when given, is never dropped (a run under way). 0 or errno.
+int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::string* dropped,
+                       const std::string& kept = {});

@@ -221,15 +221,19 @@ TEST_F(VersionRunTest, AKillAtAnyChangingCallLeavesEachEntryInItsPlaceOrAmongThe
 
 // A backup with versions: the mirror sets aside what it replaces or removes, and writes down what it creates.
 CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string& copy, std::time_t when,
-                                    std::string* stamp)
+                                    std::string* stamp, CSystemCalls& calls = SystemCalls(),
+                                    std::vector<std::string>* dropped = nullptr)
 {
-    CVersionRun versions(SystemCalls(), copy, when);
+    CVersionRun versions(calls, copy, when);
     CMirrorOptions options;
+    options.pDestinationCalls = &calls;
     KeepAsVersions(versions, &options);
     CRecordingMonitor monitor;
     CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
     versions.End(result.bSucceeded);
     *stamp = versions.Stamp();
+    if (dropped != nullptr)
+        *dropped = versions.Dropped();
     return result;
 }
 
@@ -387,6 +391,33 @@ TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen)
         EXPECT_EQ(ListTree(target), snapshots[i]);
     }
     EXPECT_EQ(ListTree(copy), snapshots.back()) << "the copy is only read";
+}
+
+TEST(VersionHistoryTest, AFullDriveDropsTheOldestVersionsAndTheBackupGoesOn)
+{
+    const CTempDir dir;
+    const std::string copy = dir.Path("dest/copy");
+    std::vector<std::string> stamps;
+    for (int run = 0; run < 3; ++run) {
+        dir.CreateFile("source/file", "version " + std::to_string(run), 1000000000 + run);
+        std::string stamp;
+        ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800 + 100 * run, &stamp).bSucceeded);
+        stamps.push_back(stamp);
+    }
+    dir.CreateFile("source/file", "version 3", 1000000003);
+    CFaultyCalls full;
+    full.FailOne(ESystemCall::Write, ENOSPC);
+    full.FailOne(ESystemCall::Write, ENOSPC, {}, 1);
+    std::string stamp;
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797131100, &stamp, full, &dropped).bSucceeded);
+    EXPECT_EQ(ReadWholeFile(copy + "/file"), "version 3");
+    EXPECT_EQ(dropped, (std::vector<std::string>{stamps[0], stamps[1]})) << "the oldest first, one per full write";
+    std::vector<CVersionRunInfo> runs;
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    ASSERT_EQ(runs.size(), 2U);
+    EXPECT_EQ(runs[0].strStamp, stamps[2]);
+    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + stamp + "/copy/file"), "version 2");
 }
 
 } // namespace
