@@ -93,7 +93,7 @@ _zephyrcask_cli()
     case $command in
         settings)
             if ((argument == 0)); then
-                mapfile -t COMPREPLY < <(compgen -W "backup-to-trash" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "keep-versions" -- "$cur")
             elif ((argument == 1)); then
                 mapfile -t COMPREPLY < <(compgen -W "yes no" -- "$cur")
             fi

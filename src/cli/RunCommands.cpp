@@ -83,12 +83,14 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     std::vector<CProfileItem> rows;
     if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
         return code;
-    const bool useTrash = !options.bNoTrash && (kind == ERunKind::Restore || BackupUsesTrash(doc));
+    const bool useTrash = !options.bNoTrash && kind == ERunKind::Restore;
+    const bool keepVersions = !options.bNoTrash && kind == ERunKind::Backup && BackupKeepsVersions(doc);
 
     doc.m_nOpenedProfile = slot;
     CCliRunHost host(rows, options, doc, data.Log(), out, err);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
+    run.SetKeepVersions(keepVersions);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
     PrintRunSummary(run.Summary(), out);
     try {

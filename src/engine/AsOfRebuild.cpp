@@ -76,7 +76,7 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
     CMirrorResult result = CTreeMirror(monitor).Mirror(copyPath, target);
     std::vector<CVersionRunInfo> runs;
     if (const int error = ListVersionRuns(SystemCalls(), copyPath, &runs); error != 0) {
-        AddFailure(&result, error, CVersionRun::FolderOf(copyPath));
+        AddFailure(&result, error, VersionsFolderOf(copyPath));
         return result;
     }
     // Each later backup undone, newest first, in the order it did its work backwards: what it changed
@@ -87,7 +87,7 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
             if (const int error = KeepingFolderTimes(to, [&to] { return RemoveEntry(to); }); error != 0)
                 AddFailure(&result, error, to);
         }
-        const std::string kept = JoinPath(CVersionRun::FolderOf(copyPath), run->strStamp);
+        const std::string kept = JoinPath(VersionsFolderOf(copyPath), run->strStamp);
         for (const std::string& setAside : run->record.setAside) {
             const std::string to = InTarget(target, setAside);
             KeepingFolderTimes(to, [&] {

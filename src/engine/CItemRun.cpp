@@ -14,6 +14,7 @@
 #include "engine/ItemOverlap.h"
 #include "engine/ItemProblemText.h"
 #include "engine/CVersionRun.h"
+#include "engine/VersionHistory.h"
 #include "engine/TrashDisposal.h"
 #include "engine/VersionDisposal.h"
 #include "platform/CFd.h"
@@ -267,7 +268,7 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
         if (versions) {
             if (const int error = versions->End(result.bSucceeded); error != 0 && result.bSucceeded) {
                 result.bSucceeded = false;
-                result.errors.push_back({error, CVersionRun::FolderOf(target.strTo), EOperationProblem::SystemError, {}});
+                result.errors.push_back({error, VersionsFolderOf(target.strTo), EOperationProblem::SystemError, {}});
                 ++result.nErrorCount;
             }
         }

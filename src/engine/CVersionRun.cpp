@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 
-#include "engine/CopyDrive.h"
 #include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
 #include "platform/FileSystem.h"
@@ -25,11 +24,6 @@ int OpenMadeFolder(CSystemCalls& calls, int dirFd, const std::string& name)
 
 } // namespace
 
-std::string CVersionRun::FolderOf(const std::string& copyPath)
-{
-    return JoinPath(RecordsFolderOf(copyPath), "versions");
-}
-
 CVersionRun::CVersionRun(CSystemCalls& calls, std::string copyPath, std::time_t when)
     : m_calls(calls), m_strCopyPath(std::move(copyPath)), m_nStart(when)
 {
@@ -44,9 +38,9 @@ int CVersionRun::Reserve()
 {
     if (!m_strStamp.empty())
         return 0;
-    if (const int error = CreateFolderPath(FolderOf(m_strCopyPath), kFolderMode, m_calls); error != 0)
+    if (const int error = CreateFolderPath(VersionsFolderOf(m_strCopyPath), kFolderMode, m_calls); error != 0)
         return error;
-    m_versions.Reset(OpenFolder(FolderOf(m_strCopyPath), m_calls), m_calls);
+    m_versions.Reset(OpenFolder(VersionsFolderOf(m_strCopyPath), m_calls), m_calls);
     if (!m_versions.IsOpen())
         return errno;
     // The record is made first and never shared: whoever made it owns the stamp, even if its folder is

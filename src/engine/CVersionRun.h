@@ -19,9 +19,6 @@
 class CVersionRun
 {
 public:
-    // The versions folder of the copy at copyPath, beside the copy's other records.
-    static std::string FolderOf(const std::string& copyPath);
-
     // For a run of the copy at copyPath started at when, the copy read and written through calls.
     CVersionRun(CSystemCalls& calls, std::string copyPath, std::time_t when);
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/CVersionRun.h"
+#include "engine/CopyDrive.h"
 #include "engine/RemoveTree.h"
 #include "engine/VersionStamp.h"
 #include "platform/CFd.h"
 #include "platform/Folders.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -25,10 +26,15 @@ std::string StampOfRecord(const std::string& name)
 
 } // namespace
 
+std::string VersionsFolderOf(const std::string& copyPath)
+{
+    return JoinPath(RecordsFolderOf(copyPath), "versions");
+}
+
 int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs)
 {
     runs->clear();
-    const CFd folder(OpenFolder(CVersionRun::FolderOf(copyPath), calls), calls);
+    const CFd folder(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
     if (!folder.IsOpen())
         return errno == ENOENT ? 0 : errno;
     int error = 0;
@@ -54,7 +60,7 @@ int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::st
     if (const int error = ListVersionRuns(calls, copyPath, &runs); error != 0)
         return error;
     std::erase_if(runs, [&kept](const CVersionRunInfo& run) { return run.strStamp == kept; });
-    const CFd folder(OpenFolder(CVersionRun::FolderOf(copyPath), calls), calls);
+    const CFd folder(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
     if (!folder.IsOpen())
         return errno == ENOENT ? 0 : errno;
     if (!runs.empty()) {

@@ -7,6 +7,9 @@
 #include "engine/CVersionRecord.h"
 #include "platform/CSystemCalls.h"
 
+// The versions folder of the copy at copyPath, beside the copy's other records.
+std::string VersionsFolderOf(const std::string& copyPath);
+
 // One backup that kept versions of a copy: when it ran, and what its record says.
 struct CVersionRunInfo
 {

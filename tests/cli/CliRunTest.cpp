@@ -13,6 +13,7 @@
 #include "store/ArchiveCoding.h"
 #include "support/Bytes.h"
 #include "support/CTempDir.h"
+#include "support/KeptVersions.h"
 #include "support/RunProgram.h"
 #include "support/TimesKept.h"
 #include "support/TreeListing.h"
@@ -499,12 +500,13 @@ TEST_F(CliRunTest, RestoreTrashesWhatItReplacesAndADriveWithoutATrashNeedsNoTras
     EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "a");
 }
 
-TEST_F(CliRunTest, SettingsTurnTheBackupsTrashOnAndOff)
+TEST_F(CliRunTest, SettingsTurnTheBackupsVersionsOffAndOn)
 {
     m_files.CreateFile("note", "version 1");
-    SaveItems({{m_files.Path("note"), m_files.Path("save/note")}});
+    const std::string copy = m_files.Path("save/note");
+    SaveItems({{m_files.Path("note"), copy}});
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
-    EXPECT_EQ(Cli({"settings"}).strOut, "backup-to-trash=no\n");
+    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=yes\n");
 
     const struct
     {
@@ -512,11 +514,11 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsTrashOnAndOff)
         int exitCode;
         const char* error;
     } mistakes[] = {
-        {{"settings", "backup-to-bin", "yes"},
+        {{"settings", "backup-to-trash", "yes"},
          2,
-         "there is no setting \"backup-to-bin\"; the settings are: backup-to-trash"},
-        {{"settings", "backup-to-trash"}, 2, "give backup-to-trash a value: yes or no"},
-        {{"settings", "backup-to-trash", "on"}, 2, "backup-to-trash is yes or no, not \"on\""},
+         "there is no setting \"backup-to-trash\"; the settings are: keep-versions"},
+        {{"settings", "keep-versions"}, 2, "give keep-versions a value: yes or no"},
+        {{"settings", "keep-versions", "on"}, 2, "keep-versions is yes or no, not \"on\""},
     };
     for (const auto& mistake : mistakes) {
         const CProgramResult result = Cli(mistake.args);
@@ -525,14 +527,19 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsTrashOnAndOff)
     }
     EXPECT_FALSE(FileExists(m_db.Path("ZCSettings.ini")));
 
-    ASSERT_EQ(Cli({"settings", "backup-to-trash", "yes"}).nExitCode, 0);
-    EXPECT_EQ(Cli({"settings"}).strOut, "backup-to-trash=yes\n");
     m_files.CreateFile("note", "version 2, longer");
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
-    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/note")), "version 1");
+    EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"version 1"});
 
-    ASSERT_EQ(Cli({"settings", "backup-to-trash", "no"}).nExitCode, 0);
+    ASSERT_EQ(Cli({"settings", "keep-versions", "no"}).nExitCode, 0);
+    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=no\n");
     m_files.CreateFile("note", "version 3, longer still");
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
-    EXPECT_EQ(ListFolder(m_files.Path("data/Trash/files")), "note") << "version 2 was deleted for good";
+    EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"version 1"}) << "version 2 was deleted for good";
+
+    // A settings file of an older version keeps versions, and is written anew when changed.
+    m_db.CreateFile("ZCSettings.ini", "# Zephyrcask settings\nbackup-to-trash=no\n");
+    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=yes\n");
+    ASSERT_EQ(Cli({"settings", "keep-versions", "yes"}).nExitCode, 0);
+    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n");
 }

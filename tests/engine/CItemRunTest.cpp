@@ -12,6 +12,7 @@
 #include "engine/PlanText.h"
 #include "store/CZephyrcaskDoc.h"
 #include "engine/CVersionRun.h"
+#include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
 #include "support/CFixedClock.h"
 #include "support/CRecordingMonitor.h"
@@ -764,8 +765,8 @@ TEST_F(ItemRunTest, ABackupKeepingVersionsKeepsEachItemsReplacedFilesUnderTheRun
 
     const std::string stamp = VersionStampOf(TimeOf({2026, 12, 14, 3, 0, 0}));
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/notes.txt")), "second");
-    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(m_dir.Path("save/notes.txt")) + "/" + stamp + "/notes.txt"), "first");
-    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(m_dir.Path("save/photos")) + "/" + stamp + "/photos/a.jpg"), "photo");
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(m_dir.Path("save/notes.txt")) + "/" + stamp + "/notes.txt"), "first");
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(m_dir.Path("save/photos")) + "/" + stamp + "/photos/a.jpg"), "photo");
     struct stat trash = {};
     EXPECT_NE(::stat(m_dir.Path("data/Trash").c_str(), &trash), 0) << "nothing went to the Trash";
 }

@@ -146,7 +146,7 @@ protected:
         for (const auto& [relative, content] : entries) {
             const bool inPlace = ReadWholeFile(m_dir.Path("dest/") + relative) == content;
             const std::string copy = m_dir.Path("dest/") + std::string(relative).substr(0, std::string(relative).find('/'));
-            const bool kept = ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + stamp + "/" + relative) == content;
+            const bool kept = ReadWholeFile(VersionsFolderOf(copy) + "/" + stamp + "/" + relative) == content;
             where.push_back(std::string(relative) + (inPlace && !kept ? ": in place" : !inPlace && kept ? ": kept" : ": LOST"));
         }
         return where;
@@ -163,7 +163,7 @@ TEST_F(VersionRunTest, WhatARunSetsAsideIsMovedUnderItsStampWithItsPathAndWhatIt
     EXPECT_EQ(WhereEach(stamp), (std::vector<std::string>{"copy/notes: kept", "copy/a/b/deep: kept",
                                                              "copy/gone/inside: kept", "single: kept"}));
     CVersionRecord::CContent record;
-    const CFd folder(OpenFolder(CVersionRun::FolderOf(m_dir.Path("dest/copy"))));
+    const CFd folder(OpenFolder(VersionsFolderOf(m_dir.Path("dest/copy"))));
     ASSERT_EQ(CVersionRecord::Read(SystemCalls(), folder.Get(), stamp + ".run", &record), 0);
     EXPECT_EQ(record.created, std::vector<std::string>{"copy/new"});
     EXPECT_EQ(record.setAside, (std::vector<std::string>{"copy/notes", "copy/a/b/deep", "copy/gone"}));
@@ -175,7 +175,7 @@ TEST_F(VersionRunTest, WhatARunSetsAsideIsMovedUnderItsStampWithItsPathAndWhatIt
     CVersionRun again(SystemCalls(), m_dir.Path("dest/copy"), kWhen);
     ASSERT_EQ(again.SetAside(copy.Get(), "notes", m_dir.Path("dest/copy/notes")), 0);
     EXPECT_EQ(again.Stamp(), VersionStampOf(kWhen + 1));
-    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(m_dir.Path("dest/copy")) + "/" + again.Stamp() + "/copy/notes"),
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(m_dir.Path("dest/copy")) + "/" + again.Stamp() + "/copy/notes"),
               "newer notes");
 }
 
@@ -246,7 +246,7 @@ TEST(VersionsMirrorTest, ABackupKeepsWhatItReplacesOrRemovesAndWritesDownWhatItC
     const std::string copy = dir.Path("dest/copy");
     std::string first;
     ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800, &first).bSucceeded);
-    const CFd versions(OpenFolder(CVersionRun::FolderOf(copy)));
+    const CFd versions(OpenFolder(VersionsFolderOf(copy)));
     CVersionRecord::CContent record;
     ASSERT_EQ(CVersionRecord::Read(SystemCalls(), versions.Get(), first + ".run", &record), 0);
     std::sort(record.created.begin(), record.created.end());
@@ -259,7 +259,7 @@ TEST(VersionsMirrorTest, ABackupKeepsWhatItReplacesOrRemovesAndWritesDownWhatItC
     std::string second;
     ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130900, &second).bSucceeded);
     EXPECT_EQ(ListTree(copy), ListTree(dir.Path("source")));
-    const std::string kept = CVersionRun::FolderOf(copy) + "/" + second + "/copy/";
+    const std::string kept = VersionsFolderOf(copy) + "/" + second + "/copy/";
     EXPECT_EQ(ReadWholeFile(kept + "edited"), "first");
     EXPECT_EQ(ReadWholeFile(kept + "deleted"), "deleted");
     ASSERT_EQ(CVersionRecord::Read(SystemCalls(), versions.Get(), second + ".run", &record), 0);
@@ -282,7 +282,7 @@ std::vector<std::string> RunsMissingVersions(const std::string& copy)
     std::vector<std::string> missing;
     for (const CVersionRunInfo& run : runs) {
         for (const std::string& relative : run.record.setAside) {
-            const std::string kept = CVersionRun::FolderOf(copy) + "/" + run.strStamp + "/" + relative;
+            const std::string kept = VersionsFolderOf(copy) + "/" + run.strStamp + "/" + relative;
             if (ReadWholeFile(kept).empty())
                 missing.push_back(run.strStamp + " " + relative);
         }
@@ -304,7 +304,7 @@ TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothing
     ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
     ASSERT_EQ(runs.size(), 3U);
     EXPECT_EQ(runs[1].when, 1797130900);
-    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + runs[2].strStamp + "/copy/file"), "version 1");
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(copy) + "/" + runs[2].strStamp + "/copy/file"), "version 1");
 
     // The first backup kept nothing but its record; the second kept the first's file and folder.
     std::string dropped;
@@ -318,7 +318,7 @@ TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothing
     EXPECT_EQ(dropped, runs[1].strStamp);
     ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
     EXPECT_EQ(runs.size(), 1U);
-    EXPECT_FALSE(ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + runs[0].strStamp + "/copy/file").empty());
+    EXPECT_FALSE(ReadWholeFile(VersionsFolderOf(copy) + "/" + runs[0].strStamp + "/copy/file").empty());
     const long calls = counted.Counted();
     ASSERT_GT(calls, 3) << "the record, the file, the folder's file and the folders";
     for (long n = 1; n <= calls; ++n) {
@@ -417,7 +417,7 @@ TEST(VersionHistoryTest, AFullDriveDropsTheOldestVersionsAndTheBackupGoesOn)
     ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
     ASSERT_EQ(runs.size(), 2U);
     EXPECT_EQ(runs[0].strStamp, stamps[2]);
-    EXPECT_EQ(ReadWholeFile(CVersionRun::FolderOf(copy) + "/" + stamp + "/copy/file"), "version 2");
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(copy) + "/" + stamp + "/copy/file"), "version 2");
 }
 
 } // namespace
