@@ -543,3 +543,74 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsVersionsOffAndOn)
     ASSERT_EQ(Cli({"settings", "keep-versions", "yes"}).nExitCode, 0);
     EXPECT_EQ(ReadWholeFile(m_db.Path("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n");
 }
+
+TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
+{
+    const std::string docs = m_files.Path("docs");
+    SaveItems({{docs, m_files.Path("save/docs")}});
+    std::vector<std::string> snapshots;
+    const std::vector<std::function<void()>> changes = {
+        [&] { m_files.CreateFile("docs/notes", "first notes", 1000000000); },
+        [&] {
+            m_files.CreateFile("docs/notes", "second notes, longer", 1000000100);
+            m_files.CreateFile("docs/added/file", "added", 1000000100);
+        },
+        [&] { ASSERT_EQ(std::system(("rm -r '" + m_files.Path("docs/added") + "'").c_str()), 0); },
+    };
+    for (const auto& change : changes) {
+        change();
+        ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+        snapshots.push_back(ListTree(docs));
+    }
+
+    const CProgramResult listed = Cli({"versions", "Docs"});
+    ASSERT_EQ(listed.nExitCode, 0) << listed.strErr;
+    std::vector<std::string> times;
+    std::istringstream lines(listed.strOut);
+    for (std::string line; std::getline(lines, line);)
+        times.push_back(line.substr(0, line.find("  ")));
+    ASSERT_EQ(times.size(), snapshots.size()) << listed.strOut;
+    EXPECT_NE(listed.strOut.find("  2 changed\n"), std::string::npos) << listed.strOut; // notes and added/
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE("as of " + times[i]);
+        const std::string folder = m_files.CreateDir("as of " + std::to_string(i));
+        const CProgramResult restored = Cli({"restore", "Docs", "--as-of", times[i], "--to", folder});
+        ASSERT_EQ(restored.nExitCode, 0) << restored.strErr;
+        EXPECT_EQ(ListTree(folder + "/docs"), snapshots[i]);
+    }
+    const CProgramResult notes = Cli({"versions", "Docs", docs + "/notes"});
+    EXPECT_EQ(notes.strOut, times[1] + "  11 bytes\n");
+
+    // Over the originals, after the warning: what it replaces goes to the Trash.
+    const CProgramResult over = Cli({"restore", "Docs", "--as-of", times[0], "--yes"});
+    ASSERT_EQ(over.nExitCode, 0) << over.strErr;
+    EXPECT_EQ(ListTree(docs), snapshots[0]);
+    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/notes")), "second notes, longer");
+    EXPECT_EQ(ListTree(m_files.Path("save/docs")), snapshots[2]) << "the copy is only read";
+
+    const struct
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* error;
+    } mistakes[] = {
+        {{"restore", "Docs", "--as-of", "last tuesday", "--to", m_files.Path("x")},
+         2,
+         "cannot read the time \"last tuesday\"; give a time that versions lists, a date (2026-12-01), yesterday or "
+         "3 days ago"},
+        {{"restore", "Docs", "--as-of", "1990-01-01", "--to", m_files.Path("x")},
+         1,
+         ""},
+        {{"restore", "Docs", "--as-of", times[0], "--to", m_files.Path("as of 0")},
+         1,
+         ""},
+    };
+    for (const auto& mistake : mistakes) {
+        const CProgramResult result = Cli(mistake.args);
+        EXPECT_EQ(result.nExitCode, mistake.exitCode) << result.strErr;
+        if (*mistake.error != '\0')
+            EXPECT_EQ(result.strErr, std::string("zephyrcask-cli: ") + mistake.error + "\n");
+        else
+            EXPECT_NE(result.strErr.find("nothing was restored"), std::string::npos) << result.strErr;
+    }
+}
