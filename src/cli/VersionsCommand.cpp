@@ -31,6 +31,25 @@ std::string RecordedPathOf(const CProfileItem& item, const std::string& path)
     return copyName + "/" + path.substr(folder.size());
 }
 
+// Prints each earlier version of the entry recorded (its path in the copy of item) that runs kept: set
+// aside itself, or inside a folder that was.
+void PrintVersionsOf(const CProfileItem& item, const std::string& recorded, const std::vector<CVersionRunInfo>& runs,
+                     std::ostream& out)
+{
+    const auto holds = [&recorded](const std::string& setAside) {
+        return recorded == setAside || recorded.compare(0, setAside.size() + 1, setAside + "/") == 0;
+    };
+    for (const CVersionRunInfo& run : runs) {
+        if (std::none_of(run.record.setAside.begin(), run.record.setAside.end(), holds))
+            continue;
+        struct stat st = {};
+        const std::string kept = JoinPath(JoinPath(VersionsFolderOf(item.strTo), run.strStamp), recorded);
+        if (::lstat(kept.c_str(), &st) == 0)
+            out << LocalTimeText(run.when) << "  " << st.st_size << (S_ISDIR(st.st_mode) ? " (folder)" : " bytes")
+                << '\n';
+    }
+}
+
 } // namespace
 
 CVersionsCommand::CVersionsCommand()
@@ -66,24 +85,14 @@ int CVersionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
             err << "zephyrcask-cli: cannot read the versions of " << item.strTo << ": " << std::strerror(error) << '\n';
             return kExitIncomplete;
         }
+        if (m_optPath) {
+            PrintVersionsOf(item, recorded, runs, out);
+            continue;
+        }
         for (const CVersionRunInfo& run : runs) {
-            if (!m_optPath) {
-                auto& [when, changed] = changedByStamp[run.strStamp];
-                when = run.when;
-                changed += run.record.setAside.size() + run.record.created.size();
-                continue;
-            }
-            // Set aside itself, or inside a folder that was.
-            const auto holds = [&recorded](const std::string& setAside) {
-                return recorded == setAside || recorded.compare(0, setAside.size() + 1, setAside + "/") == 0;
-            };
-            if (std::none_of(run.record.setAside.begin(), run.record.setAside.end(), holds))
-                continue;
-            struct stat st = {};
-            const std::string kept = JoinPath(JoinPath(VersionsFolderOf(item.strTo), run.strStamp), recorded);
-            if (::lstat(kept.c_str(), &st) == 0)
-                out << LocalTimeText(run.when) << "  " << st.st_size << (S_ISDIR(st.st_mode) ? " (folder)" : " bytes")
-                    << '\n';
+            auto& [when, changed] = changedByStamp[run.strStamp];
+            when = run.when;
+            changed += run.record.setAside.size() + run.record.created.size();
         }
     }
     if (!pathFound) {

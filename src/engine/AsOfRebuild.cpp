@@ -22,13 +22,6 @@ std::string InTarget(const std::string& target, const std::string& recorded)
     return slash == std::string::npos ? target : JoinPath(target, recorded.substr(slash + 1));
 }
 
-void AddFailure(CMirrorResult* result, int error, const std::string& path)
-{
-    result->bSucceeded = false;
-    result->errors.push_back({error, path, EOperationProblem::SystemError, {}});
-    ++result->nErrorCount;
-}
-
 int RemoveEntry(const std::string& path)
 {
     const CFd folder(OpenFolder(ParentFolder(path)));
@@ -76,7 +69,7 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
     CMirrorResult result = CTreeMirror(monitor).Mirror(copyPath, target);
     std::vector<CVersionRunInfo> runs;
     if (const int error = ListVersionRuns(SystemCalls(), copyPath, &runs); error != 0) {
-        AddFailure(&result, error, VersionsFolderOf(copyPath));
+        result.AddFailure(error, VersionsFolderOf(copyPath));
         return result;
     }
     // Each later backup undone, newest first, in the order it did its work backwards: what it changed
@@ -85,26 +78,21 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
         for (const std::string& created : run->record.created) {
             const std::string to = InTarget(target, created);
             if (const int error = KeepingFolderTimes(to, [&to] { return RemoveEntry(to); }); error != 0)
-                AddFailure(&result, error, to);
+                result.AddFailure(error, to);
         }
         const std::string kept = JoinPath(VersionsFolderOf(copyPath), run->strStamp);
         for (const std::string& setAside : run->record.setAside) {
             const std::string to = InTarget(target, setAside);
             KeepingFolderTimes(to, [&] {
                 RemoveEntry(to);
-                const CMirrorResult putBack = CTreeMirror(monitor).Mirror(JoinPath(kept, setAside), to);
-                if (!putBack.bSucceeded) {
-                    result.bSucceeded = false;
-                    result.errors.insert(result.errors.end(), putBack.errors.begin(), putBack.errors.end());
-                    result.nErrorCount += putBack.nErrorCount;
-                }
+                result.Add(CTreeMirror(monitor).Mirror(JoinPath(kept, setAside), to));
                 return 0;
             });
         }
         for (const CVersionRecord::CAttributes& attributes : run->record.attributes) {
             const std::string to = InTarget(target, attributes.strPath);
             if (const int error = GiveBackAttributes(to, attributes); error != 0)
-                AddFailure(&result, error, to);
+                result.AddFailure(error, to);
         }
     }
     return result;

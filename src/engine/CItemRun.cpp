@@ -254,25 +254,11 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     CMirrorOptions options;
     options.bKeepRecords = m_kind == ERunKind::Backup;
     std::optional<CVersionRun> versions;
-    if (m_kind == ERunKind::Backup && m_bKeepVersions) {
-        if (m_nStarted == 0)
-            m_nStarted = TimeOf(m_doc.Clock().Now());
-        KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, m_nStarted), &options);
-    } else if (!ChooseDisposal(target, &options)) {
+    if (m_kind == ERunKind::Backup && m_bKeepVersions)
+        KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, RunStart()), &options);
+    else if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
-    }
-
-    CMirrorResult result;
-    m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
-        result = CTreeMirror(monitor, options).Mirror(from.strPath, target.strTo);
-        if (versions) {
-            if (const int error = versions->End(result.bSucceeded); error != 0 && result.bSucceeded) {
-                result.bSucceeded = false;
-                result.errors.push_back({error, VersionsFolderOf(target.strTo), EOperationProblem::SystemError, {}});
-                ++result.nErrorCount;
-            }
-        }
-    });
+    const CMirrorResult result = MirrorItem(from.strPath, target.strTo, options, versions ? &*versions : nullptr);
     m_destinationFolders.insert(ParentFolder(target.strTo));
     if (target.drive != EDriveCheck::Same && m_kind == ERunKind::Backup)
         RecordCopyDrive(target.strTo);
@@ -289,6 +275,26 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     *why = CopyReport(row, result);
     m_host.Tell(*why);
     return EItemOutcome::Failed;
+}
+
+std::time_t CItemRun::RunStart()
+{
+    if (m_nStarted == 0)
+        m_nStarted = TimeOf(m_doc.Clock().Now());
+    return m_nStarted;
+}
+
+CMirrorResult CItemRun::MirrorItem(const std::string& from, const std::string& to, const CMirrorOptions& options,
+                                   CVersionRun* versions)
+{
+    CMirrorResult result;
+    m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
+        result = CTreeMirror(monitor, options).Mirror(from, to);
+        // The run's record of its versions is ended with the item; one that cannot be fails it.
+        if (const int error = versions != nullptr ? versions->End(result.bSucceeded) : 0; error != 0)
+            result.AddFailure(error, VersionsFolderOf(to));
+    });
+    return result;
 }
 
 bool CItemRun::ChooseDisposal(const CTarget& target, CMirrorOptions* options)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "store/ProfileFile.h"
 #include "store/RunFailures.h"
 
+class CVersionRun;
 class CZephyrcaskDoc;
 
 // A backup or a restore: copies every row (its from path to its to path; a restore's rows hold each
@@ -69,6 +71,11 @@ private:
     EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts, CRunReport* why);
     // How the copy of target treats what it replaces or removes; false when it is not to be copied.
     bool ChooseDisposal(const CTarget& target, CMirrorOptions* options);
+    // When the run's first item started: the time its versions are kept under.
+    std::time_t RunStart();
+    // Mirrors from to to; versions, when given, are ended with it.
+    CMirrorResult MirrorItem(const std::string& from, const std::string& to, const CMirrorOptions& options,
+                             CVersionRun* versions);
     CMirrorResult PlanTarget(const CTarget& target, CChangeSink* changes);
     // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
     void FindSharedCopies();

@@ -373,13 +373,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         to.Reset();
         m_run.destinationCalls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
-        if (changed)
-            return EVersionCopy::Changed;
-        if ((error == ENOSPC || error == EDQUOT) && MadeRoom())
-            return EVersionCopy::NoRoom;
-        if (error != ECANCELED) // a cancel is already reported
-            m_run.ledger.Fail(error, IsTheDrivesFault(error) ? destination.strPath : source.strPath);
-        return EVersionCopy::Failed;
+        return changed ? EVersionCopy::Changed : CopyFailed(error, source, destination);
     }
     m_run.ledger.CountBytesWritten(copied);
     m_run.ledger.FileDone(source.strPath);
@@ -409,6 +403,15 @@ void CMirrorWriter::SaveRecords(const std::string& destination)
         m_run.pRecordsOut->KeepUnrecorded(CEntryRecords::Load(destination));
     if (const int error = m_run.pRecordsOut->Save(destination); error != 0)
         m_run.ledger.Fail(error, CEntryRecords::FileOf(destination));
+}
+
+CMirrorWriter::EVersionCopy CMirrorWriter::CopyFailed(int error, const CPlace& source, const CPlace& destination)
+{
+    if ((error == ENOSPC || error == EDQUOT) && MadeRoom())
+        return EVersionCopy::NoRoom;
+    if (error != ECANCELED) // a cancel is already reported
+        m_run.ledger.Fail(error, IsTheDrivesFault(error) ? destination.strPath : source.strPath);
+    return EVersionCopy::Failed;
 }
 
 bool CMirrorWriter::MadeRoom()

@@ -206,9 +206,9 @@ TEST_F(VersionRunTest, AKillAtAnyChangingCallLeavesEachEntryInItsPlaceOrAmongThe
                   0);
         const pid_t child = ::fork();
         if (child == 0) {
-            CFaultyCalls calls;
-            calls.CrashAt(n);
-            SetAsideAll(calls, kWhen);
+            CFaultyCalls stopping;
+            stopping.CrashAt(n);
+            SetAsideAll(stopping, kWhen);
             ::_exit(0);
         }
         int status = 0;
