@@ -65,12 +65,8 @@ void CVersionsCommand::DeclareOptions(CLI::App& command)
 
 int CVersionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
 {
-    CZephyrcaskDoc& doc = data.Doc();
-    const int slot = FindProfileByName(doc, m_strProfile, err);
-    if (slot < 0)
-        return kExitNoSuchProfile;
     std::vector<CProfileItem> items;
-    if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+    if (const int code = LoadProfileItems(data.Doc(), m_strProfile, items, err); code != kExitOk)
         return code;
 
     std::map<std::string, std::pair<std::time_t, std::size_t>> changedByStamp;

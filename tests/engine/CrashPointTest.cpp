@@ -259,16 +259,7 @@ protected:
     // the run ended before it.
     bool RunStoppedAt(const CTempDir& dir, long callNumber) const
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            CFaultyCalls calls;
-            calls.CrashAt(callNumber);
-            Run(dir, calls);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return CFaultyCalls::DiesAt(callNumber, [&](CFaultyCalls& calls) { Run(dir, calls); });
     }
 };
 

@@ -204,16 +204,8 @@ TEST_F(VersionRunTest, AKillAtAnyChangingCallLeavesEachEntryInItsPlaceOrAmongThe
         ASSERT_EQ(std::system(("rm -rf '" + m_dir.Path("dest") + "' && cp -a '" + pristine + "' '" +
                                m_dir.Path("dest") + "'").c_str()),
                   0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            CFaultyCalls stopping;
-            stopping.CrashAt(n);
-            SetAsideAll(stopping, kWhen);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the run ended before its call";
+        EXPECT_TRUE(CFaultyCalls::DiesAt(n, [&](CFaultyCalls& stopping) { SetAsideAll(stopping, kWhen); }))
+            << "the run ended before its call";
         for (const std::string& where : WhereEach(VersionStampOf(kWhen)))
             EXPECT_EQ(where.find("LOST"), std::string::npos) << where;
     }
@@ -326,16 +318,10 @@ TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothing
         ASSERT_EQ(std::system(("rm -rf '" + dir.Path("dest") + "' && cp -a '" + pristine + "' '" + dir.Path("dest") +
                                "'").c_str()),
                   0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            CFaultyCalls stopping;
-            stopping.CrashAt(n);
+        CFaultyCalls::DiesAt(n, [&](CFaultyCalls& stopping) {
             std::string ignored;
             DropOldestVersions(stopping, copy, &ignored);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        });
         EXPECT_EQ(RunsMissingVersions(copy), std::vector<std::string>{});
         ASSERT_EQ(DropOldestVersions(SystemCalls(), copy, &dropped), 0) << "the next removal finishes the job";
         EXPECT_EQ(RunsMissingVersions(copy), std::vector<std::string>{});
