@@ -24,9 +24,10 @@ std::string InTarget(const std::string& target, const std::string& recorded)
 
 int RemoveEntry(const std::string& path)
 {
+    // Not there at all (a folder above it is missing, or a file): a run stopped before it was made.
     const CFd folder(OpenFolder(ParentFolder(path)));
     if (!folder.IsOpen())
-        return errno == ENOENT ? 0 : errno;
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     return RemoveTreeAt(SystemCalls(), folder.Get(), std::string(LastPathComponent(path)));
 }
 
@@ -82,6 +83,10 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
         }
         const std::string kept = JoinPath(VersionsFolderOf(copyPath), run->strStamp);
         for (const std::string& setAside : run->record.setAside) {
+            // Written down, then the run stopped before it was moved: it stayed in its place.
+            struct stat version = {};
+            if (::lstat(JoinPath(kept, setAside).c_str(), &version) != 0)
+                continue;
             const std::string to = InTarget(target, setAside);
             KeepingFolderTimes(to, [&] {
                 RemoveEntry(to);
