@@ -67,7 +67,9 @@ int GiveBackAttributes(const std::string& path, const CVersionRecord::CAttribute
 CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& target,
                           CCopyMonitor& monitor)
 {
-    CMirrorResult result = CTreeMirror(monitor).Mirror(copyPath, target);
+    CMirrorOptions options;
+    options.bLeaveOutLeftovers = true;
+    CMirrorResult result = CTreeMirror(monitor, options).Mirror(copyPath, target);
     std::vector<CVersionRunInfo> runs;
     if (const int error = ListVersionRuns(SystemCalls(), copyPath, &runs); error != 0) {
         result.AddFailure(error, VersionsFolderOf(copyPath));

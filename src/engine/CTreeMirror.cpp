@@ -538,11 +538,11 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
                                           m_run.sourceCalls);
     if (error != 0)
         m_run.ledger.Fail(error, source.strPath);
-    // A temporary entry that a run which ended left in the source is nobody's data: a restore, or a copy
-    // rebuilt from one that a killed backup left it in, does not bring it along.
-    sourceNames.RemoveIf([this](std::string_view name) {
-        return name.starts_with(m_run.tempNames.Prefix()) && m_run.tempNames.IsLeftover(std::string(name));
-    });
+    if (m_run.options.bLeaveOutLeftovers) {
+        sourceNames.RemoveIf([this](std::string_view name) {
+            return name.starts_with(m_run.tempNames.Prefix()) && m_run.tempNames.IsLeftover(std::string(name));
+        });
+    }
 
     // A folder of the copy is gone into as it is; in place of anything else a new one is made, under a
     // temporary name until the item is complete. A plan makes none and goes on below it with no folder

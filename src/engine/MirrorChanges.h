@@ -42,6 +42,9 @@ enum class ETrashRelation
 struct CMirrorOptions
 {
     bool bPlanOnly = false;          // walk both trees and report the changes, but make none
+    // The source is a copy of ours, read as a backup left it: a temporary entry that a run which ended
+    // left in it is not part of it. (Elsewhere a source's entry of such a name is taken for its own.)
+    bool bLeaveOutLeftovers = false;
     // Keep what the copy's drive cannot hold (modes, owners, exact times, links) in records beside the
     // copy: a backup's copy is read back through them. A restore's originals need none.
     bool bKeepRecords = false;
