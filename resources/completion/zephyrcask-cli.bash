@@ -27,7 +27,7 @@ _zephyrcask_cli_add_matching()
 _zephyrcask_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="folder profiles items log backup restore verify new add remove comment rename delete"
+    local commands="folder profiles items log backup restore verify versions new add remove comment rename delete"
     commands+=" schedule unschedule schedules settings"
     COMPREPLY=()
 
@@ -39,7 +39,7 @@ _zephyrcask_cli()
         if ((skip > 0)); then
             ((skip--))
         elif [[ $word == --database || $word == --comment || $word == --daily || $word == --on-calendar ||
-            $word == --slot ]]; then
+            $word == --slot || $word == --as-of || $word == --to ]]; then
             skip=1
         elif [[ $word == --weekly ]]; then
             skip=2
@@ -93,12 +93,12 @@ _zephyrcask_cli()
     case $command in
         settings)
             if ((argument == 0)); then
-                mapfile -t COMPREPLY < <(compgen -W "backup-to-trash" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "keep-versions" -- "$cur")
             elif ((argument == 1)); then
                 mapfile -t COMPREPLY < <(compgen -W "yes no" -- "$cur")
             fi
             ;;
-        items | backup | restore | verify | remove | comment | rename | delete | schedule | unschedule | add)
+        items | backup | restore | verify | versions | remove | comment | rename | delete | schedule | unschedule | add)
             if ((argument == 0)); then
                 _zephyrcask_cli_add_matching "$cur" < <(_zephyrcask_cli_profile_names)
             elif [[ $command == add ]]; then

@@ -23,10 +23,10 @@ CMainFrame::CMainFrame(CZephyrcaskDoc& doc) : m_doc(doc)
     m_pFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     m_pFileMenu->addSeparator();
     m_pSetDatabaseFolderAction = m_pFileMenu->addAction(QStringLiteral("Set Zephyrcask database folder"));
-    m_pBackupToTrashAction = m_pFileMenu->addAction(QStringLiteral("Backups keep replaced copies in the &Trash"));
-    m_pBackupToTrashAction->setCheckable(true);
-    m_pBackupToTrashAction->setStatusTip(
-        QStringLiteral("Backups move the copies they replace or remove to the Trash instead of deleting them"));
+    m_pKeepVersionsAction = m_pFileMenu->addAction(QStringLiteral("Backups keep earlier &versions"));
+    m_pKeepVersionsAction->setCheckable(true);
+    m_pKeepVersionsAction->setStatusTip(QStringLiteral(
+        "Backups keep what they replace or remove as earlier versions beside the copy, instead of deleting it"));
     m_pExitAction = m_pFileMenu->addAction(QStringLiteral("E&xit"));
     m_pExitAction->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
     connect(m_pExitAction, &QAction::triggered, this, &QWidget::close);

@@ -21,7 +21,7 @@ public:
 
     QMenu* m_pFileMenu;
     QAction* m_pSetDatabaseFolderAction;
-    QAction* m_pBackupToTrashAction;
+    QAction* m_pKeepVersionsAction;
     QAction* m_pExitAction;
     QAction* m_pStatusBarAction;
     QAction* m_pAboutAction;

@@ -9,7 +9,7 @@
 #include <QWindow>
 
 #include "qtbase/CDialogUnits.h"
-#include "app/BackupToTrashSetting.h"
+#include "app/KeepVersionsSetting.h"
 #include "app/CMainFrame.h"
 #include "app/CWindowHandOff.h"
 #include "app/CZephyrcaskView.h"
@@ -46,7 +46,7 @@ bool CZephyrcaskApp::InitInstance(bool lookOnly)
     connect(m_pMainFrame->m_pAboutAction, &QAction::triggered, this, &CZephyrcaskApp::OnAppAbout);
     connect(m_pMainFrame->m_pHelpAction, &QAction::triggered, this, &CZephyrcaskApp::OnHelp);
     connect(m_pMainFrame->m_pSetDatabaseFolderAction, &QAction::triggered, this, &CZephyrcaskApp::OnSetDatabaseFolder);
-    ConnectBackupToTrashSetting(m_pMainFrame->m_pBackupToTrashAction, m_pMainFrame->m_pFileMenu, *m_pDoc);
+    ConnectKeepVersionsSetting(m_pMainFrame->m_pKeepVersionsAction, m_pMainFrame->m_pFileMenu, *m_pDoc);
 
     m_pDoc->OnNewDocument(lookOnly);
     if (!lookOnly) {

@@ -6,6 +6,7 @@
 #include "cli/ScheduleCommands.h"
 #include "cli/SettingsCommand.h"
 #include "cli/VerifyCommand.h"
+#include "cli/VersionsCommand.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ template <class... TCommands> std::vector<std::unique_ptr<CCommand>> MakeCommand
 std::vector<std::unique_ptr<CCommand>> CommandTable()
 {
     return MakeCommands<CFolderCommand, CProfilesCommand, CItemsCommand, CLogCommand, CBackupCommand, CRestoreCommand,
-                        CSettingsCommand, CVerifyCommand, CNewProfileCommand, CAddItemCommand, CRemoveItemCommand,
+                        CSettingsCommand, CVerifyCommand, CVersionsCommand, CNewProfileCommand, CAddItemCommand, CRemoveItemCommand,
                         CCommentCommand, CRenameCommand, CDeleteProfileCommand, CScheduleCommand, CUnscheduleCommand,
                         CSchedulesCommand>();
 }

@@ -208,12 +208,8 @@ void CItemsCommand::DeclareOptions(CLI::App& command)
 
 int CItemsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
 {
-    const CZephyrcaskDoc& doc = data.Doc();
-    const int slot = FindProfileByName(doc, m_strProfile, err);
-    if (slot < 0)
-        return kExitNoSuchProfile;
     std::vector<CProfileItem> items;
-    if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+    if (const int code = LoadProfileItems(data.Doc(), m_strProfile, items, err); code != kExitOk)
         return code;
     m_bJson ? WriteItems(items, out) : PrintItemTable(items, out);
     return kExitOk;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CCliDatabase.h"
+#include "cli/AsOfCopies.h"
 #include "cli/CCliRunHost.h"
 #include "cli/ExitCodes.h"
 #include "cli/FolderLock.h"
@@ -54,6 +55,9 @@ int PrintPlan(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind
     return kExitOk;
 }
 
+int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::vector<CProfileItem>& rows,
+            std::ostream& out, std::ostream& err);
+
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
@@ -70,7 +74,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     }
     if (options.bDryRun)
         return PrintPlan(data, slot, options, kind, out);
-    if (kind == ERunKind::Restore && !options.bConfirmed) {
+    if (kind == ERunKind::Restore && !options.bConfirmed && !options.optTo) {
         PrintRestoreWarning(!options.bNoTrash, err);
         err << "zephyrcask-cli: nothing was restored; give --yes to restore\n";
         return kExitNotConfirmed;
@@ -83,12 +87,28 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     std::vector<CProfileItem> rows;
     if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
         return code;
-    const bool useTrash = !options.bNoTrash && (kind == ERunKind::Restore || BackupUsesTrash(doc));
+    if (!options.optAsOf)
+        return RunRows(data, slot, options, kind, rows, out, err);
+    // The copies as they were then take the copies' place for the run, and go with it.
+    CAsOfCopies asOf(doc);
+    if (const int code = asOf.Rebuild(*options.optAsOf, options.optTo, rows, out, err); code != kExitOk || options.optTo)
+        return code;
+    return RunRows(data, slot, options, kind, rows, out, err);
+}
+
+// The run of rows, with the database folder's lock held and the log loaded.
+int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::vector<CProfileItem>& rows,
+            std::ostream& out, std::ostream& err)
+{
+    CZephyrcaskDoc& doc = data.Doc();
+    const bool useTrash = !options.bNoTrash && kind == ERunKind::Restore;
+    const bool keepVersions = !options.bNoTrash && kind == ERunKind::Backup && BackupKeepsVersions(doc);
 
     doc.m_nOpenedProfile = slot;
     CCliRunHost host(rows, options, doc, data.Log(), out, err);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
+    run.SetKeepVersions(keepVersions);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
     PrintRunSummary(run.Summary(), out);
     try {
@@ -155,5 +175,12 @@ void CRestoreCommand::DeclareOptions(CLI::App& command)
 {
     DeclareProfileName(command, m_options.strProfile);
     command.add_flag("--yes", m_options.bConfirmed, "Answer Yes to the warning that originals will be overwritten");
+    command.add_option("--as-of", m_options.optAsOf,
+                       "Restore the copies as they were at the last backup by TIME (a time \"versions\" lists, "
+                       "2026-12-01, yesterday, 3 days ago)");
+    command.add_option("--to", m_options.optTo,
+                       "With --as-of: rebuild each copy in FOLDER, under its original's name, leaving the originals alone")
+        ->needs("--as-of");
     DeclareRunOptions(command);
+    command.get_option("--as-of")->excludes("--dry-run");
 }

@@ -8,8 +8,8 @@
 
 // backup NAME and restore NAME --yes: the profile's saved items through the window's run code, the
 // record appended to the log and the log saved. A restore moves what it replaces or removes to the
-// Trash, a backup when the backup-to-trash setting is on. With --dry-run, the plan of the same run is
-// printed and nothing is changed or logged.
+// Trash; a backup keeps it as earlier versions while keep-versions is on. With --dry-run, the plan of
+// the same run is printed and nothing is changed or logged.
 class CRunCommand : public CCommand
 {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // How backup and restore were asked for on the command line.
@@ -15,4 +16,6 @@ struct CRunOptions
     bool bJson = false;             // --json: with --dry-run, the plan as JSON
     bool bNoTrash = false;          // --no-trash: what the run replaces or removes is deleted for good
     bool bCreateFolders = false;    // --create: a backup's missing destination folder is made
+    std::optional<std::string> optAsOf; // --as-of: a restore of the copies as they were then
+    std::optional<std::string> optTo;   // --to: with --as-of, the folder they are rebuilt in
 };

@@ -23,3 +23,10 @@ int LoadSavedItems(const CZephyrcaskDoc& doc, int slot, std::vector<CProfileItem
         return kExitDataFileError;
     }
 }
+
+int LoadProfileItems(const CZephyrcaskDoc& doc, const std::string& name, std::vector<CProfileItem>& items,
+                     std::ostream& err)
+{
+    const int slot = FindProfileByName(doc, name, err);
+    return slot < 0 ? kExitNoSuchProfile : LoadSavedItems(doc, slot, items);
+}

@@ -14,3 +14,6 @@ int FindProfileByName(const CZephyrcaskDoc& doc, const std::string& name, std::o
 
 // Reads the slot's saved items; returns kExitOk, or kExitDataFileError once the problem was reported.
 int LoadSavedItems(const CZephyrcaskDoc& doc, int slot, std::vector<CProfileItem>& items);
+// The same for the profile of this name; kExitNoSuchProfile once err was told there is none.
+int LoadProfileItems(const CZephyrcaskDoc& doc, const std::string& name, std::vector<CProfileItem>& items,
+                     std::ostream& err);

@@ -14,7 +14,7 @@ CSettingsCommand::CSettingsCommand() : CCommand("settings", "Print the settings,
 
 void CSettingsCommand::DeclareOptions(CLI::App& command)
 {
-    command.add_option("KEY", m_optKey, "backup-to-trash: a backup moves what it replaces or removes to the Trash");
+    command.add_option("KEY", m_optKey, "keep-versions: a backup keeps what it replaces or removes as versions beside the copy");
     command.add_option("VALUE", m_optValue, "yes or no");
 }
 
@@ -22,8 +22,8 @@ int CSettingsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
 {
     CZephyrcaskDoc& doc = data.Doc();
     const std::string& folder = doc.m_strDatabaseFolder;
-    if (m_optKey && *m_optKey != kBackupToTrashKey) {
-        err << "zephyrcask-cli: there is no setting \"" << *m_optKey << "\"; the settings are: " << kBackupToTrashKey
+    if (m_optKey && *m_optKey != kKeepVersionsKey) {
+        err << "zephyrcask-cli: there is no setting \"" << *m_optKey << "\"; the settings are: " << kKeepVersionsKey
             << '\n';
         return kExitUsage;
     }
@@ -38,13 +38,13 @@ int CSettingsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
     try {
         CSettings settings = LoadSettings(folder);
         if (!m_optValue) {
-            out << kBackupToTrashKey << '=' << (settings.bBackupToTrash ? "yes" : "no") << '\n';
+            out << kKeepVersionsKey << '=' << (settings.bKeepVersions ? "yes" : "no") << '\n';
             return kExitOk;
         }
         const CInstanceLock lock(folder);
         if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
             return code;
-        settings.bBackupToTrash = *m_optValue == "yes";
+        settings.bKeepVersions = *m_optValue == "yes";
         SaveSettings(folder, settings);
     } catch (const CDataFileError& error) {
         doc.ReportDataFileError(error);

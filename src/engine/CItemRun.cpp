@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include "engine/FileOperationError.h"
 #include "engine/ItemOverlap.h"
 #include "engine/ItemProblemText.h"
+#include "engine/CVersionRun.h"
+#include "engine/VersionHistory.h"
 #include "engine/TrashDisposal.h"
+#include "engine/VersionDisposal.h"
 #include "platform/CFd.h"
 #include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
@@ -249,12 +253,12 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     }
     CMirrorOptions options;
     options.bKeepRecords = m_kind == ERunKind::Backup;
-    if (!ChooseDisposal(target, &options))
+    std::optional<CVersionRun> versions;
+    if (m_kind == ERunKind::Backup && m_bKeepVersions)
+        KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, RunStart()), &options);
+    else if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
-
-    CMirrorResult result;
-    m_host.PerformFileOperation(
-        [&](CCopyMonitor& monitor) { result = CTreeMirror(monitor, options).Mirror(from.strPath, target.strTo); });
+    const CMirrorResult result = MirrorItem(from.strPath, target.strTo, options, versions ? &*versions : nullptr);
     m_destinationFolders.insert(ParentFolder(target.strTo));
     if (target.drive != EDriveCheck::Same && m_kind == ERunKind::Backup)
         RecordCopyDrive(target.strTo);
@@ -271,6 +275,26 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     *why = CopyReport(row, result);
     m_host.Tell(*why);
     return EItemOutcome::Failed;
+}
+
+std::time_t CItemRun::RunStart()
+{
+    if (m_nStarted == 0)
+        m_nStarted = TimeOf(m_doc.Clock().Now());
+    return m_nStarted;
+}
+
+CMirrorResult CItemRun::MirrorItem(const std::string& from, const std::string& to, const CMirrorOptions& options,
+                                   CVersionRun* versions)
+{
+    CMirrorResult result;
+    m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
+        result = CTreeMirror(monitor, options).Mirror(from, to);
+        // The run's record of its versions is ended with the item; one that cannot be fails it.
+        if (const int error = versions != nullptr ? versions->End(result.bSucceeded) : 0; error != 0)
+            result.AddFailure(error, VersionsFolderOf(to));
+    });
+    return result;
 }
 
 bool CItemRun::ChooseDisposal(const CTarget& target, CMirrorOptions* options)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "store/ProfileFile.h"
 #include "store/RunFailures.h"
 
+class CVersionRun;
 class CZephyrcaskDoc;
 
 // A backup or a restore: copies every row (its from path to its to path; a restore's rows hold each
@@ -33,6 +35,9 @@ public:
     // What each row's files and folders replaced or removed in the copy become: moved to the Trash, so
     // that they can be put back, or deleted for good. Off unless set.
     void SetUseTrash(bool use) { m_bUseTrash = use; }
+    // A backup keeps what it replaces or removes in each copy as versions beside the copy, with what it
+    // created, under the time the run started (in place of the Trash). Off unless set.
+    void SetKeepVersions(bool keep) { m_bKeepVersions = keep; }
 
     // Walks each row as a run of this kind would and tells what it would change, changing nothing and
     // asking nothing.
@@ -66,6 +71,11 @@ private:
     EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts, CRunReport* why);
     // How the copy of target treats what it replaces or removes; false when it is not to be copied.
     bool ChooseDisposal(const CTarget& target, CMirrorOptions* options);
+    // When the run's first item started: the time its versions are kept under.
+    std::time_t RunStart();
+    // Mirrors from to to; versions, when given, are ended with it.
+    CMirrorResult MirrorItem(const std::string& from, const std::string& to, const CMirrorOptions& options,
+                             CVersionRun* versions);
     CMirrorResult PlanTarget(const CTarget& target, CChangeSink* changes);
     // An item whose copy lands where an earlier item's copy does, or inside or around it, is refused.
     void FindSharedCopies();
@@ -90,6 +100,8 @@ private:
     int m_nFolders = 0;
     ERunKind m_kind = ERunKind::Backup;
     bool m_bUseTrash = false;
+    bool m_bKeepVersions = false;
+    std::time_t m_nStarted = 0; // when the run's first item was started: its versions' time
     bool m_bCancelled = false; // the person cancelled the run: the items after are not started
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end

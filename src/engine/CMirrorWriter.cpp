@@ -57,6 +57,8 @@ struct CBatch
 void CMirrorWriter::KeepEntry(const CPlace& source, const struct stat& sourceStat, const CPlace& copy,
                               const struct stat& now)
 {
+    if (!NoteAttributes(copy.strPath, now, sourceStat))
+        return;
     ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat, CEntryRef::Named(copy.nDirFd, copy.strName),
                   now, EAttributeSync::Both, copy.strPath);
 }
@@ -105,13 +107,16 @@ void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct s
         ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
                       CEntryRef::Named(copy.nDirFd, tempName), madeStat, m_run.NewEntrySync(walk), copy.strPath);
     const bool copyIsFolder = copyStat != nullptr && S_ISDIR(copyStat->st_mode);
-    if (PutInPlace(copy, tempName, copyIsFolder ? &walk.strRelative : nullptr) && !copyIsFolder)
-        m_run.ledger.Report(ChangeFor(copyStat, sourceStat.st_mode), copy.strPath);
+    const EChange change = ChangeFor(copyStat, sourceStat.st_mode);
+    if (PutInPlace(copy, tempName, copyIsFolder ? &walk.strRelative : nullptr, change) && !copyIsFolder)
+        m_run.ledger.Report(change, copy.strPath);
 }
 
 bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
                                struct stat* folderStat)
 {
+    if (isNew && !exists && !NoteCreated(copy.strPath))
+        return false;
     if (isNew && m_run.destinationCalls.MkdirAt(copy.nDirFd, realName.c_str(), 0700) != 0) {
         m_run.ledger.Fail(errno, copy.strPath);
         return false;
@@ -167,7 +172,7 @@ bool CMirrorWriter::LinkName(const std::string& folderRelative, const CLinkedCop
         m_run.destinationCalls.UnlinkAt(destination.nDirFd, temp.c_str(), 0);
         return false;
     }
-    if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr) && !destinationIsFolder)
+    if (PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr, change) && !destinationIsFolder)
         m_run.ledger.Report(change, destination.strPath);
     return true;
 }
@@ -195,7 +200,7 @@ void CMirrorWriter::SendFiles(CWalk& walk)
                                      JoinPath(batch->strDestinationPath, job.strName)};
             std::string temp;
             if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
-                PutInPlace(destination, temp, nullptr)) {
+                PutInPlace(destination, temp, nullptr, job.change)) {
                 m_run.ledger.CountPlaced(job.change);
                 m_run.Record(source.strPath, job.sourceStat);
                 m_run.ledger.Report(job.change, destination.strPath);
@@ -217,7 +222,7 @@ CMirrorWriter::CopyFileInPlace(const CPlace& source, const struct stat& sourceSt
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     std::string temp;
     if (!CopyFile(source, sourceStat, destination, &temp, newEntrySync) ||
-        !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr))
+        !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr, change))
         return std::nullopt;
     m_run.ledger.CountPlaced(change);
     m_run.Record(source.strPath, sourceStat);
@@ -241,7 +246,7 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
     const int destinationFd = walk.destinationFolders.Top().folder.Get();
     // The folder gets its own mode and times once nothing more is written into it.
     if (frame.pWork->nOpen == 1) {
-        FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.nModeFound,
+        FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.found,
                      frame.bDefaultAcl, walk.strDestinationPath);
     } else {
         const auto sourceDup =
@@ -249,9 +254,9 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
         const auto destinationDup =
             std::make_shared<CFd>(m_run.destinationCalls.Dup(destinationFd), m_run.destinationCalls);
         frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
-                               modeFound = frame.nModeFound, inheritsAcl = frame.bDefaultAcl,
+                               found = frame.found, inheritsAcl = frame.bDefaultAcl,
                                path = walk.strDestinationPath] {
-            FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, modeFound, inheritsAcl, path);
+            FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, found, inheritsAcl, path);
         };
         if (--frame.pWork->nOpen == 0)
             frame.pWork->finish();
@@ -263,16 +268,20 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
 }
 
 void CMirrorWriter::FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew,
-                               mode_t modeFound, bool inheritsAcl, const std::string& path)
+                               const struct stat& found, bool inheritsAcl, const std::string& path)
 {
     struct stat now = {};
     if ((isNew || (!m_run.bStopped && !m_run.ledger.CancelSeen())) &&
         m_run.destinationCalls.Fstat(destinationFd, &now) == 0) {
+        if (!isNew && !NoteAttributes(path, found, sourceStat)) {
+            m_run.destinationCalls.Fchmod(destinationFd, found.st_mode & 07777);
+            return;
+        }
         // A folder of an old copy may have attributes its source has not.
         const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
         ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
     } else if (!isNew) {
-        m_run.destinationCalls.Fchmod(destinationFd, modeFound & 07777); // a walk that stopped leaves the old folder as it was
+        m_run.destinationCalls.Fchmod(destinationFd, found.st_mode & 07777); // a walk that stopped leaves the old folder as it was
     }
 }
 
@@ -283,6 +292,10 @@ bool CMirrorWriter::CopyFile(const CPlace& source, const struct stat& listed, co
     struct stat expected = listed;
     for (int attempt = 1;; ++attempt) {
         const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName, newEntrySync);
+        if (outcome == EVersionCopy::NoRoom) {
+            --attempt; // room was made: the same version is tried again
+            continue;
+        }
         if (outcome != EVersionCopy::Changed)
             return outcome == EVersionCopy::Copied;
         if (attempt == 2) {
@@ -360,11 +373,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         to.Reset();
         m_run.destinationCalls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
-        if (changed)
-            return EVersionCopy::Changed;
-        if (error != ECANCELED) // a cancel is already reported
-            m_run.ledger.Fail(error, IsTheDrivesFault(error) ? destination.strPath : source.strPath);
-        return EVersionCopy::Failed;
+        return changed ? EVersionCopy::Changed : CopyFailed(error, source, destination);
     }
     m_run.ledger.CountBytesWritten(copied);
     m_run.ledger.FileDone(source.strPath);
@@ -396,7 +405,52 @@ void CMirrorWriter::SaveRecords(const std::string& destination)
         m_run.ledger.Fail(error, CEntryRecords::FileOf(destination));
 }
 
-bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative)
+CMirrorWriter::EVersionCopy CMirrorWriter::CopyFailed(int error, const CPlace& source, const CPlace& destination)
+{
+    if ((error == ENOSPC || error == EDQUOT) && MadeRoom())
+        return EVersionCopy::NoRoom;
+    if (error != ECANCELED) // a cancel is already reported
+        m_run.ledger.Fail(error, IsTheDrivesFault(error) ? destination.strPath : source.strPath);
+    return EVersionCopy::Failed;
+}
+
+bool CMirrorWriter::MadeRoom()
+{
+    return m_run.options.makeRoom && m_run.options.makeRoom();
+}
+
+bool CMirrorWriter::NoteCreated(const std::string& path)
+{
+    if (!m_run.options.noteCreated)
+        return true;
+    if (const int error = m_run.options.noteCreated(path); error != 0) {
+        m_run.ledger.Fail(error, path);
+        return false;
+    }
+    return true;
+}
+
+bool CMirrorWriter::NoteAttributes(const std::string& path, const struct stat& before, const struct stat& sourceStat)
+{
+    if (!m_run.options.noteAttributes)
+        return true;
+    const CDriveTraits& kept = m_run.metadataKept;
+    const bool modeDiffers = !S_ISLNK(sourceStat.st_mode) && kept.bKeepsModes &&
+                             (before.st_mode & 07777) != (sourceStat.st_mode & 07777);
+    const bool ownerDiffers = m_run.bAsRoot && kept.bKeepsOwners &&
+                              (before.st_uid != sourceStat.st_uid || before.st_gid != sourceStat.st_gid);
+    const bool timeDiffers = !SameTime(before.st_mtim, sourceStat.st_mtim);
+    if (!modeDiffers && !ownerDiffers && !timeDiffers)
+        return true;
+    if (const int error = m_run.options.noteAttributes(path, before); error != 0) {
+        m_run.ledger.Fail(error, path);
+        return false;
+    }
+    return true;
+}
+
+bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative,
+                               EChange change)
 {
     // A folder that gives way to something else is a removal: it waits for the end of the item.
     if (folderRelative != nullptr) {
@@ -410,7 +464,9 @@ bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tem
         m_run.destinationCalls.FstatAt(destination.nDirFd, tempName.c_str(), &beforeRename, AT_SYMLINK_NOFOLLOW) == 0;
     // What stands there goes aside first, when it is to be kept; otherwise the rename replaces it.
     int error = 0;
-    if (m_run.options.setAside)
+    if (change == EChange::Created && !NoteCreated(destination.strPath))
+        error = kReported;
+    else if (m_run.options.setAside)
         error = SwapIntoPlace(destination.nDirFd, tempName, destination.strName, destination.strPath);
     else if (m_run.destinationCalls.RenameAt(destination.nDirFd, tempName.c_str(), destination.nDirFd, destination.strName.c_str(), 0) !=
              0)

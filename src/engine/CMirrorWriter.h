@@ -51,6 +51,7 @@ private:
     {
         Copied,
         Changed, // the source changed while it was copied
+        NoRoom,  // the copy's drive was full, and room was made since
         Failed   // and reported
     };
 
@@ -67,7 +68,17 @@ private:
     int MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target);
     // Renames tempName into place; a folder at its place (folderRelative: the folder it is in, below the
     // copy's folder) gives way only at the end of the item.
-    bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative);
+    bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative,
+                    EChange change);
+    // Tells options.noteCreated of a new entry about to be made; false when it failed, reported.
+    bool NoteCreated(const std::string& path);
+    // What a copy that failed with error comes to: tried again where room was made, else reported.
+    EVersionCopy CopyFailed(int error, const CPlace& source, const CPlace& destination);
+    // Whether options.makeRoom freed room on the copy's full drive.
+    bool MadeRoom();
+    // Tells options.noteAttributes of an entry of the copy (before: as it is) whose mode, owner or time is to
+    // become its source's, when any of them differs; false when that failed, reported.
+    bool NoteAttributes(const std::string& path, const struct stat& before, const struct stat& sourceStat);
     // These return 0, an errno, or kReported for a failure to set an entry aside, reported already.
     int SwapIntoPlace(int dirFd, const std::string& tempName, const std::string& name, const std::string& path);
     // The same where what is replaced is kept (options.setAside).
@@ -75,7 +86,7 @@ private:
     int Discard(int dirFd, const std::string& name, const std::string& path);
     void ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                        const struct stat& now, EAttributeSync attributes, const std::string& path);
-    void FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew, mode_t modeFound,
+    void FinishFolder(int sourceFd, const struct stat& sourceStat, int destinationFd, bool isNew, const struct stat& found,
                       bool inheritsAcl, const std::string& path);
     void AddPending(CPendingChange change) EXCLUDES(m_pendingMutex);
     // Swaps a replacement into place, or sets a stale entry aside, in its folder opened for the change.

@@ -538,6 +538,11 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
                                           m_run.sourceCalls);
     if (error != 0)
         m_run.ledger.Fail(error, source.strPath);
+    if (m_run.options.bLeaveOutLeftovers) {
+        sourceNames.RemoveIf([this](std::string_view name) {
+            return name.starts_with(m_run.tempNames.Prefix()) && m_run.tempNames.IsLeftover(std::string(name));
+        });
+    }
 
     // A folder of the copy is gone into as it is; in place of anything else a new one is made, under a
     // temporary name until the item is complete. A plan makes none and goes on below it with no folder
@@ -553,7 +558,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     const bool hasDefaultAcl = to.IsOpen() && HasDefaultAcl(to.Get(), m_run.destinationCalls);
 
     walk.frames.push_back({walk.strSourcePath.size(), walk.strDestinationPath.size(), walk.strRelative.size(), isNew,
-                           to.IsOpen(), toStat.st_mode, destinationExists && isNew ? destination.strName : std::string(),
+                           to.IsOpen(), toStat, destinationExists && isNew ? destination.strName : std::string(),
                            hasDefaultAcl, std::make_shared<CFolderWork>()});
     walk.strSourcePath = source.strPath;
     walk.strDestinationPath = destination.strPath;

@@ -42,11 +42,24 @@ enum class ETrashRelation
 struct CMirrorOptions
 {
     bool bPlanOnly = false;          // walk both trees and report the changes, but make none
+    // The source is a copy of ours, read as a backup left it: a temporary entry that a run which ended
+    // left in it is not part of it. (Elsewhere a source's entry of such a name is taken for its own.)
+    bool bLeaveOutLeftovers = false;
     // Keep what the copy's drive cannot hold (modes, owners, exact times, links) in records beside the
     // copy: a backup's copy is read back through them. A restore's originals need none.
     bool bKeepRecords = false;
     CChangeSink* pChanges = nullptr; // told of each change made (or planned)
     SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
+    // Told of each entry of the copy about to be made where nothing stood (path: its place in the copy),
+    // before it is put there; an error (errno) leaves it unmade and fails it. Versions write it down.
+    std::function<int(const std::string& path)> noteCreated;
+    // Told of each entry of the copy whose mode, owner or times are about to change (path: its place in
+    // the copy; before: its stat as it is), before they do; an error (errno) leaves them unchanged and fails
+    // the entry. Versions write it down.
+    std::function<int(const std::string& path, const struct stat& before)> noteAttributes;
+    // Called when the copy's drive is full: frees what it may (the oldest versions) and says whether it
+    // freed anything, for the file to be written again.
+    std::function<bool()> makeRoom;
     // What a folder of the written side is to the Trash that setAside fills: the Trash itself is never
     // gone into, replaced or removed (its entries would be trashed again or written over); a folder that
     // holds it is gone into, but never replaced or removed as a whole.

@@ -15,3 +15,21 @@ CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
     nBytesWritten += other.nBytesWritten;
     return *this;
 }
+
+void CMirrorResult::AddFailure(int error, const std::string& path)
+{
+    bSucceeded = false;
+    if (errors.size() < kKeptErrors)
+        errors.push_back({error, path, EOperationProblem::SystemError, {}});
+    ++nErrorCount;
+}
+
+void CMirrorResult::Add(const CMirrorResult& other)
+{
+    bSucceeded = bSucceeded && other.bSucceeded;
+    for (const CFileOperationError& error : other.errors) {
+        if (errors.size() < kKeptErrors)
+            errors.push_back(error);
+    }
+    nErrorCount += other.nErrorCount;
+}

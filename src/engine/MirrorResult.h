@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "engine/FileOperationError.h"
@@ -20,4 +21,8 @@ struct CMirrorResult
     int nErrorCount = 0;
 
     const CFileOperationError& FirstError() const;
+    // Fails the mirror with a problem met beside it (its versions, a rebuilt copy).
+    void AddFailure(int error, const std::string& path);
+    // Takes in what another mirror of the same work met.
+    void Add(const CMirrorResult& other);
 };

@@ -40,7 +40,7 @@ struct CFolderFrame
     std::size_t nParentRelativeLength;
     bool bNew;                  // made by this run: nothing in it is stale
     bool bCopyOpen;             // the copy's folder is open on the walk's stack (not in a plan's new folder)
-    mode_t nModeFound;          // the copy's own mode as found, given back if the walk stops
+    struct stat found;          // the copy's folder as found: its mode is given back if the walk stops
     std::string strStandsInFor; // made under a temporary name to replace the entry of this name
     bool bDefaultAcl;           // entries made in it inherit an ACL
     std::shared_ptr<CFolderWork> pWork;

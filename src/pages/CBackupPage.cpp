@@ -113,7 +113,7 @@ void CBackupPage::SyncLogPage()
 void CBackupPage::OnBackup()
 {
     CItemRun run(*this, m_doc, m_opened.Items());
-    run.SetUseTrash(BackupUsesTrash(m_doc));
+    run.SetKeepVersions(BackupKeepsVersions(m_doc));
     run.RunBackup();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 // A local date and time, each part as people read it (month 1 to 12, four-digit year).
 struct CLocalTime
 {
@@ -10,6 +12,9 @@ struct CLocalTime
     int nMinute = 0;
     int nSecond = 0;
 };
+
+// The moment a local time names (the earlier one of an hour that summer time repeats).
+std::time_t TimeOf(const CLocalTime& local);
 
 // The source of "now", behind an interface so that a test can fix the time.
 class CClock

@@ -16,6 +16,8 @@ class CRunTempNames
 {
 public:
     explicit CRunTempNames(const char* prefix) : m_pszPrefix(prefix) {}
+    // What every temporary name of ours starts with.
+    const char* Prefix() const { return m_pszPrefix; }
     ~CRunTempNames();
     CRunTempNames(const CRunTempNames&) = delete;
     CRunTempNames& operator=(const CRunTempNames&) = delete;

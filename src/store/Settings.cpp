@@ -40,18 +40,20 @@ CSettings LoadSettings(const std::string& databaseFolder)
         throw CFileError::FromErrno(errno, path);
     text.resize(static_cast<std::size_t>(length));
     std::istringstream lines(text);
+    // A file of an older version says backup-to-trash: it is passed over, and versions are kept, the
+    // default; the next save writes keep-versions in its place.
     for (std::string line; std::getline(lines, line);) {
         const std::size_t equals = line.find('=');
-        if (equals != std::string::npos && line.compare(0, equals, kBackupToTrashKey) == 0)
-            settings.bBackupToTrash = line.substr(equals + 1) == "yes";
+        if (equals != std::string::npos && line.compare(0, equals, kKeepVersionsKey) == 0)
+            settings.bKeepVersions = line.substr(equals + 1) == "yes";
     }
     return settings;
 }
 
-bool BackupUsesTrash(CZephyrcaskDoc& doc)
+bool BackupKeepsVersions(CZephyrcaskDoc& doc)
 {
     try {
-        return LoadSettings(doc.m_strDatabaseFolder).bBackupToTrash;
+        return LoadSettings(doc.m_strDatabaseFolder).bKeepVersions;
     } catch (const CDataFileError& error) {
         doc.ReportDataFileError(error);
         return true;
@@ -61,7 +63,7 @@ bool BackupUsesTrash(CZephyrcaskDoc& doc)
 void SaveSettings(const std::string& databaseFolder, const CSettings& settings)
 {
     CAtomicFile file(SettingsPath(databaseFolder));
-    file.Write(std::string("# Zephyrcask settings\n") + kBackupToTrashKey + "=" +
-               (settings.bBackupToTrash ? "yes" : "no") + "\n");
+    file.Write(std::string("# Zephyrcask settings\n") + kKeepVersionsKey + "=" + (settings.bKeepVersions ? "yes" : "no") +
+               "\n");
     file.Commit();
 }

@@ -6,8 +6,9 @@
 // so that the data files stay as they are.
 struct CSettings
 {
-    // What a backup replaces or removes in the copies goes to the Trash instead of being deleted.
-    bool bBackupToTrash = false;
+    // What a backup replaces or removes in the copies is kept as versions beside them, with what it
+    // created, instead of being deleted.
+    bool bKeepVersions = true;
 };
 
 // The settings of a database folder; a folder without the file has the defaults, and lines this
@@ -18,9 +19,9 @@ void SaveSettings(const std::string& databaseFolder, const CSettings& settings);
 
 class CZephyrcaskDoc;
 
-// Whether the doc's backups go to the Trash. A settings file that cannot be read is reported, and the
-// Trash is used: keeping too much loses nothing.
-bool BackupUsesTrash(CZephyrcaskDoc& doc);
+// Whether the doc's backups keep versions. A settings file that cannot be read is reported, and versions
+// are kept: keeping too much loses nothing.
+bool BackupKeepsVersions(CZephyrcaskDoc& doc);
 
-// "backup-to-trash": the settings by the names the file and the command line give them.
-constexpr const char* kBackupToTrashKey = "backup-to-trash";
+// "keep-versions": the settings by the names the file and the command line give them.
+constexpr const char* kKeepVersionsKey = "keep-versions";

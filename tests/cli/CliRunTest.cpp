@@ -13,6 +13,7 @@
 #include "store/ArchiveCoding.h"
 #include "support/Bytes.h"
 #include "support/CTempDir.h"
+#include "support/KeptVersions.h"
 #include "support/RunProgram.h"
 #include "support/TimesKept.h"
 #include "support/TreeListing.h"
@@ -499,12 +500,13 @@ TEST_F(CliRunTest, RestoreTrashesWhatItReplacesAndADriveWithoutATrashNeedsNoTras
     EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "a");
 }
 
-TEST_F(CliRunTest, SettingsTurnTheBackupsTrashOnAndOff)
+TEST_F(CliRunTest, SettingsTurnTheBackupsVersionsOffAndOn)
 {
     m_files.CreateFile("note", "version 1");
-    SaveItems({{m_files.Path("note"), m_files.Path("save/note")}});
+    const std::string copy = m_files.Path("save/note");
+    SaveItems({{m_files.Path("note"), copy}});
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
-    EXPECT_EQ(Cli({"settings"}).strOut, "backup-to-trash=no\n");
+    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=yes\n");
 
     const struct
     {
@@ -512,11 +514,11 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsTrashOnAndOff)
         int exitCode;
         const char* error;
     } mistakes[] = {
-        {{"settings", "backup-to-bin", "yes"},
+        {{"settings", "backup-to-trash", "yes"},
          2,
-         "there is no setting \"backup-to-bin\"; the settings are: backup-to-trash"},
-        {{"settings", "backup-to-trash"}, 2, "give backup-to-trash a value: yes or no"},
-        {{"settings", "backup-to-trash", "on"}, 2, "backup-to-trash is yes or no, not \"on\""},
+         "there is no setting \"backup-to-trash\"; the settings are: keep-versions"},
+        {{"settings", "keep-versions"}, 2, "give keep-versions a value: yes or no"},
+        {{"settings", "keep-versions", "on"}, 2, "keep-versions is yes or no, not \"on\""},
     };
     for (const auto& mistake : mistakes) {
         const CProgramResult result = Cli(mistake.args);
@@ -525,14 +527,90 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsTrashOnAndOff)
     }
     EXPECT_FALSE(FileExists(m_db.Path("ZCSettings.ini")));
 
-    ASSERT_EQ(Cli({"settings", "backup-to-trash", "yes"}).nExitCode, 0);
-    EXPECT_EQ(Cli({"settings"}).strOut, "backup-to-trash=yes\n");
     m_files.CreateFile("note", "version 2, longer");
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
-    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/note")), "version 1");
+    EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"version 1"});
 
-    ASSERT_EQ(Cli({"settings", "backup-to-trash", "no"}).nExitCode, 0);
+    ASSERT_EQ(Cli({"settings", "keep-versions", "no"}).nExitCode, 0);
+    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=no\n");
     m_files.CreateFile("note", "version 3, longer still");
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
-    EXPECT_EQ(ListFolder(m_files.Path("data/Trash/files")), "note") << "version 2 was deleted for good";
+    EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"version 1"}) << "version 2 was deleted for good";
+
+    // A settings file of an older version keeps versions, and is written anew when changed.
+    m_db.CreateFile("ZCSettings.ini", "# Zephyrcask settings\nbackup-to-trash=no\n");
+    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=yes\n");
+    ASSERT_EQ(Cli({"settings", "keep-versions", "yes"}).nExitCode, 0);
+    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n");
+}
+
+TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
+{
+    const std::string docs = m_files.Path("docs");
+    SaveItems({{docs, m_files.Path("save/docs")}});
+    std::vector<std::string> snapshots;
+    const std::vector<std::function<void()>> changes = {
+        [&] { m_files.CreateFile("docs/notes", "first notes", 1000000000); },
+        [&] {
+            m_files.CreateFile("docs/notes", "second notes, longer", 1000000100);
+            m_files.CreateFile("docs/added/file", "added", 1000000100);
+        },
+        [&] { ASSERT_EQ(std::system(("rm -r '" + m_files.Path("docs/added") + "'").c_str()), 0); },
+    };
+    for (const auto& change : changes) {
+        change();
+        ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+        snapshots.push_back(ListTree(docs));
+    }
+
+    const CProgramResult listed = Cli({"versions", "Docs"});
+    ASSERT_EQ(listed.nExitCode, 0) << listed.strErr;
+    std::vector<std::string> times;
+    std::istringstream lines(listed.strOut);
+    for (std::string line; std::getline(lines, line);)
+        times.push_back(line.substr(0, line.find("  ")));
+    ASSERT_EQ(times.size(), snapshots.size()) << listed.strOut;
+    EXPECT_NE(listed.strOut.find("  2 changed\n"), std::string::npos) << listed.strOut; // notes and added/
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE("as of " + times[i]);
+        const std::string folder = m_files.CreateDir("as of " + std::to_string(i));
+        const CProgramResult restored = Cli({"restore", "Docs", "--as-of", times[i], "--to", folder});
+        ASSERT_EQ(restored.nExitCode, 0) << restored.strErr;
+        EXPECT_EQ(ListTree(folder + "/docs"), snapshots[i]);
+    }
+    const CProgramResult notes = Cli({"versions", "Docs", docs + "/notes"});
+    EXPECT_EQ(notes.strOut, times[1] + "  11 bytes\n");
+
+    // Over the originals, after the warning: what it replaces goes to the Trash.
+    const CProgramResult over = Cli({"restore", "Docs", "--as-of", times[0], "--yes"});
+    ASSERT_EQ(over.nExitCode, 0) << over.strErr;
+    EXPECT_EQ(ListTree(docs), snapshots[0]);
+    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/notes")), "second notes, longer");
+    EXPECT_EQ(ListTree(m_files.Path("save/docs")), snapshots[2]) << "the copy is only read";
+
+    const struct
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* error;
+    } mistakes[] = {
+        {{"restore", "Docs", "--as-of", "last tuesday", "--to", m_files.Path("x")},
+         2,
+         "cannot read the time \"last tuesday\"; give a time that versions lists, a date (2026-12-01), yesterday or "
+         "3 days ago"},
+        {{"restore", "Docs", "--as-of", "1990-01-01", "--to", m_files.Path("x")},
+         1,
+         ""},
+        {{"restore", "Docs", "--as-of", times[0], "--to", m_files.Path("as of 0")},
+         1,
+         ""},
+    };
+    for (const auto& mistake : mistakes) {
+        const CProgramResult result = Cli(mistake.args);
+        EXPECT_EQ(result.nExitCode, mistake.exitCode) << result.strErr;
+        if (*mistake.error != '\0')
+            EXPECT_EQ(result.strErr, std::string("zephyrcask-cli: ") + mistake.error + "\n");
+        else
+            EXPECT_NE(result.strErr.find("nothing was restored"), std::string::npos) << result.strErr;
+    }
 }

@@ -11,6 +11,9 @@
 #include "engine/ItemProblemText.h"
 #include "engine/PlanText.h"
 #include "store/CZephyrcaskDoc.h"
+#include "engine/CVersionRun.h"
+#include "engine/VersionHistory.h"
+#include "engine/VersionStamp.h"
 #include "support/CFixedClock.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CScriptedMessageBox.h"
@@ -115,6 +118,7 @@ public:
     {
         CItemRun run(*this, doc, m_rows);
         run.SetUseTrash(m_bUseTrash);
+        run.SetKeepVersions(m_bKeepVersions);
         return run;
     }
     // The questions asked, by what they asked.
@@ -142,6 +146,7 @@ public:
     std::vector<CProfileItem> m_rows;
     bool m_bProfileOpen = true;
     bool m_bUseTrash = false;
+    bool m_bKeepVersions = false;
     bool m_bReadDetails = false;
     std::string m_strDetails;
     int m_nPosition = -1;
@@ -739,4 +744,29 @@ TEST_F(ItemRunTest, ACancelledBackupSaysCancelledStopsTheBarAndIsNotLoggedAsFini
                   {m_dir.Path("c"), {"It was not copied: the run was cancelled before it."}}}))
         << "the log tells a cancelled run from a finished one";
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/a")), "a");
+}
+
+TEST_F(ItemRunTest, ABackupKeepingVersionsKeepsEachItemsReplacedFilesUnderTheRunsTime)
+{
+    const CScopedEnv dataHome("XDG_DATA_HOME", m_dir.Path("data"));
+    m_host.m_bKeepVersions = true;
+    m_host.m_bUseTrash = true; // versions take the Trash's place for a backup
+    AddRow(m_dir.CreateFile("notes.txt", "first", 1000000000), m_dir.Path("save/notes.txt"));
+    m_dir.CreateFile("photos/a.jpg", "photo", 1000000000);
+    m_dir.CreateFile("photos/b.jpg", "stays", 1000000000);
+    AddRow(m_dir.Path("photos"), m_dir.Path("save/photos"));
+    m_clock.Set({2026, 12, 13, 3, 0, 0});
+    Backup();
+    m_dir.CreateFile("notes.txt", "second", 1000000100);
+    ::unlink(m_dir.Path("photos/a.jpg").c_str());
+    m_clock.Set({2026, 12, 14, 3, 0, 0});
+    Backup();
+    EXPECT_TRUE(m_host.m_reports.empty());
+
+    const std::string stamp = VersionStampOf(TimeOf({2026, 12, 14, 3, 0, 0}));
+    EXPECT_EQ(ReadWholeFile(m_dir.Path("save/notes.txt")), "second");
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(m_dir.Path("save/notes.txt")) + "/" + stamp + "/notes.txt"), "first");
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(m_dir.Path("save/photos")) + "/" + stamp + "/photos/a.jpg"), "photo");
+    struct stat trash = {};
+    EXPECT_NE(::stat(m_dir.Path("data/Trash").c_str(), &trash), 0) << "nothing went to the Trash";
 }

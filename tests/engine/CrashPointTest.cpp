@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -8,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/AsOfRebuild.h"
 #include "engine/CTreeMirror.h"
+#include "engine/CVersionRun.h"
 #include "engine/TrashDisposal.h"
+#include "engine/VersionDisposal.h"
+#include "engine/VersionHistory.h"
 #include "platform/CFd.h"
 #include "platform/Folders.h"
 #include "platform/CTrashBin.h"
@@ -116,10 +121,19 @@ CTrashView ViewTrash(const std::string& trash)
 }
 
 // The versions of entries that were at the destination before the run and are nowhere now: neither in
-// their place nor, with their folder or alone, in the Trash.
+// their place nor, with their folder or alone, in the Trash or among the destination's versions.
 std::vector<std::string> LostVersions(const CContents& before, const std::string& destination, const std::string& trash)
 {
     const CContents now = ContentsOf(destination);
+    const CContents versions = ContentsOf(VersionsFolderOf(destination));
+    const auto amongVersions = [&](const std::string& path, const std::string& content) {
+        return std::any_of(versions.begin(), versions.end(), [&](const auto& kept) {
+            const std::string suffix = "/destination/" + path;
+            return kept.second == content && kept.first.size() > suffix.size() &&
+                   kept.first.compare(kept.first.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                   kept.first.find('/') == kept.first.size() - suffix.size();
+        });
+    };
     const CContents trashed = ContentsOf(trash + "/files");
     const CTrashView view = ViewTrash(trash);
     // Whether the version is in the Trash: trashed alone, or with a folder above it.
@@ -142,7 +156,8 @@ std::vector<std::string> LostVersions(const CContents& before, const std::string
     for (const auto& [path, content] : before) {
         const auto there = now.find(path);
         // A folder is kept as what it holds.
-        if (content != "folder" && (there == now.end() || there->second != content) && !inTrash(path, content))
+        if (content != "folder" && (there == now.end() || there->second != content) && !inTrash(path, content) &&
+            !amongVersions(path, content))
             lost.push_back(path + " (" + content + ")");
     }
     return lost;
@@ -176,12 +191,18 @@ std::vector<std::string> TemporaryNames(const CContents& tree)
     return found;
 }
 
+enum class EKeep
+{
+    Nothing,
+    Trash,
+    Versions
+};
 struct CScenario
 {
     const char* name;
     // Makes the source and the destination as they are before the run.
     std::function<void(const CTempDir& dir)> make;
-    bool keepReplaced; // what the run replaces or removes goes to the Trash
+    EKeep keep; // where what the run replaces or removes goes
 };
 
 void PrintTo(const CScenario& scenario, std::ostream* out)
@@ -248,27 +269,36 @@ protected:
         options.pDestinationCalls = &calls;
         const CFixedClock clock;
         CTrashBin trash(dir.Path("data/Trash"), clock, calls);
-        if (GetParam().keepReplaced) {
+        if (GetParam().keep == EKeep::Trash) {
             EXPECT_EQ(trash.PrepareFor(dir.Path("destination")), 0);
             KeepInTrash(trash, dir.Path("destination"), &options);
         }
-        return CTreeMirror(monitor, options).Mirror(dir.Path("source"), dir.Path("destination"));
+        CVersionRun versions(calls, dir.Path("destination"), 1797130800);
+        if (GetParam().keep == EKeep::Versions)
+            KeepAsVersions(versions, &options);
+        const CMirrorResult result = CTreeMirror(monitor, options).Mirror(dir.Path("source"), dir.Path("destination"));
+        versions.End(result.bSucceeded);
+        return result;
     }
 
+    // Where versions are kept, the copy rebuilt as it was before every run kept is what it held then:
+    // what a stopped run wrote down is never misread.
+    void ExpectRebuiltAsBefore(const CTempDir& dir, const CContents& before) const
+    {
+        if (GetParam().keep != EKeep::Versions)
+            return;
+        const std::string rebuilt = dir.Path("rebuilt");
+        ASSERT_EQ(std::system(("rm -rf '" + rebuilt + "'").c_str()), 0);
+        CRecordingMonitor monitor;
+        const CMirrorResult result = RebuildAsOf(dir.Path("destination"), "", rebuilt, monitor);
+        EXPECT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
+        EXPECT_EQ(ContentsOf(rebuilt), before) << "the copy rebuilt as it was before";
+    }
     // Runs the mirror in a child process stopped dead at its callNumber-th changing call. False when
     // the run ended before it.
     bool RunStoppedAt(const CTempDir& dir, long callNumber) const
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            CFaultyCalls calls;
-            calls.CrashAt(callNumber);
-            Run(dir, calls);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return CFaultyCalls::DiesAt(callNumber, [&](CFaultyCalls& calls) { Run(dir, calls); });
     }
 };
 
@@ -299,6 +329,7 @@ TEST_P(CrashPointTest, AKillAtAnyChangingCallLosesNoVersionAndTheNextRunRepairsA
 
         EXPECT_EQ(LostVersions(before, dir.Path("destination"), trash), std::vector<std::string>{});
         EXPECT_EQ(ViewTrash(trash).withoutInfo, std::vector<std::string>{}) << "trashed entries without info";
+        ExpectRebuiltAsBefore(dir, before);
         EXPECT_EQ(PartialEntries(source, before, dir.Path("destination")), std::vector<std::string>{});
         EXPECT_EQ(ContentsOf(dir.Path("source")), source) << "the source is only read";
 
@@ -306,6 +337,7 @@ TEST_P(CrashPointTest, AKillAtAnyChangingCallLosesNoVersionAndTheNextRunRepairsA
         EXPECT_EQ(ListTree(dir.Path("destination")), ListTree(dir.Path("source")));
         EXPECT_EQ(TemporaryNames(ContentsOf(dir.Path())), std::vector<std::string>{});
         EXPECT_EQ(LostVersions(before, dir.Path("destination"), trash), std::vector<std::string>{});
+        ExpectRebuiltAsBefore(dir, before);
         const CTrashView after = ViewTrash(trash);
         EXPECT_EQ(after.withoutInfo, std::vector<std::string>{});
         EXPECT_EQ(after.infoWithoutEntry, std::vector<std::string>{});
@@ -315,9 +347,10 @@ TEST_P(CrashPointTest, AKillAtAnyChangingCallLosesNoVersionAndTheNextRunRepairsA
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CrashPointTest,
-                         ::testing::Values(CScenario{"BackupKeepingReplacedCopies", MakeChangedSource, true},
-                                           CScenario{"RestoreOverChangedOriginals", MakeChangedOriginals, true},
-                                           CScenario{"FirstBackup", MakeFirstBackup, false}),
+                         ::testing::Values(CScenario{"BackupKeepingReplacedCopies", MakeChangedSource, EKeep::Trash},
+                                           CScenario{"BackupKeepingVersions", MakeChangedSource, EKeep::Versions},
+                                           CScenario{"RestoreOverChangedOriginals", MakeChangedOriginals, EKeep::Trash},
+                                           CScenario{"FirstBackup", MakeFirstBackup, EKeep::Nothing}),
                          [](const ::testing::TestParamInfo<CScenario>& scenario) { return scenario.param.name; });
 
 } // namespace

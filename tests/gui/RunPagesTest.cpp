@@ -26,6 +26,7 @@
 #include "store/CZephyrcaskDoc.h"
 #include "support/Bytes.h"
 #include "support/FuseDrive.h"
+#include "support/KeptVersions.h"
 
 namespace {
 
@@ -405,27 +406,28 @@ TEST_F(RunPagesTest, AFileInTheFoldersPlaceIsReplacedOnlyAfterTheCopyQuestion)
     }
 }
 
-TEST_F(RunPagesTest, BackupsKeepReplacedCopiesInTheTrashOnceTheFileMenuSaysSo)
+TEST_F(RunPagesTest, BackupsKeepEarlierVersionsUnlessTheFileMenuSaysNot)
 {
     const std::string note = m_files.CreateFile("docs/note", "version 1");
-    m_files.CreateFile("save/note", "an older copy");
-    StartWithProfile(0, "Docs", {{note, m_files.Path("save/note"), EItemKind::File}});
-    const QString item = QStringLiteral("Backups keep replaced copies in the Trash");
+    const std::string copy = m_files.CreateFile("save/note", "an older copy");
+    StartWithProfile(0, "Docs", {{note, copy, EItemKind::File}});
+    const QString item = QStringLiteral("Backups keep earlier versions");
     ShowTab(2);
     PressButton("backupButton");
-    EXPECT_FALSE(FileExists(m_files.Path("data/Trash"))) << "off unless the person turns it on";
+    EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"an older copy"}) << "on unless the person turns it off";
+    EXPECT_FALSE(FileExists(m_files.Path("data/Trash"))) << "versions take the Trash's place";
 
     ChooseMenuItem(QStringLiteral("File"), item);
-    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nbackup-to-trash=yes\n");
+    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=no\n");
     m_files.CreateFile("docs/note", "version 2, longer");
     ShowTab(2);
     PressButton("backupButton");
-    EXPECT_EQ(ReadWholeFile(m_files.Path("save/note")), "version 2, longer");
-    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/note")), "version 1");
+    EXPECT_EQ(ReadWholeFile(copy), "version 2, longer");
+    EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"an older copy"}) << "version 1 was deleted for good";
 
     // The menu shows what the file says, whoever changed it last.
     ChooseMenuItem(QStringLiteral("File"), item);
-    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nbackup-to-trash=no\n");
+    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n");
 }
 
 TEST_F(RunPagesTest, ABackupToAFolderThatIsNotThereAsksAndWritesNothingOnNo)

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Paths.h"
@@ -167,4 +168,18 @@ int CFaultyCalls::Futimens(int fd, const struct timespec times[2])
 int CFaultyCalls::UtimensAt(int dirFd, const char* name, const struct timespec times[2])
 {
     return Fails(ESystemCall::SetAttribute, name) ? -1 : CSystemCalls::UtimensAt(dirFd, name, times);
+}
+
+bool CFaultyCalls::DiesAt(long callNumber, const std::function<void(CFaultyCalls& calls)>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CFaultyCalls calls;
+        calls.CrashAt(callNumber);
+        work(calls);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     // In a child process made to die: the process kills itself (SIGKILL) instead of making its
     // callNumber-th changing call from now on, as a power cut or a kill at that instant would leave it.
     void CrashAt(long callNumber);
+    // Runs work in a child process, handed calls that die at their callNumber-th changing call, and waits
+    // for it; whether it died there (rather than ending first).
+    static bool DiesAt(long callNumber, const std::function<void(CFaultyCalls& calls)>& work);
     // Counts the changing calls from now on (a test counts a whole run first, then stops a copy of it at
     // every step).
     void StartCounting();

@@ -1,4 +1,4 @@
-#include "app/BackupToTrashSetting.h"
+#include "app/KeepVersionsSetting.h"
 
 #include <QAction>
 #include <QMenu>
@@ -7,13 +7,13 @@
 #include "store/CZephyrcaskDoc.h"
 #include "store/Settings.h"
 
-void ConnectBackupToTrashSetting(QAction* action, QMenu* menu, CZephyrcaskDoc& doc)
+void ConnectKeepVersionsSetting(QAction* action, QMenu* menu, CZephyrcaskDoc& doc)
 {
     QObject::connect(menu, &QMenu::aboutToShow, action, [action, &doc] {
         const QSignalBlocker quiet(action);
         action->setEnabled(doc.IsDatabaseFolderOpen());
         try {
-            action->setChecked(LoadSettings(doc.m_strDatabaseFolder).bBackupToTrash);
+            action->setChecked(LoadSettings(doc.m_strDatabaseFolder).bKeepVersions);
         } catch (const CDataFileError&) {
             action->setChecked(true); // what a backup does then; the error is told when it is chosen
         }
@@ -21,7 +21,7 @@ void ConnectBackupToTrashSetting(QAction* action, QMenu* menu, CZephyrcaskDoc& d
     QObject::connect(action, &QAction::triggered, action, [action, &doc](bool checked) {
         try {
             CSettings settings = LoadSettings(doc.m_strDatabaseFolder);
-            settings.bBackupToTrash = checked;
+            settings.bKeepVersions = checked;
             SaveSettings(doc.m_strDatabaseFolder, settings);
         } catch (const CDataFileError& error) {
             doc.ReportDataFileError(error);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "engine/CopyProgress.h"
+#include "engine/MirrorResult.h"
+
+// Makes target, a folder not there yet, the copy at copyPath as it was when the backup stamp ended: the present copy, then each
+// later backup undone, newest first (what it created taken away, what it set aside among its versions
+// put back). The copy and its versions are only read. Returns how the copying went.
+CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& target,
+                          CCopyMonitor& monitor);

@@ -1,0 +1,84 @@
+#include "engine/VersionHistory.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/CopyDrive.h"
+#include "engine/RemoveTree.h"
+#include "engine/VersionStamp.h"
+#include "platform/CFd.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr std::string_view kRecordEnding = ".run";
+
+// The stamp a record file is named for; empty for any other name.
+std::string StampOfRecord(const std::string& name)
+{
+    if (name.size() <= kRecordEnding.size() || name.compare(name.size() - kRecordEnding.size(), kRecordEnding.size(), kRecordEnding) != 0)
+        return {};
+    std::string stamp = name.substr(0, name.size() - kRecordEnding.size());
+    std::time_t when = 0;
+    return ParseVersionStamp(stamp, &when) ? stamp : std::string();
+}
+
+} // namespace
+
+std::string VersionsFolderOf(const std::string& copyPath)
+{
+    return JoinPath(RecordsFolderOf(copyPath), "versions");
+}
+
+int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs)
+{
+    runs->clear();
+    const CFd folder(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
+    if (!folder.IsOpen())
+        return errno == ENOENT ? 0 : errno;
+    int error = 0;
+    for (const std::string& name : ListFolderNames(folder.Get(), &error, calls)) {
+        CVersionRunInfo run;
+        run.strStamp = StampOfRecord(name);
+        if (run.strStamp.empty() || !ParseVersionStamp(run.strStamp, &run.when))
+            continue;
+        if (const int readError = CVersionRecord::Read(calls, folder.Get(), name, &run.record); readError != 0)
+            return readError;
+        runs->push_back(std::move(run));
+    }
+    std::sort(runs->begin(), runs->end(),
+              [](const CVersionRunInfo& a, const CVersionRunInfo& b) { return a.strStamp < b.strStamp; });
+    return error;
+}
+
+int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::string* dropped,
+                       const std::string& kept)
+{
+    dropped->clear();
+    std::vector<CVersionRunInfo> runs;
+    if (const int error = ListVersionRuns(calls, copyPath, &runs); error != 0)
+        return error;
+    std::erase_if(runs, [&kept](const CVersionRunInfo& run) { return run.strStamp == kept; });
+    const CFd folder(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
+    if (!folder.IsOpen())
+        return errno == ENOENT ? 0 : errno;
+    if (!runs.empty()) {
+        *dropped = runs.front().strStamp;
+        const std::string record = *dropped + std::string(kRecordEnding);
+        if (calls.UnlinkAt(folder.Get(), record.c_str(), 0) != 0 && errno != ENOENT)
+            return errno;
+    }
+    // Every folder of versions without its record now: the one just dropped, and any a stopped removal left.
+    int error = 0;
+    for (const std::string& name : ListFolderNames(folder.Get(), &error, calls)) {
+        std::time_t when = 0;
+        const bool recorded = name == kept || std::any_of(runs.begin() + (dropped->empty() ? 0 : 1), runs.end(),
+                                                          [&name](const CVersionRunInfo& run) { return run.strStamp == name; });
+        if (ParseVersionStamp(name, &when) && !recorded) {
+            if (const int removeError = RemoveTreeAt(calls, folder.Get(), name); removeError != 0)
+                return removeError;
+        }
+    }
+    return error;
+}

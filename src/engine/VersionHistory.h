@@ -1,0 +1,29 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "engine/CVersionRecord.h"
+#include "platform/CSystemCalls.h"
+
+// The versions folder of the copy at copyPath, beside the copy's other records.
+std::string VersionsFolderOf(const std::string& copyPath);
+
+// One backup that kept versions of a copy: when it ran, and what its record says.
+struct CVersionRunInfo
+{
+    std::string strStamp;
+    std::time_t when = 0;
+    CVersionRecord::CContent record;
+};
+
+// The backups that kept versions of the copy at copyPath, oldest first, read through calls. A run is its
+// record: versions without one are what a stopped removal left, never read. 0 or errno (none kept: 0).
+int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs);
+
+// Removes the oldest run's versions, and what stopped removals left behind: the record goes first, so that
+// from then on nothing is read from versions half removed. Sets *dropped to the stamp removed (empty when
+// none was kept). The run kept, when given, is never dropped (a run under way). 0 or errno.
+int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::string* dropped,
+                       const std::string& kept = {});

@@ -1,0 +1,409 @@
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/CVersionRecord.h"
+#include "engine/AsOfRebuild.h"
+#include "engine/CTreeMirror.h"
+#include "engine/CVersionRun.h"
+#include "engine/VersionDisposal.h"
+#include "engine/VersionHistory.h"
+#include "engine/VersionStamp.h"
+#include "platform/Folders.h"
+#include "support/CFaultyCalls.h"
+#include "support/CRecordingMonitor.h"
+#include "support/CTempDir.h"
+#include "support/TreeListing.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(VersionStampTest, NamesSortAsTimesAndOnlyStampsParse)
+{
+    EXPECT_EQ(VersionStampOf(0), "1970-01-01T00.00.00Z");
+    const std::time_t times[] = {0, 951782400 /* 29 February 2000 */, 1797130800, 4102444799};
+    std::string previous;
+    for (const std::time_t when : times) {
+        const std::string stamp = VersionStampOf(when);
+        std::time_t parsed = -1;
+        EXPECT_TRUE(ParseVersionStamp(stamp, &parsed)) << stamp;
+        EXPECT_EQ(parsed, when) << stamp;
+        EXPECT_LT(previous, stamp);
+        previous = stamp;
+    }
+    for (const char* notAStamp : {"", "2026-12-13T03.00.00", "2026-12-13T3.00.00Z", "2026-02-30T00.00.00Z",
+                                  "2026-12-13T24.00.00Z", "2026-12-13 03.00.00Z", "2026-12-13T03.00.00Z.run"}) {
+        std::time_t parsed = -1;
+        EXPECT_FALSE(ParseVersionStamp(notAStamp, &parsed)) << notAStamp;
+    }
+}
+
+// Names with every byte a line or a field could be confused by.
+const std::vector<std::string> kAwkwardNames = {
+    "plain", "with\ttab", "with\nline break", "100% sure", "deep/er/file", "caf\xC3\xA9", "bad\xFF\xFE" "bytes", "end\tok"};
+
+TEST(VersionRecordTest, WhatARunWroteDownIsReadBackFromAnyThread)
+{
+    const CTempDir dir;
+    const CFd folder(OpenFolder(dir.Path()));
+    CVersionRecord record;
+    ASSERT_EQ(record.Start(SystemCalls(), folder.Get(), "run"), 0);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 2; ++thread) {
+        threads.emplace_back([&record, thread] {
+            for (std::size_t i = 0; i < kAwkwardNames.size(); ++i)
+                record.AddCreated(kAwkwardNames[i] + std::to_string(thread));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_EQ(record.End(true), 0);
+
+    CVersionRecord::CContent content;
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), folder.Get(), "run", &content), 0);
+    EXPECT_TRUE(content.bEnded);
+    EXPECT_TRUE(content.bSucceeded);
+    std::vector<std::string> expected;
+    for (int thread = 0; thread < 2; ++thread) {
+        for (const std::string& name : kAwkwardNames)
+            expected.push_back(name + std::to_string(thread));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(content.created.begin(), content.created.end());
+    EXPECT_EQ(content.created, expected);
+}
+
+TEST(VersionRecordTest, ARecordCutAtAnyByteIsReadAsTheWholeLinesBeforeTheCut)
+{
+    const CTempDir dir;
+    const CFd folder(OpenFolder(dir.Path()));
+    CVersionRecord record;
+    ASSERT_EQ(record.Start(SystemCalls(), folder.Get(), "run"), 0);
+    for (const std::string& name : kAwkwardNames) {
+        record.AddCreated(name);
+        record.AddSetAside(name);
+    }
+    ASSERT_EQ(record.End(false), 0);
+    const std::string text = ReadWholeFile(dir.Path("run"));
+
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(text.size()) + " bytes");
+        const CVersionRecord::CContent content = CVersionRecord::Parse(text.substr(0, cut));
+        ASSERT_LE(content.created.size(), kAwkwardNames.size());
+        EXPECT_EQ(content.created,
+                  std::vector<std::string>(kAwkwardNames.begin(), kAwkwardNames.begin() + content.created.size()));
+        EXPECT_EQ(content.setAside,
+                  std::vector<std::string>(kAwkwardNames.begin(), kAwkwardNames.begin() + content.setAside.size()));
+        EXPECT_LE(content.created.size() - content.setAside.size(), 1U) << "lines read out of order";
+        EXPECT_EQ(content.bEnded, cut == text.size());
+        EXPECT_FALSE(content.bSucceeded);
+    }
+}
+
+// A copy with a file, a nested file, a folder and the copy's own root among what a run sets aside.
+class VersionRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir.CreateFile("dest/copy/notes", "old notes");
+        m_dir.CreateFile("dest/copy/a/b/deep", "old deep");
+        m_dir.CreateFile("dest/copy/gone/inside", "old inside");
+        m_dir.CreateFile("dest/single", "a file item's copy");
+    }
+
+    // Sets the four entries aside through calls, as one run at when.
+    void SetAsideAll(CSystemCalls& calls, std::time_t when) const
+    {
+        const CFd copy(OpenFolder(m_dir.Path("dest/copy")));
+        const CFd deep(OpenFolder(m_dir.Path("dest/copy/a/b")));
+        const CFd dest(OpenFolder(m_dir.Path("dest")));
+        CVersionRun run(calls, m_dir.Path("dest/copy"), when);
+        run.SetAside(copy.Get(), "notes", m_dir.Path("dest/copy/notes"));
+        run.SetAside(deep.Get(), "deep", m_dir.Path("dest/copy/a/b/deep"));
+        run.SetAside(copy.Get(), "gone", m_dir.Path("dest/copy/gone"));
+        run.AddCreated(m_dir.Path("dest/copy/new"));
+        run.End(true);
+        CVersionRun single(calls, m_dir.Path("dest/single"), when);
+        single.SetAside(dest.Get(), "single", m_dir.Path("dest/single"));
+        single.End(true);
+    }
+
+    // Where each entry is: its place in the copy, or the versions of its copy under stamp, by the content
+    // it holds there.
+    std::vector<std::string> WhereEach(const std::string& stamp) const
+    {
+        std::vector<std::string> where;
+        const std::pair<const char*, const char*> entries[] = {
+            {"copy/notes", "old notes"}, {"copy/a/b/deep", "old deep"}, {"copy/gone/inside", "old inside"},
+            {"single", "a file item's copy"}};
+        for (const auto& [relative, content] : entries) {
+            const bool inPlace = ReadWholeFile(m_dir.Path("dest/") + relative) == content;
+            const std::string copy = m_dir.Path("dest/") + std::string(relative).substr(0, std::string(relative).find('/'));
+            const bool kept = ReadWholeFile(VersionsFolderOf(copy) + "/" + stamp + "/" + relative) == content;
+            where.push_back(std::string(relative) + (inPlace && !kept ? ": in place" : !inPlace && kept ? ": kept" : ": LOST"));
+        }
+        return where;
+    }
+
+    CTempDir m_dir;
+};
+
+TEST_F(VersionRunTest, WhatARunSetsAsideIsMovedUnderItsStampWithItsPathAndWhatItCreatedIsWrittenDown)
+{
+    constexpr std::time_t kWhen = 1797130800;
+    SetAsideAll(SystemCalls(), kWhen);
+    const std::string stamp = VersionStampOf(kWhen);
+    EXPECT_EQ(WhereEach(stamp), (std::vector<std::string>{"copy/notes: kept", "copy/a/b/deep: kept",
+                                                             "copy/gone/inside: kept", "single: kept"}));
+    CVersionRecord::CContent record;
+    const CFd folder(OpenFolder(VersionsFolderOf(m_dir.Path("dest/copy"))));
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), folder.Get(), stamp + ".run", &record), 0);
+    EXPECT_EQ(record.created, std::vector<std::string>{"copy/new"});
+    EXPECT_EQ(record.setAside, (std::vector<std::string>{"copy/notes", "copy/a/b/deep", "copy/gone"}));
+    EXPECT_TRUE(record.bEnded && record.bSucceeded);
+
+    // A second run in the same second keeps its own.
+    m_dir.CreateFile("dest/copy/notes", "newer notes");
+    const CFd copy(OpenFolder(m_dir.Path("dest/copy")));
+    CVersionRun again(SystemCalls(), m_dir.Path("dest/copy"), kWhen);
+    ASSERT_EQ(again.SetAside(copy.Get(), "notes", m_dir.Path("dest/copy/notes")), 0);
+    EXPECT_EQ(again.Stamp(), VersionStampOf(kWhen + 1));
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(m_dir.Path("dest/copy")) + "/" + again.Stamp() + "/copy/notes"),
+              "newer notes");
+}
+
+TEST_F(VersionRunTest, ARunThatKeepsNothingMakesNothing)
+{
+    CVersionRun run(SystemCalls(), m_dir.Path("dest/copy"), 1797130800);
+    EXPECT_EQ(run.End(true), 0);
+    EXPECT_TRUE(run.Stamp().empty());
+    struct stat st = {};
+    EXPECT_NE(::stat(m_dir.Path("dest/.zephyrcask").c_str(), &st), 0);
+}
+
+TEST_F(VersionRunTest, AKillAtAnyChangingCallLeavesEachEntryInItsPlaceOrAmongTheVersions)
+{
+    constexpr std::time_t kWhen = 1797130800;
+    CFaultyCalls counted;
+    counted.StartCounting();
+    // Counted on the fixture's tree, then stopped at every call on a fresh copy of it.
+    const std::string pristine = m_dir.Path("pristine");
+    ASSERT_EQ(std::system(("cp -a '" + m_dir.Path("dest") + "' '" + pristine + "'").c_str()), 0);
+    SetAsideAll(counted, kWhen);
+    const long calls = counted.Counted();
+    ASSERT_GT(calls, 4);
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("stopped at changing call " + std::to_string(n) + " of " + std::to_string(calls));
+        ASSERT_EQ(std::system(("rm -rf '" + m_dir.Path("dest") + "' && cp -a '" + pristine + "' '" +
+                               m_dir.Path("dest") + "'").c_str()),
+                  0);
+        EXPECT_TRUE(CFaultyCalls::DiesAt(n, [&](CFaultyCalls& stopping) { SetAsideAll(stopping, kWhen); }))
+            << "the run ended before its call";
+        for (const std::string& where : WhereEach(VersionStampOf(kWhen)))
+            EXPECT_EQ(where.find("LOST"), std::string::npos) << where;
+    }
+}
+
+// A backup with versions: the mirror sets aside what it replaces or removes, and writes down what it creates.
+CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string& copy, std::time_t when,
+                                    std::string* stamp, CSystemCalls& calls = SystemCalls(),
+                                    std::vector<std::string>* dropped = nullptr)
+{
+    CVersionRun versions(calls, copy, when);
+    CMirrorOptions options;
+    options.pDestinationCalls = &calls;
+    KeepAsVersions(versions, &options);
+    CRecordingMonitor monitor;
+    CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
+    versions.End(result.bSucceeded);
+    *stamp = versions.Stamp();
+    if (dropped != nullptr)
+        *dropped = versions.Dropped();
+    return result;
+}
+
+TEST(VersionsMirrorTest, ABackupKeepsWhatItReplacesOrRemovesAndWritesDownWhatItCreates)
+{
+    const CTempDir dir;
+    dir.CreateFile("source/edited", "first", 1000000000);
+    dir.CreateFile("source/folder/kept", "kept", 1000000000);
+    dir.CreateFile("source/deleted", "deleted", 1000000000);
+    const std::string copy = dir.Path("dest/copy");
+    std::string first;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800, &first).bSucceeded);
+    const CFd versions(OpenFolder(VersionsFolderOf(copy)));
+    CVersionRecord::CContent record;
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), versions.Get(), first + ".run", &record), 0);
+    std::sort(record.created.begin(), record.created.end());
+    EXPECT_EQ(record.created, (std::vector<std::string>{"copy", "copy/deleted", "copy/edited", "copy/folder",
+                                                         "copy/folder/kept"}));
+
+    dir.CreateFile("source/edited", "second", 1000000100);
+    ::unlink(dir.Path("source/deleted").c_str());
+    dir.CreateFile("source/added", "added");
+    std::string second;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130900, &second).bSucceeded);
+    EXPECT_EQ(ListTree(copy), ListTree(dir.Path("source")));
+    const std::string kept = VersionsFolderOf(copy) + "/" + second + "/copy/";
+    EXPECT_EQ(ReadWholeFile(kept + "edited"), "first");
+    EXPECT_EQ(ReadWholeFile(kept + "deleted"), "deleted");
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), versions.Get(), second + ".run", &record), 0);
+    EXPECT_EQ(record.created, std::vector<std::string>{"copy/added"});
+    std::sort(record.setAside.begin(), record.setAside.end());
+    EXPECT_EQ(record.setAside, (std::vector<std::string>{"copy/deleted", "copy/edited"}));
+    EXPECT_TRUE(record.bEnded && record.bSucceeded);
+
+    // An unchanged repeat keeps and writes nothing.
+    std::string third;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797131000, &third).bSucceeded);
+    EXPECT_TRUE(third.empty());
+}
+
+// Whether every run listed has all it set aside, whole: what a listing must never misread.
+std::vector<std::string> RunsMissingVersions(const std::string& copy)
+{
+    std::vector<CVersionRunInfo> runs;
+    EXPECT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    std::vector<std::string> missing;
+    for (const CVersionRunInfo& run : runs) {
+        for (const std::string& relative : run.record.setAside) {
+            const std::string kept = VersionsFolderOf(copy) + "/" + run.strStamp + "/" + relative;
+            if (ReadWholeFile(kept).empty())
+                missing.push_back(run.strStamp + " " + relative);
+        }
+    }
+    return missing;
+}
+
+TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothingMisread)
+{
+    const CTempDir dir;
+    const std::string copy = dir.Path("dest/copy");
+    std::string stamp;
+    for (int run = 0; run < 3; ++run) {
+        dir.CreateFile("source/file", "version " + std::to_string(run), 1000000000 + run);
+        dir.CreateFile("source/folder/inside", "inside " + std::to_string(run), 1000000000 + run);
+        ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800 + 100 * run, &stamp).bSucceeded);
+    }
+    std::vector<CVersionRunInfo> runs;
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    ASSERT_EQ(runs.size(), 3U);
+    EXPECT_EQ(runs[1].when, 1797130900);
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(copy) + "/" + runs[2].strStamp + "/copy/file"), "version 1");
+
+    // The first backup kept nothing but its record; the second kept the first's file and folder.
+    std::string dropped;
+    ASSERT_EQ(DropOldestVersions(SystemCalls(), copy, &dropped), 0);
+    EXPECT_EQ(dropped, runs[0].strStamp);
+    const std::string pristine = dir.Path("pristine");
+    ASSERT_EQ(std::system(("cp -a '" + dir.Path("dest") + "' '" + pristine + "'").c_str()), 0);
+    CFaultyCalls counted;
+    counted.StartCounting();
+    ASSERT_EQ(DropOldestVersions(counted, copy, &dropped), 0);
+    EXPECT_EQ(dropped, runs[1].strStamp);
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    EXPECT_EQ(runs.size(), 1U);
+    EXPECT_FALSE(ReadWholeFile(VersionsFolderOf(copy) + "/" + runs[0].strStamp + "/copy/file").empty());
+    const long calls = counted.Counted();
+    ASSERT_GT(calls, 3) << "the record, the file, the folder's file and the folders";
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("stopped at changing call " + std::to_string(n) + " of " + std::to_string(calls));
+        ASSERT_EQ(std::system(("rm -rf '" + dir.Path("dest") + "' && cp -a '" + pristine + "' '" + dir.Path("dest") +
+                               "'").c_str()),
+                  0);
+        CFaultyCalls::DiesAt(n, [&](CFaultyCalls& stopping) {
+            std::string ignored;
+            DropOldestVersions(stopping, copy, &ignored);
+        });
+        EXPECT_EQ(RunsMissingVersions(copy), std::vector<std::string>{});
+        ASSERT_EQ(DropOldestVersions(SystemCalls(), copy, &dropped), 0) << "the next removal finishes the job";
+        EXPECT_EQ(RunsMissingVersions(copy), std::vector<std::string>{});
+    }
+}
+
+TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen)
+{
+    const CTempDir dir;
+    const std::string source = dir.Path("source");
+    const std::string copy = dir.Path("dest/copy");
+    // Each step changes the tree in another way before its backup.
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            dir.CreateFile("source/notes", "first notes", 1000000000);
+            dir.CreateFile("source/photos/a.jpg", "photo a", 1000000000);
+            dir.CreateFile("source/photos/old/b.jpg", "photo b", 1000000000);
+            dir.CreateFile("source/becomes folder", "a file first", 1000000000);
+        },
+        [&] { dir.CreateFile("source/notes", "edited notes", 1000000100); },
+        [&] {
+            ::unlink(dir.Path("source/photos/a.jpg").c_str());
+            dir.CreateFile("source/added", "added", 1000000200);
+            ::chmod(dir.Path("source/photos/old/b.jpg").c_str(), 0600); // its mode alone changes
+        },
+        [&] {
+            ::rename(dir.Path("source/photos/old").c_str(), dir.Path("source/photos/renamed").c_str());
+            ::unlink(dir.Path("source/becomes folder").c_str());
+            dir.CreateFile("source/becomes folder/inside", "now a folder", 1000000300);
+        },
+        [&] {
+            ASSERT_EQ(std::system(("rm -rf '" + dir.Path("source/photos") + "'").c_str()), 0);
+            dir.CreateFile("source/photos", "a file where a folder was", 1000000400);
+            dir.CreateFile("source/notes", "last notes", 1000000400);
+        },
+    };
+    std::vector<std::string> stamps;
+    std::vector<std::string> snapshots;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        std::string stamp;
+        ASSERT_TRUE(BackUpKeepingVersions(source, copy, 1797130800 + 100 * static_cast<std::time_t>(i), &stamp)
+                        .bSucceeded);
+        ASSERT_FALSE(stamp.empty());
+        stamps.push_back(stamp);
+        snapshots.push_back(ListTree(source));
+    }
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        SCOPED_TRACE("as of backup " + std::to_string(i + 1));
+        CRecordingMonitor monitor;
+        const std::string target = dir.Path("as of " + std::to_string(i + 1));
+        ASSERT_TRUE(RebuildAsOf(copy, stamps[i], target, monitor).bSucceeded);
+        EXPECT_EQ(ListTree(target), snapshots[i]);
+    }
+    EXPECT_EQ(ListTree(copy), snapshots.back()) << "the copy is only read";
+}
+
+TEST(VersionHistoryTest, AFullDriveDropsTheOldestVersionsAndTheBackupGoesOn)
+{
+    const CTempDir dir;
+    const std::string copy = dir.Path("dest/copy");
+    std::vector<std::string> stamps;
+    for (int run = 0; run < 3; ++run) {
+        dir.CreateFile("source/file", "version " + std::to_string(run), 1000000000 + run);
+        std::string stamp;
+        ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800 + 100 * run, &stamp).bSucceeded);
+        stamps.push_back(stamp);
+    }
+    dir.CreateFile("source/file", "version 3", 1000000003);
+    CFaultyCalls full;
+    full.FailOne(ESystemCall::Write, ENOSPC);
+    full.FailOne(ESystemCall::Write, ENOSPC, {}, 1);
+    std::string stamp;
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797131100, &stamp, full, &dropped).bSucceeded);
+    EXPECT_EQ(ReadWholeFile(copy + "/file"), "version 3");
+    EXPECT_EQ(dropped, (std::vector<std::string>{stamps[0], stamps[1]})) << "the oldest first, one per full write";
+    std::vector<CVersionRunInfo> runs;
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    ASSERT_EQ(runs.size(), 2U);
+    EXPECT_EQ(runs[0].strStamp, stamps[2]);
+    EXPECT_EQ(ReadWholeFile(VersionsFolderOf(copy) + "/" + stamp + "/copy/file"), "version 2");
+}
+
+} // namespace
