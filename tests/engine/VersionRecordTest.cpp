@@ -406,4 +406,28 @@ TEST(VersionHistoryTest, AFullDriveDropsTheOldestVersionsAndTheBackupGoesOn)
     EXPECT_EQ(ReadWholeFile(VersionsFolderOf(copy) + "/" + stamp + "/copy/file"), "version 2");
 }
 
+TEST(AsOfRebuildTest, ARebuildNeverReachesThroughALinkInTheRebuiltTree)
+{
+    // A record that names an entry below a link of the copy (a damaged one, or written by hand): undoing
+    // it must not touch what the link leads to.
+    const CTempDir dir;
+    dir.CreateFile("outside/x", "not the copy's");
+    dir.CreateFile("dest/copy/file", "file");
+    ::symlink(dir.Path("outside").c_str(), dir.Path("dest/copy/link").c_str());
+    ASSERT_EQ(std::system(("mkdir -p '" + VersionsFolderOf(dir.Path("dest/copy")) + "'").c_str()), 0);
+    const CFd versions(OpenFolder(VersionsFolderOf(dir.Path("dest/copy"))));
+    CVersionRecord record;
+    ASSERT_EQ(record.Start(SystemCalls(), versions.Get(), VersionStampOf(1797130800) + ".run"), 0);
+    record.AddCreated("copy/link/x");
+    record.AddAttributes("copy/link/x", {});
+    ASSERT_EQ(record.End(true), 0);
+
+    CRecordingMonitor monitor;
+    RebuildAsOf(dir.Path("dest/copy"), "", dir.Path("rebuilt"), monitor);
+    EXPECT_EQ(ReadWholeFile(dir.Path("outside/x")), "not the copy's");
+    struct stat st = {};
+    ASSERT_EQ(::stat(dir.Path("outside/x").c_str(), &st), 0);
+    EXPECT_NE(st.st_mtime, 0) << "its times were given away";
+}
+
 } // namespace
