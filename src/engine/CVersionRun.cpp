@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kRecordEnding = ".run";
 constexpr mode_t kFolderMode = 0700;
 
 // Opens the folder name in dirFd, made first when it is not there. -1 with errno set.
@@ -47,7 +46,7 @@ int CVersionRun::Reserve()
     // not made yet.
     for (std::time_t when = m_nStart;; ++when) {
         const std::string stamp = VersionStampOf(when);
-        const std::string recordName = stamp + kRecordEnding;
+        const std::string recordName = VersionRecordNameOf(stamp);
         const int fd = m_calls.OpenAt(m_versions.Get(), recordName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                       0600);
         if (fd < 0 && errno == EEXIST)

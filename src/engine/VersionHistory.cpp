@@ -14,17 +14,21 @@ namespace {
 
 constexpr std::string_view kRecordEnding = ".run";
 
-// The stamp a record file is named for; empty for any other name.
-std::string StampOfRecord(const std::string& name)
+// Whether name is a run's record; then its stamp and time.
+bool IsRecordName(const std::string& name, std::string* stamp, std::time_t* when)
 {
-    if (name.size() <= kRecordEnding.size() || name.compare(name.size() - kRecordEnding.size(), kRecordEnding.size(), kRecordEnding) != 0)
-        return {};
-    std::string stamp = name.substr(0, name.size() - kRecordEnding.size());
-    std::time_t when = 0;
-    return ParseVersionStamp(stamp, &when) ? stamp : std::string();
+    if (!name.ends_with(kRecordEnding))
+        return false;
+    *stamp = name.substr(0, name.size() - kRecordEnding.size());
+    return ParseVersionStamp(*stamp, when);
 }
 
 } // namespace
+
+std::string VersionRecordNameOf(const std::string& stamp)
+{
+    return stamp + std::string(kRecordEnding);
+}
 
 std::string VersionsFolderOf(const std::string& copyPath)
 {
@@ -40,8 +44,7 @@ int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vecto
     int error = 0;
     for (const std::string& name : ListFolderNames(folder.Get(), &error, calls)) {
         CVersionRunInfo run;
-        run.strStamp = StampOfRecord(name);
-        if (run.strStamp.empty() || !ParseVersionStamp(run.strStamp, &run.when))
+        if (!IsRecordName(name, &run.strStamp, &run.when))
             continue;
         if (const int readError = CVersionRecord::Read(calls, folder.Get(), name, &run.record); readError != 0)
             return readError;
@@ -65,7 +68,7 @@ int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::st
         return errno == ENOENT ? 0 : errno;
     if (!runs.empty()) {
         *dropped = runs.front().strStamp;
-        const std::string record = *dropped + std::string(kRecordEnding);
+        const std::string record = VersionRecordNameOf(*dropped);
         if (calls.UnlinkAt(folder.Get(), record.c_str(), 0) != 0 && errno != ENOENT)
             return errno;
     }

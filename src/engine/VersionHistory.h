@@ -10,6 +10,9 @@
 // The versions folder of the copy at copyPath, beside the copy's other records.
 std::string VersionsFolderOf(const std::string& copyPath);
 
+// The name of the record of the run stamp, beside its versions.
+std::string VersionRecordNameOf(const std::string& stamp);
+
 // One backup that kept versions of a copy: when it ran, and what its record says.
 struct CVersionRunInfo
 {
