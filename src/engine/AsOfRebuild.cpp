@@ -15,26 +15,48 @@
 
 namespace {
 
-// A path as a run's record names it (the copy's own name first) as it is in the rebuilt tree, named name.
-std::string Renamed(const std::string& recorded, const std::string& name)
+// Where the paths a run's record names (the copy's own name first) land when one entry of the copy,
+// recorded as root, is rebuilt as targetName.
+class CRebuiltScope
 {
-    const std::string::size_type slash = recorded.find(kSeparator);
-    return slash == std::string::npos ? name : name + recorded.substr(slash);
-}
+public:
+    CRebuiltScope(std::string root, std::string targetName) : m_strRoot(std::move(root)), m_strTargetName(std::move(targetName)) {}
 
-// An entry of the rebuilt tree, reached from the folder the tree is in one folder at a time, never
-// through a link: the rebuilt tree holds links as the copy held them.
+    enum class EPlace { Outside, Inside, Above };
+    // Inside: the root or below it; Above: a folder the root is in.
+    EPlace PlaceOf(const std::string& recorded) const
+    {
+        if (IsAtOrBelow(recorded, m_strRoot))
+            return EPlace::Inside;
+        return IsAtOrBelow(m_strRoot, recorded) ? EPlace::Above : EPlace::Outside;
+    }
+    // The rebuilt tree's path, from the folder it is in, of an entry Inside; of the tree itself for one Above.
+    std::string Mapped(const std::string& recorded) const
+    {
+        return PlaceOf(recorded) == EPlace::Inside ? m_strTargetName + recorded.substr(m_strRoot.size()) : m_strTargetName;
+    }
+    const std::string& Root() const { return m_strRoot; }
+
+private:
+    static bool IsAtOrBelow(const std::string& path, const std::string& folder)
+    {
+        return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == kSeparator);
+    }
+
+    std::string m_strRoot;
+    std::string m_strTargetName;
+};
+
+// An entry at relative (a path below the folder baseFd), reached one folder at a time, never through a
+// link: the rebuilt tree and the versions hold links as the copy held them.
 class CRebuiltEntry
 {
 public:
-    // recorded: a path as a run's record names it, the copy's own name first; the tree is targetName in
-    // the folder targetParentFd.
-    CRebuiltEntry(int targetParentFd, const std::string& targetName, const std::string& recorded)
+    CRebuiltEntry(int baseFd, const std::string& relative)
     {
-        const std::string relative = Renamed(recorded, targetName);
         const std::string::size_type last = relative.rfind(kSeparator);
         m_strName = last == std::string::npos ? relative : relative.substr(last + 1);
-        m_folder.Reset(OpenFolderBelow(targetParentFd, last == std::string::npos ? std::string() : relative.substr(0, last)));
+        m_folder.Reset(OpenFolderBelow(baseFd, last == std::string::npos ? std::string() : relative.substr(0, last)));
         m_nError = m_folder.IsOpen() ? 0 : errno;
     }
 
@@ -46,6 +68,14 @@ public:
     int Error() const { return m_nError; }
     int Folder() const { return m_folder.Get(); }
     const std::string& Name() const { return m_strName; }
+    // Whether the entry itself is there.
+    bool IsThere() const
+    {
+        struct stat st = {};
+        return FolderIsThere() && ::fstatat(Folder(), m_strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    // Its path for the mirror, through the folder it is in as found just now.
+    std::string Path() const { return JoinPath("/proc/self/fd/" + std::to_string(Folder()), m_strName); }
 
 private:
     CFd m_folder;
@@ -84,45 +114,59 @@ int GiveBackAttributes(const CRebuiltEntry& entry, const CVersionRecord::CAttrib
     return ::utimensat(entry.Folder(), name, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-// Undoes run on the rebuilt tree target (in the folder targetParentFd), in the order it did its work
-// backwards: what it changed of an entry's attributes is given back after what it put in or took out.
-void Undo(const CVersionRunInfo& run, const std::string& versions, int targetParentFd, const std::string& target,
+// Puts back, in entry of the rebuilt tree, what a run set aside as its versions hold it at relative (below
+// the run's folder keptFd).
+void PutBack(const CRebuiltEntry& entry, int keptFd, const std::string& relative, CCopyMonitor& monitor,
+             CMirrorResult* result)
+{
+    KeepingFolderTimes(entry, [&] {
+        RemoveTreeAt(SystemCalls(), entry.Folder(), entry.Name());
+        if (const CRebuiltEntry version(keptFd, relative); version.IsThere())
+            result->Add(CTreeMirror(monitor).Mirror(version.Path(), entry.Path()));
+        return 0;
+    });
+}
+
+// Undoes run on the rebuilt tree (in the folder targetParentFd), in the order it did its work backwards:
+// what it changed of an entry's attributes is given back after what it put in or took out.
+void Undo(const CVersionRunInfo& run, const std::string& versions, int targetParentFd, const CRebuiltScope& scope,
           CCopyMonitor& monitor, CMirrorResult* result)
 {
-    const std::string targetName(LastPathComponent(target));
+    using EPlace = CRebuiltScope::EPlace;
     for (const std::string& created : run.record.created) {
-        const CRebuiltEntry entry(targetParentFd, targetName, created);
+        if (scope.PlaceOf(created) == EPlace::Outside)
+            continue;
+        const CRebuiltEntry entry(targetParentFd, scope.Mapped(created));
         const int error = entry.FolderIsThere() ? KeepingFolderTimes(entry, [&entry] {
             return RemoveTreeAt(SystemCalls(), entry.Folder(), entry.Name());
         })
                                                 : entry.FolderError();
         if (error != 0)
-            result->AddFailure(error, Renamed(created, target));
+            result->AddFailure(error, scope.Mapped(created));
     }
-    const std::string kept = JoinPath(versions, run.strStamp);
+    const CFd kept(OpenFolder(JoinPath(versions, run.strStamp)));
     for (const std::string& setAside : run.record.setAside) {
+        const EPlace place = scope.PlaceOf(setAside);
         // Written down, then the run stopped before it was moved: it stayed in its place.
-        struct stat version = {};
-        if (::lstat(JoinPath(kept, setAside).c_str(), &version) != 0)
+        if (place == EPlace::Outside || !kept.IsOpen() || !CRebuiltEntry(kept.Get(), setAside).IsThere())
             continue;
         // The folders above it were folders when the run set it aside: found so, step by step, the path
         // below is theirs (nothing but the rebuild writes in the rebuilt tree).
-        const CRebuiltEntry entry(targetParentFd, targetName, setAside);
+        const CRebuiltEntry entry(targetParentFd, scope.Mapped(setAside));
         if (!entry.FolderIsThere()) {
-            result->AddFailure(entry.Error(), Renamed(setAside, target));
+            result->AddFailure(entry.Error(), scope.Mapped(setAside));
             continue;
         }
-        KeepingFolderTimes(entry, [&] {
-            RemoveTreeAt(SystemCalls(), entry.Folder(), entry.Name());
-            result->Add(CTreeMirror(monitor).Mirror(JoinPath(kept, setAside), Renamed(setAside, target)));
-            return 0;
-        });
+        // Where a folder above the entry rebuilt was set aside, the entry is as that folder's version holds it.
+        PutBack(entry, kept.Get(), place == EPlace::Inside ? setAside : scope.Root(), monitor, result);
     }
     for (const CVersionRecord::CAttributes& attributes : run.record.attributes) {
-        const CRebuiltEntry entry(targetParentFd, targetName, attributes.strPath);
+        if (scope.PlaceOf(attributes.strPath) != EPlace::Inside)
+            continue;
+        const CRebuiltEntry entry(targetParentFd, scope.Mapped(attributes.strPath));
         const int error = entry.FolderIsThere() ? GiveBackAttributes(entry, attributes) : entry.FolderError();
         if (error != 0)
-            result->AddFailure(error, Renamed(attributes.strPath, target));
+            result->AddFailure(error, scope.Mapped(attributes.strPath));
     }
 }
 
@@ -131,21 +175,33 @@ void Undo(const CVersionRunInfo& run, const std::string& versions, int targetPar
 CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& target,
                           CCopyMonitor& monitor)
 {
-    CMirrorOptions options;
-    options.bLeaveOutLeftovers = true;
-    CMirrorResult result = CTreeMirror(monitor, options).Mirror(copyPath, target);
+    return RebuildAsOf(copyPath, stamp, std::string(), target, monitor);
+}
+
+CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& below,
+                          const std::string& target, CCopyMonitor& monitor)
+{
+    CMirrorResult result;
+    const CFd targetParent(OpenFolder(ParentFolder(target)));
+    const CFd copyParent(OpenFolder(ParentFolder(copyPath)));
+    if (!targetParent.IsOpen() || !copyParent.IsOpen()) {
+        result.AddFailure(errno, targetParent.IsOpen() ? copyPath : target);
+        return result;
+    }
+    const std::string copyName(LastPathComponent(copyPath));
+    const CRebuiltScope scope(below.empty() ? copyName : JoinPath(copyName, below), std::string(LastPathComponent(target)));
+    if (const CRebuiltEntry present(copyParent.Get(), scope.Root()); present.IsThere()) {
+        CMirrorOptions options;
+        options.bLeaveOutLeftovers = true;
+        result = CTreeMirror(monitor, options).Mirror(present.Path(), target);
+    }
     std::vector<CVersionRunInfo> runs;
     if (const int error = ListVersionRuns(SystemCalls(), copyPath, &runs); error != 0) {
         result.AddFailure(error, VersionsFolderOf(copyPath));
         return result;
     }
-    const CFd targetParent(OpenFolder(ParentFolder(target)));
-    if (!targetParent.IsOpen()) {
-        result.AddFailure(errno, target);
-        return result;
-    }
     // Each later backup undone, newest first.
     for (auto run = runs.rbegin(); run != runs.rend() && run->strStamp > stamp && result.bSucceeded; ++run)
-        Undo(*run, VersionsFolderOf(copyPath), targetParent.Get(), target, monitor, &result);
+        Undo(*run, VersionsFolderOf(copyPath), targetParent.Get(), scope, monitor, &result);
     return result;
 }

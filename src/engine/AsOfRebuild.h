@@ -10,3 +10,7 @@
 // put back). The copy and its versions are only read. Returns how the copying went.
 CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& target,
                           CCopyMonitor& monitor);
+// The same for one entry of the copy only: below, its path below the copy ("" is the copy itself), is
+// rebuilt as target, a path not there yet whose folder is. Nothing is made when it was not there then.
+CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& below,
+                          const std::string& target, CCopyMonitor& monitor);

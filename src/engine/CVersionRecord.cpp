@@ -48,6 +48,7 @@ bool ParseAttributes(const std::vector<std::string>& fields, CVersionRecord::CAt
 }
 constexpr const char* kEnd = "end";
 constexpr const char* kSucceeded = "ok";
+constexpr const char* kFolded = "folded";
 
 } // namespace
 
@@ -114,9 +115,21 @@ CVersionRecord::CContent CVersionRecord::Parse(const std::string& text)
         } else if (fields.size() == 2 && fields[0] == kEnd) {
             content.bEnded = true;
             content.bSucceeded = fields[1] == kSucceeded;
+        } else if (fields.size() == 1 && fields[0] == kFolded) {
+            content.bFolded = true;
         }
     }
     return content;
+}
+
+int CVersionRecord::MarkFolded(CSystemCalls& calls, int folderFd, const std::string& name)
+{
+    const CFd file(calls.OpenAt(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0), calls);
+    if (!file.IsOpen())
+        return errno;
+    if (const int error = WriteAll(calls, file.Get(), std::string(kFolded) + "\n"); error != 0)
+        return error;
+    return calls.Fsync(file.Get()) == 0 ? 0 : errno;
 }
 
 int CVersionRecord::Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content)

@@ -36,6 +36,8 @@ public:
         std::vector<CAttributes> attributes;
         bool bEnded = false;              // the run got to its end
         bool bSucceeded = false;          // and everything in it succeeded
+        bool bFolded = false;             // kept only to undo it with the next run: the copy as it was after
+                                          // it is no longer offered (thinned out by the keeping rule)
     };
 
     // Starts the record file name in the folder folderFd, through calls; 0 or errno.
@@ -50,6 +52,9 @@ public:
     // Writes down the run's end and flushes the record to the disk; 0 or errno.
     int End(bool succeeded);
 
+    // Adds to the ended record name in folderFd that its run is folded into the next, and flushes it; 0 or
+    // errno. One line appended: a kill leaves the record as it was or folded.
+    static int MarkFolded(CSystemCalls& calls, int folderFd, const std::string& name);
     // Reads the record file name in folderFd; 0 or errno.
     static int Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content);
     // What the text of a record says.

@@ -19,6 +19,10 @@ struct CVersionRunInfo
     std::string strStamp;
     std::time_t when = 0;
     CVersionRecord::CContent record;
+
+    // Whether the copy as it was after this run can be had back (a folded run's is thinned out; it is
+    // still undone on the way to the runs before it).
+    bool IsRestorePoint() const { return !record.bFolded; }
 };
 
 // The backups that kept versions of the copy at copyPath, oldest first, read through calls. A run is its

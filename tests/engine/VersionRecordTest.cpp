@@ -328,7 +328,7 @@ TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothing
     }
 }
 
-TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen)
+TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThenWholeAndEntryByEntry)
 {
     const CTempDir dir;
     const std::string source = dir.Path("source");
@@ -367,16 +367,37 @@ TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThen)
                         .bSucceeded);
         ASSERT_FALSE(stamp.empty());
         stamps.push_back(stamp);
-        snapshots.push_back(ListTree(source));
+        snapshots.push_back(dir.Path("snapshot " + std::to_string(i + 1)));
+        ASSERT_EQ(std::system(("cp -a '" + source + "' '" + snapshots.back() + "'").c_str()), 0);
     }
+    // Every entry any backup had, in each of the ways it changed: edited, removed, added, renamed away,
+    // a file become a folder and a folder become a file.
+    const std::vector<std::string> entries = {"notes", "photos", "photos/a.jpg", "photos/old", "photos/old/b.jpg",
+                                              "photos/renamed/b.jpg", "becomes folder", "becomes folder/inside",
+                                              "added"};
     for (std::size_t i = 0; i < stamps.size(); ++i) {
         SCOPED_TRACE("as of backup " + std::to_string(i + 1));
         CRecordingMonitor monitor;
         const std::string target = dir.Path("as of " + std::to_string(i + 1));
         ASSERT_TRUE(RebuildAsOf(copy, stamps[i], target, monitor).bSucceeded);
-        EXPECT_EQ(ListTree(target), snapshots[i]);
+        EXPECT_EQ(ListTree(target), ListTree(snapshots[i]));
+        for (const std::string& entry : entries) {
+            SCOPED_TRACE(entry);
+            const std::string one = dir.Path("one entry");
+            ASSERT_TRUE(RebuildAsOf(copy, stamps[i], entry, one, monitor).bSucceeded);
+            const std::string then = snapshots[i] + "/" + entry;
+            struct stat st = {};
+            if (::lstat(then.c_str(), &st) != 0) {
+                EXPECT_NE(::lstat(one.c_str(), &st), 0) << "it was not there then";
+                continue;
+            }
+            EXPECT_EQ(ListTree(one), ListTree(then));
+            if (S_ISREG(st.st_mode))
+                EXPECT_EQ(ReadWholeFile(one), ReadWholeFile(then));
+            ASSERT_EQ(std::system(("rm -rf '" + one + "'").c_str()), 0);
+        }
     }
-    EXPECT_EQ(ListTree(copy), snapshots.back()) << "the copy is only read";
+    EXPECT_EQ(ListTree(copy), ListTree(snapshots.back())) << "the copy is only read";
 }
 
 TEST(VersionHistoryTest, AFullDriveDropsTheOldestVersionsAndTheBackupGoesOn)
