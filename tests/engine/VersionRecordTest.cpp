@@ -16,6 +16,7 @@
 #include "support/CFaultyCalls.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
+#include "support/KeptVersions.h"
 #include "support/TreeListing.h"
 
 #include <sys/stat.h>
@@ -211,24 +212,6 @@ TEST_F(VersionRunTest, AKillAtAnyChangingCallLeavesEachEntryInItsPlaceOrAmongThe
     }
 }
 
-// A backup with versions: the mirror sets aside what it replaces or removes, and writes down what it creates.
-CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string& copy, std::time_t when,
-                                    std::string* stamp, CSystemCalls& calls = SystemCalls(),
-                                    std::vector<std::string>* dropped = nullptr)
-{
-    CVersionRun versions(calls, copy, when);
-    CMirrorOptions options;
-    options.pDestinationCalls = &calls;
-    KeepAsVersions(versions, &options);
-    CRecordingMonitor monitor;
-    CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
-    versions.End(result.bSucceeded);
-    *stamp = versions.Stamp();
-    if (dropped != nullptr)
-        *dropped = versions.Dropped();
-    return result;
-}
-
 TEST(VersionsMirrorTest, ABackupKeepsWhatItReplacesOrRemovesAndWritesDownWhatItCreates)
 {
     const CTempDir dir;
@@ -392,8 +375,9 @@ TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThenWholeAndE
                 continue;
             }
             EXPECT_EQ(ListTree(one), ListTree(then));
-            if (S_ISREG(st.st_mode))
+            if (S_ISREG(st.st_mode)) {
                 EXPECT_EQ(ReadWholeFile(one), ReadWholeFile(then));
+            }
             ASSERT_EQ(std::system(("rm -rf '" + one + "'").c_str()), 0);
         }
     }
