@@ -93,8 +93,8 @@ _zephyrcask_cli()
     case $command in
         settings)
             if ((argument == 0)); then
-                mapfile -t COMPREPLY < <(compgen -W "keep-versions" -- "$cur")
-            elif ((argument == 1)); then
+                mapfile -t COMPREPLY < <(compgen -W "keep-versions keep-all-versions-days keep-daily-versions-months" -- "$cur")
+            elif ((argument == 1)) && [[ $prev == keep-versions ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "yes no" -- "$cur")
             fi
             ;;

@@ -102,13 +102,14 @@ int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind k
 {
     CZephyrcaskDoc& doc = data.Doc();
     const bool useTrash = !options.bNoTrash && kind == ERunKind::Restore;
-    const bool keepVersions = !options.bNoTrash && kind == ERunKind::Backup && BackupKeepsVersions(doc);
+    const bool mayKeepVersions = !options.bNoTrash && kind == ERunKind::Backup;
+    const CSettings settings = mayKeepVersions ? SettingsOf(doc) : CSettings{};
 
     doc.m_nOpenedProfile = slot;
     CCliRunHost host(rows, options, doc, data.Log(), out, err);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
-    run.SetKeepVersions(keepVersions);
+    run.SetKeepVersions(mayKeepVersions && settings.bKeepVersions ? std::optional(settings.keeping) : std::nullopt);
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
     PrintRunSummary(run.Summary(), out);
     try {

@@ -10,41 +10,65 @@
 #include "store/CDataFileError.h"
 #include "store/Settings.h"
 
-CSettingsCommand::CSettingsCommand() : CCommand("settings", "Print the settings, or change one: settings KEY yes|no") {}
+namespace {
+
+// The settings' names, for messages: "a, b and c".
+std::string SettingNames()
+{
+    std::string names;
+    const std::vector<CSettingKey>& keys = SettingKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + std::string(keys[i].pszName);
+    return names;
+}
+
+// Each setting's name and meaning, for help.
+std::string SettingMeanings()
+{
+    std::string meanings;
+    for (const CSettingKey& key : SettingKeys())
+        meanings += std::string(meanings.empty() ? "" : "; ") + key.pszName + ": " + key.pszMeaning;
+    return meanings;
+}
+
+} // namespace
+
+CSettingsCommand::CSettingsCommand() : CCommand("settings", "Print the settings, or change one: settings KEY VALUE") {}
 
 void CSettingsCommand::DeclareOptions(CLI::App& command)
 {
-    command.add_option("KEY", m_optKey, "keep-versions: a backup keeps what it replaces or removes as versions beside the copy");
-    command.add_option("VALUE", m_optValue, "yes or no");
+    command.add_option("KEY", m_optKey, SettingMeanings());
+    command.add_option("VALUE", m_optValue, "yes or no, or a number");
 }
 
 int CSettingsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
 {
     CZephyrcaskDoc& doc = data.Doc();
     const std::string& folder = doc.m_strDatabaseFolder;
-    if (m_optKey && *m_optKey != kKeepVersionsKey) {
-        err << "zephyrcask-cli: there is no setting \"" << *m_optKey << "\"; the settings are: " << kKeepVersionsKey
+    const CSettingKey* key = m_optKey ? FindSettingKey(*m_optKey) : nullptr;
+    if (m_optKey && key == nullptr) {
+        err << "zephyrcask-cli: there is no setting \"" << *m_optKey << "\"; the settings are: " << SettingNames()
             << '\n';
         return kExitUsage;
     }
     if (m_optKey && !m_optValue) {
-        err << "zephyrcask-cli: give " << *m_optKey << " a value: yes or no\n";
-        return kExitUsage;
-    }
-    if (m_optValue && *m_optValue != "yes" && *m_optValue != "no") {
-        err << "zephyrcask-cli: " << *m_optKey << " is yes or no, not \"" << *m_optValue << "\"\n";
+        err << "zephyrcask-cli: give " << *m_optKey << " a value: " << key->pszValues << '\n';
         return kExitUsage;
     }
     try {
         CSettings settings = LoadSettings(folder);
         if (!m_optValue) {
-            out << kKeepVersionsKey << '=' << (settings.bKeepVersions ? "yes" : "no") << '\n';
+            for (const CSettingKey& each : SettingKeys())
+                out << each.pszName << '=' << each.pGet(settings) << '\n';
             return kExitOk;
+        }
+        if (!key->pSet(settings, *m_optValue)) {
+            err << "zephyrcask-cli: " << *m_optKey << " is " << key->pszValues << ", not \"" << *m_optValue << "\"\n";
+            return kExitUsage;
         }
         const CInstanceLock lock(folder);
         if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
             return code;
-        settings.bKeepVersions = *m_optValue == "yes";
         SaveSettings(folder, settings);
     } catch (const CDataFileError& error) {
         doc.ReportDataFileError(error);

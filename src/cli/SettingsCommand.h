@@ -5,7 +5,7 @@
 
 #include "cli/CCommand.h"
 
-// settings: prints each setting as "key=value"; settings KEY VALUE changes one (yes or no).
+// settings: prints each setting as "key=value"; settings KEY VALUE changes one.
 class CSettingsCommand final : public CCommand
 {
 public:

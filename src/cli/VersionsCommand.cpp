@@ -85,10 +85,16 @@ int CVersionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
             PrintVersionsOf(item, recorded, runs, out);
             continue;
         }
+        // A folded run's changes are counted with the time after it, the one it was folded into.
+        std::size_t foldedChanges = 0;
         for (const CVersionRunInfo& run : runs) {
+            foldedChanges += run.record.setAside.size() + run.record.created.size();
+            if (!run.IsRestorePoint())
+                continue;
             auto& [when, changed] = changedByStamp[run.strStamp];
             when = run.when;
-            changed += run.record.setAside.size() + run.record.created.size();
+            changed += foldedChanges;
+            foldedChanges = 0;
         }
     }
     if (!pathFound) {

@@ -1,6 +1,7 @@
 #include "engine/AsOfRebuild.h"
 
 #include <cerrno>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,10 +146,13 @@ void Undo(const CVersionRunInfo& run, const std::string& versions, int targetPar
             result->AddFailure(error, scope.Mapped(created));
     }
     const CFd kept(OpenFolder(JoinPath(versions, run.strStamp)));
+    // Versions dropped as needless are decided by a run undone after this one.
+    const std::set<std::string> dropped(run.record.dropped.begin(), run.record.dropped.end());
     for (const std::string& setAside : run.record.setAside) {
         const EPlace place = scope.PlaceOf(setAside);
         // Written down, then the run stopped before it was moved: it stayed in its place.
-        if (place == EPlace::Outside || !kept.IsOpen() || !CRebuiltEntry(kept.Get(), setAside).IsThere())
+        if (place == EPlace::Outside || dropped.contains(setAside) || !kept.IsOpen() ||
+            !CRebuiltEntry(kept.Get(), setAside).IsThere())
             continue;
         // The folders above it were folders when the run set it aside: found so, step by step, the path
         // below is theirs (nothing but the rebuild writes in the rebuilt tree).

@@ -15,6 +15,7 @@
 #include "engine/ItemProblemText.h"
 #include "engine/CVersionRun.h"
 #include "engine/VersionHistory.h"
+#include "engine/VersionKeeping.h"
 #include "engine/TrashDisposal.h"
 #include "engine/VersionDisposal.h"
 #include "platform/CFd.h"
@@ -254,7 +255,7 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     CMirrorOptions options;
     options.bKeepRecords = m_kind == ERunKind::Backup;
     std::optional<CVersionRun> versions;
-    if (m_kind == ERunKind::Backup && m_bKeepVersions)
+    if (m_kind == ERunKind::Backup && m_keeping)
         KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, RunStart()), &options);
     else if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
@@ -290,11 +291,20 @@ CMirrorResult CItemRun::MirrorItem(const std::string& from, const std::string& t
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
         result = CTreeMirror(monitor, options).Mirror(from, to);
-        // The run's record of its versions is ended with the item; one that cannot be fails it.
+        // The run's record of its versions is ended with the item; one that cannot be fails it. The
+        // versions are thinned after a run that went well, as a full drive would otherwise thin them.
         if (const int error = versions != nullptr ? versions->End(result.bSucceeded) : 0; error != 0)
             result.AddFailure(error, VersionsFolderOf(to));
+        else if (versions != nullptr && result.bSucceeded)
+            ThinAfter(to, &result);
     });
     return result;
+}
+
+void CItemRun::ThinAfter(const std::string& copyPath, CMirrorResult* result)
+{
+    if (const int error = ThinVersions(SystemCalls(), copyPath, TimeOf(m_doc.Clock().Now()), *m_keeping); error != 0)
+        result->AddFailure(error, VersionsFolderOf(copyPath));
 }
 
 bool CItemRun::ChooseDisposal(const CTarget& target, CMirrorOptions* options)

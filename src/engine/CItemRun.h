@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "store/ProfileFile.h"
 #include "store/RunFailures.h"
+#include "store/Settings.h"
 
 class CVersionRun;
 class CZephyrcaskDoc;
@@ -36,8 +38,9 @@ public:
     // that they can be put back, or deleted for good. Off unless set.
     void SetUseTrash(bool use) { m_bUseTrash = use; }
     // A backup keeps what it replaces or removes in each copy as versions beside the copy, with what it
-    // created, under the time the run started (in place of the Trash). Off unless set.
-    void SetKeepVersions(bool keep) { m_bKeepVersions = keep; }
+    // created, under the time the run started (in place of the Trash), and thins them to what keeping
+    // keeps. Off unless set.
+    void SetKeepVersions(std::optional<CKeepingRule> keeping) { m_keeping = keeping; }
 
     // Walks each row as a run of this kind would and tells what it would change, changing nothing and
     // asking nothing.
@@ -74,6 +77,8 @@ private:
     // When the run's first item started: the time its versions are kept under.
     std::time_t RunStart();
     // Mirrors from to to; versions, when given, are ended with it.
+    // Thins the versions of the copy at copyPath after a backup; what stands in the way fails result.
+    void ThinAfter(const std::string& copyPath, CMirrorResult* result);
     CMirrorResult MirrorItem(const std::string& from, const std::string& to, const CMirrorOptions& options,
                              CVersionRun* versions);
     CMirrorResult PlanTarget(const CTarget& target, CChangeSink* changes);
@@ -100,7 +105,7 @@ private:
     int m_nFolders = 0;
     ERunKind m_kind = ERunKind::Backup;
     bool m_bUseTrash = false;
-    bool m_bKeepVersions = false;
+    std::optional<CKeepingRule> m_keeping; // versions are kept, and thinned so
     std::time_t m_nStarted = 0; // when the run's first item was started: its versions' time
     bool m_bCancelled = false; // the person cancelled the run: the items after are not started
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1

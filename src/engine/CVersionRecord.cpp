@@ -49,6 +49,7 @@ bool ParseAttributes(const std::vector<std::string>& fields, CVersionRecord::CAt
 constexpr const char* kEnd = "end";
 constexpr const char* kSucceeded = "ok";
 constexpr const char* kFolded = "folded";
+constexpr const char* kDropped = "dropped";
 
 } // namespace
 
@@ -115,6 +116,8 @@ CVersionRecord::CContent CVersionRecord::Parse(const std::string& text)
         } else if (fields.size() == 2 && fields[0] == kEnd) {
             content.bEnded = true;
             content.bSucceeded = fields[1] == kSucceeded;
+        } else if (fields.size() == 2 && fields[0] == kDropped && UnescapeField(fields[1], &relative)) {
+            content.dropped.push_back(std::move(relative));
         } else if (fields.size() == 1 && fields[0] == kFolded) {
             content.bFolded = true;
         }
@@ -124,10 +127,30 @@ CVersionRecord::CContent CVersionRecord::Parse(const std::string& text)
 
 int CVersionRecord::MarkFolded(CSystemCalls& calls, int folderFd, const std::string& name)
 {
-    const CFd file(calls.OpenAt(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0), calls);
+    return Amend(calls, folderFd, name, std::string(kFolded) + "\n");
+}
+
+int CVersionRecord::MarkDropped(CSystemCalls& calls, int folderFd, const std::string& name,
+                                const std::vector<std::string>& paths)
+{
+    std::string lines;
+    for (const std::string& path : paths)
+        lines += std::string(kDropped) + "\t" + EscapeField(path) + "\n";
+    return Amend(calls, folderFd, name, lines);
+}
+
+int CVersionRecord::Amend(CSystemCalls& calls, int folderFd, const std::string& name, const std::string& lines)
+{
+    // Lines appended to an ended record: a kill leaves whole lines and at most one torn one at the end,
+    // which is ended first here so that it never swallows the line after it.
+    const CFd file(calls.OpenAt(folderFd, name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC, 0), calls);
     if (!file.IsOpen())
         return errno;
-    if (const int error = WriteAll(calls, file.Get(), std::string(kFolded) + "\n"); error != 0)
+    struct stat st = {};
+    char last = '\n';
+    if (calls.Fstat(file.Get(), &st) != 0 || (st.st_size > 0 && calls.Pread(file.Get(), &last, 1, st.st_size - 1) != 1))
+        return errno;
+    if (const int error = WriteAll(calls, file.Get(), last == '\n' ? lines : "\n" + lines); error != 0)
         return error;
     return calls.Fsync(file.Get()) == 0 ? 0 : errno;
 }

@@ -34,6 +34,7 @@ public:
         std::vector<std::string> setAside; // paths as they were in the copy, in the order they were moved
         std::vector<std::string> created;  // paths in the copy, in the order they were made
         std::vector<CAttributes> attributes;
+        std::vector<std::string> dropped;  // set-aside paths whose versions no time kept needs: removed
         bool bEnded = false;              // the run got to its end
         bool bSucceeded = false;          // and everything in it succeeded
         bool bFolded = false;             // kept only to undo it with the next run: the copy as it was after
@@ -55,6 +56,9 @@ public:
     // Adds to the ended record name in folderFd that its run is folded into the next, and flushes it; 0 or
     // errno. One line appended: a kill leaves the record as it was or folded.
     static int MarkFolded(CSystemCalls& calls, int folderFd, const std::string& name);
+    // Adds to it that the versions of the set-aside paths are to be removed, before they are; 0 or errno.
+    static int MarkDropped(CSystemCalls& calls, int folderFd, const std::string& name,
+                           const std::vector<std::string>& paths);
     // Reads the record file name in folderFd; 0 or errno.
     static int Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content);
     // What the text of a record says.
@@ -62,6 +66,8 @@ public:
 
 private:
     int Append(const std::string& line);
+    // Appends lines to the record name in folderFd and flushes it; 0 or errno.
+    static int Amend(CSystemCalls& calls, int folderFd, const std::string& name, const std::string& lines);
 
     CSystemCalls* m_pCalls = nullptr;
     std::mutex m_mutex; // one line at a time, each whole

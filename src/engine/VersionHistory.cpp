@@ -55,6 +55,31 @@ int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vecto
     return error;
 }
 
+int RemoveVersionRun(CSystemCalls& calls, int versionsFd, const std::string& stamp)
+{
+    if (calls.UnlinkAt(versionsFd, VersionRecordNameOf(stamp).c_str(), 0) != 0 && errno != ENOENT)
+        return errno;
+    const int error = RemoveTreeAt(calls, versionsFd, stamp);
+    return error == ENOENT ? 0 : error;
+}
+
+int RemoveUnrecordedVersions(CSystemCalls& calls, int versionsFd, const std::vector<CVersionRunInfo>& runs,
+                             const std::string& kept)
+{
+    int error = 0;
+    for (const std::string& name : ListFolderNames(versionsFd, &error, calls)) {
+        std::time_t when = 0;
+        const bool recorded = name == kept || std::any_of(runs.begin(), runs.end(), [&name](const CVersionRunInfo& run) {
+                                  return run.strStamp == name;
+                              });
+        if (ParseVersionStamp(name, &when) && !recorded) {
+            if (const int removeError = RemoveTreeAt(calls, versionsFd, name); removeError != 0)
+                return removeError;
+        }
+    }
+    return error;
+}
+
 int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::string* dropped,
                        const std::string& kept)
 {
@@ -68,20 +93,10 @@ int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::st
         return errno == ENOENT ? 0 : errno;
     if (!runs.empty()) {
         *dropped = runs.front().strStamp;
-        const std::string record = VersionRecordNameOf(*dropped);
-        if (calls.UnlinkAt(folder.Get(), record.c_str(), 0) != 0 && errno != ENOENT)
-            return errno;
+        if (const int error = RemoveVersionRun(calls, folder.Get(), *dropped); error != 0)
+            return error;
+        runs.erase(runs.begin());
     }
-    // Every folder of versions without its record now: the one just dropped, and any a stopped removal left.
-    int error = 0;
-    for (const std::string& name : ListFolderNames(folder.Get(), &error, calls)) {
-        std::time_t when = 0;
-        const bool recorded = name == kept || std::any_of(runs.begin() + (dropped->empty() ? 0 : 1), runs.end(),
-                                                          [&name](const CVersionRunInfo& run) { return run.strStamp == name; });
-        if (ParseVersionStamp(name, &when) && !recorded) {
-            if (const int removeError = RemoveTreeAt(calls, folder.Get(), name); removeError != 0)
-                return removeError;
-        }
-    }
-    return error;
+    // Any folder of versions a stopped removal left without its record.
+    return RemoveUnrecordedVersions(calls, folder.Get(), runs, kept);
 }

@@ -29,6 +29,14 @@ struct CVersionRunInfo
 // record: versions without one are what a stopped removal left, never read. 0 or errno (none kept: 0).
 int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs);
 
+// Removes the versions of the run stamp from the versions folder versionsFd: the record goes first, so
+// that from then on nothing is read from versions half removed. 0 or errno.
+int RemoveVersionRun(CSystemCalls& calls, int versionsFd, const std::string& stamp);
+// Removes every folder of versions in versionsFd that is neither one of runs' nor kept's: what a stopped
+// removal left. 0 or errno.
+int RemoveUnrecordedVersions(CSystemCalls& calls, int versionsFd, const std::vector<CVersionRunInfo>& runs,
+                             const std::string& kept = {});
+
 // Removes the oldest run's versions, and what stopped removals left behind: the record goes first, so that
 // from then on nothing is read from versions half removed. Sets *dropped to the stamp removed (empty when
 // none was kept). The run kept, when given, is never dropped (a run under way). 0 or errno.

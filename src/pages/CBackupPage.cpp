@@ -113,7 +113,8 @@ void CBackupPage::SyncLogPage()
 void CBackupPage::OnBackup()
 {
     CItemRun run(*this, m_doc, m_opened.Items());
-    run.SetKeepVersions(BackupKeepsVersions(m_doc));
+    const CSettings settings = SettingsOf(m_doc);
+    run.SetKeepVersions(settings.bKeepVersions ? std::optional(settings.keeping) : std::nullopt);
     run.RunBackup();
 }
 

@@ -506,7 +506,8 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsVersionsOffAndOn)
     const std::string copy = m_files.Path("save/note");
     SaveItems({{m_files.Path("note"), copy}});
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
-    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=yes\n");
+    const std::string defaults = "keep-versions=yes\nkeep-all-versions-days=30\nkeep-daily-versions-months=6\n";
+    EXPECT_EQ(Cli({"settings"}).strOut, defaults);
 
     const struct
     {
@@ -516,9 +517,15 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsVersionsOffAndOn)
     } mistakes[] = {
         {{"settings", "backup-to-trash", "yes"},
          2,
-         "there is no setting \"backup-to-trash\"; the settings are: keep-versions"},
+         "there is no setting \"backup-to-trash\"; the settings are: keep-versions, keep-all-versions-days and "
+         "keep-daily-versions-months"},
         {{"settings", "keep-versions"}, 2, "give keep-versions a value: yes or no"},
         {{"settings", "keep-versions", "on"}, 2, "keep-versions is yes or no, not \"on\""},
+        {{"settings", "keep-all-versions-days", "-1"}, 2, "keep-all-versions-days is a number of days, 0 to 36500, not \"-1\""},
+        {{"settings", "keep-daily-versions-months", "1201"}, 2,
+         "keep-daily-versions-months is a number of months, 0 to 1200, not \"1201\""},
+        {{"settings", "keep-daily-versions-months", "six"}, 2,
+         "keep-daily-versions-months is a number of months, 0 to 1200, not \"six\""},
     };
     for (const auto& mistake : mistakes) {
         const CProgramResult result = Cli(mistake.args);
@@ -532,16 +539,17 @@ TEST_F(CliRunTest, SettingsTurnTheBackupsVersionsOffAndOn)
     EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"version 1"});
 
     ASSERT_EQ(Cli({"settings", "keep-versions", "no"}).nExitCode, 0);
-    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=no\n");
+    ASSERT_EQ(Cli({"settings", "keep-all-versions-days", "7"}).nExitCode, 0);
+    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=no\nkeep-all-versions-days=7\nkeep-daily-versions-months=6\n");
     m_files.CreateFile("note", "version 3, longer still");
     ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
     EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{"version 1"}) << "version 2 was deleted for good";
 
     // A settings file of an older version keeps versions, and is written anew when changed.
     m_db.CreateFile("ZCSettings.ini", "# Zephyrcask settings\nbackup-to-trash=no\n");
-    EXPECT_EQ(Cli({"settings"}).strOut, "keep-versions=yes\n");
+    EXPECT_EQ(Cli({"settings"}).strOut, defaults);
     ASSERT_EQ(Cli({"settings", "keep-versions", "yes"}).nExitCode, 0);
-    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n");
+    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCSettings.ini")), "# Zephyrcask settings\n" + defaults);
 }
 
 TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)

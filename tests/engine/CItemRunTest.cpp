@@ -118,7 +118,7 @@ public:
     {
         CItemRun run(*this, doc, m_rows);
         run.SetUseTrash(m_bUseTrash);
-        run.SetKeepVersions(m_bKeepVersions);
+        run.SetKeepVersions(m_bKeepVersions ? std::optional(CKeepingRule{}) : std::nullopt);
         return run;
     }
     // The questions asked, by what they asked.
@@ -746,7 +746,7 @@ TEST_F(ItemRunTest, ACancelledBackupSaysCancelledStopsTheBarAndIsNotLoggedAsFini
     EXPECT_EQ(ReadWholeFile(m_dir.Path("save/a")), "a");
 }
 
-TEST_F(ItemRunTest, ABackupKeepingVersionsKeepsEachItemsReplacedFilesUnderTheRunsTime)
+TEST_F(ItemRunTest, ABackupKeepingVersionsKeepsEachItemsReplacedFilesUnderTheRunsTimeAndThinsThemByTheClock)
 {
     const CScopedEnv dataHome("XDG_DATA_HOME", m_dir.Path("data"));
     m_host.m_bKeepVersions = true;
@@ -769,4 +769,19 @@ TEST_F(ItemRunTest, ABackupKeepingVersionsKeepsEachItemsReplacedFilesUnderTheRun
     EXPECT_EQ(ReadWholeFile(VersionsFolderOf(m_dir.Path("save/photos")) + "/" + stamp + "/photos/a.jpg"), "photo");
     struct stat trash = {};
     EXPECT_NE(::stat(m_dir.Path("data/Trash").c_str(), &trash), 0) << "nothing went to the Trash";
+
+    // Backups thin the versions by the doc's clock: of two the same day, past the first 30 days, the
+    // earlier is no longer a time to come back to.
+    m_dir.CreateFile("notes.txt", "third", 1000000200);
+    m_clock.Set({2026, 12, 14, 9, 0, 0});
+    Backup();
+    m_dir.CreateFile("notes.txt", "fourth", 1000000300);
+    m_clock.Set({2027, 2, 1, 3, 0, 0});
+    Backup();
+    std::vector<CVersionRunInfo> runs;
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), m_dir.Path("save/notes.txt"), &runs), 0);
+    std::vector<bool> offered;
+    for (const CVersionRunInfo& run : runs)
+        offered.push_back(run.IsRestorePoint());
+    EXPECT_EQ(offered, (std::vector<bool>{true, false, true, true}));
 }

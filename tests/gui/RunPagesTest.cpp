@@ -418,7 +418,8 @@ TEST_F(RunPagesTest, BackupsKeepEarlierVersionsUnlessTheFileMenuSaysNot)
     EXPECT_FALSE(FileExists(m_files.Path("data/Trash"))) << "versions take the Trash's place";
 
     ChooseMenuItem(QStringLiteral("File"), item);
-    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=no\n");
+    const std::string keeping = "keep-all-versions-days=30\nkeep-daily-versions-months=6\n";
+    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=no\n" + keeping);
     m_files.CreateFile("docs/note", "version 2, longer");
     ShowTab(2);
     PressButton("backupButton");
@@ -427,7 +428,7 @@ TEST_F(RunPagesTest, BackupsKeepEarlierVersionsUnlessTheFileMenuSaysNot)
 
     // The menu shows what the file says, whoever changed it last.
     ChooseMenuItem(QStringLiteral("File"), item);
-    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n");
+    EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n" + keeping);
 }
 
 TEST_F(RunPagesTest, ABackupToAFolderThatIsNotThereAsksAndWritesNothingOnNo)
