@@ -153,7 +153,10 @@ void PrintRunSummary(const CItemRun::CSummary& summary, std::ostream& out)
                   static_cast<unsigned long long>(summary.counts.nKept),
                   static_cast<unsigned long long>(summary.counts.nRemoved),
                   static_cast<double>(summary.counts.nBytesWritten) / 1048576.0, summary.dSeconds);
-    out << CountText(summary.counts.nCreated, "file", "files") << rest << std::flush;
+    out << CountText(summary.counts.nCreated, "file", "files") << rest;
+    for (const CDroppedVersions& dropped : summary.droppedVersions)
+        out << DroppedVersionsText(dropped) << '\n';
+    out << std::flush;
 }
 
 void PrintRestoreWarning(bool toTrash, std::ostream& err)

@@ -7,6 +7,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/FolderLock.h"
 #include "platform/CInstanceLock.h"
+#include "platform/TextList.h"
 #include "store/CDataFileError.h"
 #include "store/Settings.h"
 
@@ -15,11 +16,10 @@ namespace {
 // The settings' names, for messages: "a, b and c".
 std::string SettingNames()
 {
-    std::string names;
-    const std::vector<CSettingKey>& keys = SettingKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + std::string(keys[i].pszName);
-    return names;
+    std::vector<std::string> names;
+    for (const CSettingKey& key : SettingKeys())
+        names.emplace_back(key.pszName);
+    return ListInWords(names);
 }
 
 // Each setting's name and meaning, for help.

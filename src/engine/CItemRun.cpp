@@ -260,6 +260,8 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     else if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
     const CMirrorResult result = MirrorItem(from.strPath, target.strTo, options, versions ? &*versions : nullptr);
+    if (versions && !versions->Dropped().empty())
+        m_summary.droppedVersions.push_back({target.strTo, versions->Dropped()});
     m_destinationFolders.insert(ParentFolder(target.strTo));
     if (target.drive != EDriveCheck::Same && m_kind == ERunKind::Backup)
         RecordCopyDrive(target.strTo);

@@ -9,6 +9,7 @@
 
 #include "engine/CRunHost.h"
 #include "engine/CopyDrive.h"
+#include "engine/DroppedVersions.h"
 #include "engine/CTreeMirror.h"
 #include "engine/RunPlan.h"
 #include "platform/CTrashBin.h"
@@ -51,6 +52,7 @@ public:
     {
         CMirrorCounts counts;
         double dSeconds = 0;
+        std::vector<CDroppedVersions> droppedVersions; // to make room on a full drive, copy by copy
     };
     const CSummary& Summary() const { return m_summary; }
 

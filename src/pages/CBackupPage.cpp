@@ -116,6 +116,9 @@ void CBackupPage::OnBackup()
     const CSettings settings = SettingsOf(m_doc);
     run.SetKeepVersions(settings.bKeepVersions ? std::optional(settings.keeping) : std::nullopt);
     run.RunBackup();
+    // Versions removed for room are not a failure, but the person counted on them.
+    for (const CDroppedVersions& dropped : run.Summary().droppedVersions)
+        m_messageBoxes.Show("Versions removed", DroppedVersionsText(dropped), MB_ICONINFORMATION);
 }
 
 void CBackupPage::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>& failures)

@@ -9,9 +9,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "engine/AsOfTime.h"
+#include "engine/VersionHistory.h"
 #include "platform/CInstanceLock.h"
 #include "store/ArchiveCoding.h"
 #include "support/Bytes.h"
+#include "support/CSmallDrive.h"
 #include "support/CTempDir.h"
 #include "support/KeptVersions.h"
 #include "support/RunProgram.h"
@@ -621,4 +624,32 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
         else
             EXPECT_NE(result.strErr.find("nothing was restored"), std::string::npos) << result.strErr;
     }
+}
+
+TEST_F(CliRunTest, ABackupToAFullDriveRemovesTheOldestVersionsForRoomAndSaysWhich)
+{
+    const CSmallDrive drive(4 << 20);
+    if (!drive.Problem().empty())
+        GTEST_SKIP() << drive.Problem();
+    const std::string copy = drive.Path() + "/big";
+    SaveItems({{m_files.Path("big"), copy}});
+    // Each text takes a third of the drive or more: the copy and one version fill it.
+    const auto backUp = [&](char fill, std::time_t mtime) {
+        m_files.CreateFile("big", std::string(1536 << 10, fill), mtime);
+        return Cli({"backup", "Docs"});
+    };
+    ASSERT_EQ(backUp('a', 1000000000).nExitCode, 0);
+    ASSERT_EQ(backUp('b', 1000000100).nExitCode, 0);
+    std::vector<CVersionRunInfo> runs;
+    ASSERT_EQ(ListVersionRuns(SystemCalls(), copy, &runs), 0);
+    ASSERT_EQ(runs.size(), 2U);
+    const std::string said = "To make room on its drive, the earlier versions of " + copy + " kept by the backups of " +
+                             LocalTimeText(runs[0].when) + " and " + LocalTimeText(runs[1].when) + " were removed.\n";
+
+    const CProgramResult third = backUp('c', 1000000200);
+    EXPECT_EQ(third.nExitCode, 0) << third.strErr;
+    EXPECT_NE(third.strOut.find(said), std::string::npos) << third.strOut;
+    EXPECT_EQ(ReadWholeFile(copy), std::string(1536 << 10, 'c'));
+    EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{std::string(1536 << 10, 'b')})
+        << "the third backup kept what it replaced";
 }
