@@ -25,6 +25,7 @@
 #include "pages/CStatusArea.h"
 #include "store/CZephyrcaskDoc.h"
 #include "support/Bytes.h"
+#include "support/CSmallDrive.h"
 #include "support/FuseDrive.h"
 #include "support/KeptVersions.h"
 
@@ -429,6 +430,30 @@ TEST_F(RunPagesTest, BackupsKeepEarlierVersionsUnlessTheFileMenuSaysNot)
     // The menu shows what the file says, whoever changed it last.
     ChooseMenuItem(QStringLiteral("File"), item);
     EXPECT_EQ(ReadWholeFile(DataFile("ZCSettings.ini")), "# Zephyrcask settings\nkeep-versions=yes\n" + keeping);
+}
+
+TEST_F(RunPagesTest, ABackupThatRemovedVersionsForRoomOnAFullDriveSaysWhich)
+{
+    const CSmallDrive drive(4 << 20);
+    if (!drive.Problem().empty())
+        GTEST_SKIP() << drive.Problem();
+    const std::string big = m_files.CreateFile("docs/big", std::string(1536 << 10, 'a'), 1000000000);
+    const std::string copy = drive.Path() + "/big";
+    StartWithProfile(0, "Docs", {{big, copy, EItemKind::File}});
+    ShowTab(2);
+    PressButton("backupButton");
+    m_files.CreateFile("docs/big", std::string(1536 << 10, 'b'), 1000000100);
+    PressButton("backupButton");
+    ASSERT_TRUE(m_messages.Shown().empty());
+
+    // The copy and its version fill the drive: the next backup makes room.
+    m_files.CreateFile("docs/big", std::string(1536 << 10, 'c'), 1000000200);
+    PressButton("backupButton");
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].strCaption, "Versions removed");
+    EXPECT_TRUE(m_messages.Shown()[0].strText.starts_with("To make room on its drive, the earlier versions of " + copy))
+        << m_messages.Shown()[0].strText;
+    EXPECT_EQ(ReadWholeFile(copy), std::string(1536 << 10, 'c'));
 }
 
 TEST_F(RunPagesTest, ABackupToAFolderThatIsNotThereAsksAndWritesNothingOnNo)
