@@ -294,10 +294,10 @@ CMirrorResult CItemRun::MirrorItem(const std::string& from, const std::string& t
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
         result = CTreeMirror(monitor, options).Mirror(from, to);
         // The run's record of its versions is ended with the item; one that cannot be fails it. The
-        // versions are thinned after a run that went well, as a full drive would otherwise thin them.
+        // versions are thinned after a run that went well and kept some: only such a run adds to them.
         if (const int error = versions != nullptr ? versions->End(result.bSucceeded) : 0; error != 0)
             result.AddFailure(error, VersionsFolderOf(to));
-        else if (versions != nullptr && result.bSucceeded)
+        else if (versions != nullptr && result.bSucceeded && !versions->Stamp().empty())
             ThinAfter(to, &result);
     });
     return result;
