@@ -35,23 +35,37 @@ std::string VersionsFolderOf(const std::string& copyPath)
     return JoinPath(RecordsFolderOf(copyPath), "versions");
 }
 
+int ListVersionStamps(CSystemCalls& calls, int versionsFd, std::vector<std::string>* stamps)
+{
+    stamps->clear();
+    int error = 0;
+    for (const std::string& name : ListFolderNames(versionsFd, &error, calls)) {
+        std::string stamp;
+        std::time_t when = 0;
+        if (IsRecordName(name, &stamp, &when))
+            stamps->push_back(std::move(stamp));
+    }
+    std::sort(stamps->begin(), stamps->end());
+    return error;
+}
+
 int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs)
 {
     runs->clear();
     const CFd folder(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
     if (!folder.IsOpen())
         return errno == ENOENT ? 0 : errno;
-    int error = 0;
-    for (const std::string& name : ListFolderNames(folder.Get(), &error, calls)) {
+    std::vector<std::string> stamps;
+    const int error = ListVersionStamps(calls, folder.Get(), &stamps);
+    for (std::string& stamp : stamps) {
         CVersionRunInfo run;
-        if (!IsRecordName(name, &run.strStamp, &run.when))
-            continue;
-        if (const int readError = CVersionRecord::Read(calls, folder.Get(), name, &run.record); readError != 0)
+        ParseVersionStamp(stamp, &run.when);
+        run.strStamp = std::move(stamp);
+        if (const int readError = CVersionRecord::Read(calls, folder.Get(), VersionRecordNameOf(run.strStamp), &run.record);
+            readError != 0)
             return readError;
         runs->push_back(std::move(run));
     }
-    std::sort(runs->begin(), runs->end(),
-              [](const CVersionRunInfo& a, const CVersionRunInfo& b) { return a.strStamp < b.strStamp; });
     return error;
 }
 
@@ -63,15 +77,13 @@ int RemoveVersionRun(CSystemCalls& calls, int versionsFd, const std::string& sta
     return error == ENOENT ? 0 : error;
 }
 
-int RemoveUnrecordedVersions(CSystemCalls& calls, int versionsFd, const std::vector<CVersionRunInfo>& runs,
+int RemoveUnrecordedVersions(CSystemCalls& calls, int versionsFd, const std::vector<std::string>& stamps,
                              const std::string& kept)
 {
     int error = 0;
     for (const std::string& name : ListFolderNames(versionsFd, &error, calls)) {
         std::time_t when = 0;
-        const bool recorded = name == kept || std::any_of(runs.begin(), runs.end(), [&name](const CVersionRunInfo& run) {
-                                  return run.strStamp == name;
-                              });
+        const bool recorded = name == kept || std::binary_search(stamps.begin(), stamps.end(), name);
         if (ParseVersionStamp(name, &when) && !recorded) {
             if (const int removeError = RemoveTreeAt(calls, versionsFd, name); removeError != 0)
                 return removeError;
@@ -84,19 +96,19 @@ int DropOldestVersions(CSystemCalls& calls, const std::string& copyPath, std::st
                        const std::string& kept)
 {
     dropped->clear();
-    std::vector<CVersionRunInfo> runs;
-    if (const int error = ListVersionRuns(calls, copyPath, &runs); error != 0)
-        return error;
-    std::erase_if(runs, [&kept](const CVersionRunInfo& run) { return run.strStamp == kept; });
     const CFd folder(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
     if (!folder.IsOpen())
         return errno == ENOENT ? 0 : errno;
-    if (!runs.empty()) {
-        *dropped = runs.front().strStamp;
+    std::vector<std::string> stamps;
+    if (const int error = ListVersionStamps(calls, folder.Get(), &stamps); error != 0)
+        return error;
+    std::erase(stamps, kept);
+    if (!stamps.empty()) {
+        *dropped = stamps.front();
         if (const int error = RemoveVersionRun(calls, folder.Get(), *dropped); error != 0)
             return error;
-        runs.erase(runs.begin());
+        stamps.erase(stamps.begin());
     }
     // Any folder of versions a stopped removal left without its record.
-    return RemoveUnrecordedVersions(calls, folder.Get(), runs, kept);
+    return RemoveUnrecordedVersions(calls, folder.Get(), stamps, kept);
 }

@@ -25,6 +25,10 @@ struct CVersionRunInfo
     bool IsRestorePoint() const { return !record.bFolded; }
 };
 
+// The stamps of the runs whose records are in the versions folder versionsFd, oldest first, their records
+// not read. 0 or errno.
+int ListVersionStamps(CSystemCalls& calls, int versionsFd, std::vector<std::string>* stamps);
+
 // The backups that kept versions of the copy at copyPath, oldest first, read through calls. A run is its
 // record: versions without one are what a stopped removal left, never read. 0 or errno (none kept: 0).
 int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs);
@@ -32,9 +36,9 @@ int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vecto
 // Removes the versions of the run stamp from the versions folder versionsFd: the record goes first, so
 // that from then on nothing is read from versions half removed. 0 or errno.
 int RemoveVersionRun(CSystemCalls& calls, int versionsFd, const std::string& stamp);
-// Removes every folder of versions in versionsFd that is neither one of runs' nor kept's: what a stopped
-// removal left. 0 or errno.
-int RemoveUnrecordedVersions(CSystemCalls& calls, int versionsFd, const std::vector<CVersionRunInfo>& runs,
+// Removes every folder of versions in versionsFd that is neither one of stamps' (sorted) nor kept's: what
+// a stopped removal left. 0 or errno.
+int RemoveUnrecordedVersions(CSystemCalls& calls, int versionsFd, const std::vector<std::string>& stamps,
                              const std::string& kept = {});
 
 // Removes the oldest run's versions, and what stopped removals left behind: the record goes first, so that

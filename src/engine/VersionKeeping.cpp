@@ -161,7 +161,10 @@ int ThinVersions(CSystemCalls& calls, const std::string& copyPath, std::time_t n
             return error;
         runs.erase(runs.begin());
     }
-    if (const int error = RemoveUnrecordedVersions(calls, versions.Get(), runs); error != 0)
+    std::vector<std::string> stamps;
+    for (const CVersionRunInfo& run : runs)
+        stamps.push_back(run.strStamp);
+    if (const int error = RemoveUnrecordedVersions(calls, versions.Get(), stamps); error != 0)
         return error;
     // A run's version is needless where a folded run between it and the time kept before it decides its
     // path: every time kept that undoes the one undoes the other after it.
