@@ -59,8 +59,9 @@ void CMirrorWriter::KeepEntry(const CPlace& source, const struct stat& sourceSta
 {
     if (!NoteAttributes(copy.strPath, now, sourceStat))
         return;
-    ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat, CEntryRef::Named(copy.nDirFd, copy.strName),
-                  now, EAttributeSync::Both, copy.strPath);
+    ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName, m_run.sourceCalls), sourceStat,
+                  CEntryRef::Named(copy.nDirFd, copy.strName, m_run.destinationCalls), now, EAttributeSync::Both,
+                  copy.strPath);
 }
 
 void CMirrorWriter::PutFile(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& copy,
@@ -104,8 +105,9 @@ void CMirrorWriter::PutSpecial(CWalk& walk, const CPlace& source, const struct s
     m_run.Record(source.strPath, sourceStat, target);
     struct stat madeStat = {};
     if (m_run.destinationCalls.FstatAt(copy.nDirFd, tempName.c_str(), &madeStat, AT_SYMLINK_NOFOLLOW) == 0)
-        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName), sourceStat,
-                      CEntryRef::Named(copy.nDirFd, tempName), madeStat, m_run.NewEntrySync(walk), copy.strPath);
+        ApplyMetadata(CEntryRef::Named(source.nDirFd, source.strName, m_run.sourceCalls), sourceStat,
+                      CEntryRef::Named(copy.nDirFd, tempName, m_run.destinationCalls), madeStat,
+                      m_run.NewEntrySync(walk), copy.strPath);
     const bool copyIsFolder = copyStat != nullptr && S_ISDIR(copyStat->st_mode);
     const EChange change = ChangeFor(copyStat, sourceStat.st_mode);
     if (PutInPlace(copy, tempName, copyIsFolder ? &walk.strRelative : nullptr, change) && !copyIsFolder)
@@ -279,7 +281,8 @@ void CMirrorWriter::FinishFolder(int sourceFd, const struct stat& sourceStat, in
         }
         // A folder of an old copy may have attributes its source has not.
         const EAttributeSync sync = isNew && !inheritsAcl ? EAttributeSync::SourceOnly : EAttributeSync::Both;
-        ApplyMetadata(CEntryRef::Open(sourceFd), sourceStat, CEntryRef::Open(destinationFd), now, sync, path);
+        ApplyMetadata(CEntryRef::Open(sourceFd, m_run.sourceCalls), sourceStat,
+                      CEntryRef::Open(destinationFd, m_run.destinationCalls), now, sync, path);
     } else if (!isNew) {
         m_run.destinationCalls.Fchmod(destinationFd, found.st_mode & 07777); // a walk that stopped leaves the old folder as it was
     }
@@ -365,8 +368,8 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     if (error == 0 && !changed) {
         struct stat now = {};
         if (m_run.destinationCalls.Fstat(to.Get(), &now) == 0)
-            ApplyMetadata(CEntryRef::Open(from.Get()), original, CEntryRef::Open(to.Get()), now, newEntrySync,
-                          destination.strPath);
+            ApplyMetadata(CEntryRef::Open(from.Get(), m_run.sourceCalls), original,
+                          CEntryRef::Open(to.Get(), m_run.destinationCalls), now, newEntrySync, destination.strPath);
         error = to.Close(m_run.destinationCalls);
     }
     if (error != 0 || changed) {
@@ -544,7 +547,8 @@ int CMirrorWriter::Discard(int dirFd, const std::string& name, const std::string
 void CMirrorWriter::ApplyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
                                 const struct stat& now, EAttributeSync attributes, const std::string& path)
 {
-    if (const int error = CopyMetadata(m_run.sourceCalls, m_run.destinationCalls, source, sourceStat, copy, now, m_run.bAsRoot, attributes, m_run.metadataKept); error != 0)
+    if (const int error = CopyMetadata(source, sourceStat, copy, now, m_run.bAsRoot, attributes, m_run.metadataKept);
+        error != 0)
         m_run.ledger.Fail(error, path);
 }
 

@@ -5,9 +5,10 @@
 
 #include "platform/CSystemCalls.h"
 
-int CopyMetadata(CSystemCalls& sourceCalls, CSystemCalls& calls, const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
-                 const struct stat& now, bool asRoot, EAttributeSync attributes, const CDriveTraits& drive)
+int CopyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy, const struct stat& now,
+                 bool asRoot, EAttributeSync attributes, const CDriveTraits& drive)
 {
+    CSystemCalls& calls = copy.Calls();
     bool ownerChanged = false;
     if (asRoot && drive.bKeepsOwners && (now.st_uid != sourceStat.st_uid || now.st_gid != sourceStat.st_gid)) {
         ownerChanged = (copy.IsNamed() ? calls.FchownAt(copy.nDirFd, copy.pszName, sourceStat.st_uid, sourceStat.st_gid)
@@ -21,7 +22,7 @@ int CopyMetadata(CSystemCalls& sourceCalls, CSystemCalls& calls, const CEntryRef
         (copy.IsNamed() ? calls.FchmodAt(copy.nDirFd, copy.pszName, mode) : calls.Fchmod(copy.nFd, mode)) != 0)
         modeError = errno;
     int error =
-        drive.bKeepsXattrs ? CopyExtendedAttributes(sourceCalls, calls, source, copy, ownerChanged ? EAttributeSync::Both : attributes) : 0;
+        drive.bKeepsXattrs ? CopyExtendedAttributes(source, copy, ownerChanged ? EAttributeSync::Both : attributes) : 0;
     if (error == 0)
         error = modeError;
     if (now.st_mtim.tv_sec != sourceStat.st_mtim.tv_sec || now.st_mtim.tv_nsec != sourceStat.st_mtim.tv_nsec) {

@@ -11,7 +11,7 @@
 // and setgid bits and file capabilities. Only what differs from now (the copy as it is) is set, so an
 // unchanged entry is not written to. What the copy's drive does not keep is not set at all: a drive
 // formatted for Windows ignores a mode or an owner, or worse, takes the change for a write and stamps the
-// entry with the time of day. The source is read through sourceCalls, the copy written through calls.
-// Returns 0 or the errno of a mode or an attribute that could not be written.
-int CopyMetadata(CSystemCalls& sourceCalls, CSystemCalls& calls, const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy,
-                 const struct stat& now, bool asRoot, EAttributeSync attributes, const CDriveTraits& drive);
+// entry with the time of day. Each entry is reached through the calls of its side. Returns 0 or the errno
+// of a mode or an attribute that could not be written.
+int CopyMetadata(const CEntryRef& source, const struct stat& sourceStat, const CEntryRef& copy, const struct stat& now,
+                 bool asRoot, EAttributeSync attributes, const CDriveTraits& drive);

@@ -11,10 +11,10 @@ struct CEntryRef
     int nFd = -1;
     int nDirFd = -1;
     const char* pszName = nullptr;
-    CSystemCalls* pCalls = &SystemCalls();
+    CSystemCalls* pCalls = nullptr;
 
-    static CEntryRef Open(int fd, CSystemCalls& calls = SystemCalls()) { return {fd, -1, nullptr, &calls}; }
-    static CEntryRef Named(int dirFd, const std::string& name, CSystemCalls& calls = SystemCalls())
+    static CEntryRef Open(int fd, CSystemCalls& calls) { return {fd, -1, nullptr, &calls}; }
+    static CEntryRef Named(int dirFd, const std::string& name, CSystemCalls& calls)
     {
         return {-1, dirFd, name.c_str(), &calls};
     }

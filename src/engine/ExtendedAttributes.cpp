@@ -18,7 +18,7 @@ constexpr std::size_t kMaxValue = 64 * 1024;
 class CAttributeAccess
 {
 public:
-    CAttributeAccess(CSystemCalls& calls, const CEntryRef& entry) : m_calls(calls), m_entry(entry) {}
+    explicit CAttributeAccess(const CEntryRef& entry) : m_calls(entry.Calls()), m_entry(entry) {}
 
     // The names of its attributes; false with errno when they cannot be read.
     bool List(std::vector<std::string>* names) const
@@ -97,11 +97,10 @@ int RemoveOthers(const CAttributeAccess& to, const std::vector<std::string>& nam
 
 } // namespace
 
-int CopyExtendedAttributes(CSystemCalls& sourceCalls, CSystemCalls& calls, const CEntryRef& source, const CEntryRef& copy,
-                           EAttributeSync sync)
+int CopyExtendedAttributes(const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync)
 {
-    const CAttributeAccess from(sourceCalls, source);
-    const CAttributeAccess to(calls, copy);
+    const CAttributeAccess from(source);
+    const CAttributeAccess to(copy);
     std::vector<std::string> names;
     std::vector<std::string> copyNames;
     if (!from.List(&names))

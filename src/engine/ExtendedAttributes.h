@@ -16,8 +16,7 @@ enum class EAttributeSync
 // capabilities too (security.capability). Attributes the copy has beyond the source's are removed.
 // What the file system or the process's rights do not allow is passed over, as cp -a does. Returns 0 or
 // the errno of a failure that matters (no space for them, for one).
-int CopyExtendedAttributes(CSystemCalls& sourceCalls, CSystemCalls& calls, const CEntryRef& source, const CEntryRef& copy,
-                           EAttributeSync sync);
+int CopyExtendedAttributes(const CEntryRef& source, const CEntryRef& copy, EAttributeSync sync);
 
 // Whether a folder gives the entries made in it an ACL (it has a default ACL).
 bool HasDefaultAcl(int folderFd, CSystemCalls& calls);
