@@ -388,6 +388,90 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
     }
 }
 
+TEST_F(CliRunTest, VerifyWithVersionsFindsEveryDamageToTheVersionsAndNothingInAWholeHistory)
+{
+    m_files.CreateFile("Letters/a", "a");
+    m_files.CreateFile("Letters/sub/b", "b");
+    m_files.CreateFile("Letters/c", "c");
+    SaveItems({{m_files.Path("Letters"), m_files.Path("save/Letters")}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    m_files.CreateFile("Letters/a", "a, edited");
+    ASSERT_EQ(std::system(("rm -r '" + m_files.Path("Letters/sub") + "'").c_str()), 0);
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    m_files.CreateFile("Letters/c", "c, edited");
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    const CProgramResult whole = Cli({"verify", "Docs", "--versions"});
+    EXPECT_EQ(whole.nExitCode, 0) << whole.strErr;
+    EXPECT_EQ(whole.strOut, "The copy is whole.\nThe versions are whole.\n");
+
+    const std::string versions = m_files.Path("save/.zephyrcask/Letters/versions");
+    std::vector<std::string> stamps; // of the runs that set something aside, oldest first
+    for (const auto& entry : std::filesystem::directory_iterator(versions)) {
+        if (entry.is_directory())
+            stamps.push_back(entry.path().filename().string());
+    }
+    std::sort(stamps.begin(), stamps.end());
+    ASSERT_EQ(stamps.size(), 2u);
+    const std::string second = versions + "/" + stamps[0];
+    const std::string third = versions + "/" + stamps[1];
+    // The third run's record as a run stopped before its end leaves it.
+    const auto unended = [&] {
+        std::istringstream lines(ReadWholeFile(third + ".run"));
+        std::string kept;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("end\t", 0) != 0)
+                kept += line + "\n";
+        }
+        m_files.CreateFile("save/.zephyrcask/Letters/versions/" + stamps[1] + ".run", kept);
+    };
+    const std::string pristine = m_files.Path("pristine");
+    ASSERT_EQ(std::system(("cp -a '" + m_files.Path("save") + "' '" + pristine + "'").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::function<void()> damage;
+        std::string lines;
+    } cases[] = {
+        {"a record that cannot be read",
+         [&] {
+             ASSERT_EQ(::unlink((third + ".run").c_str()), 0);
+             ASSERT_EQ(::mkdir((third + ".run").c_str(), 0700), 0);
+         },
+         "unreadable  " + third + ".run  (Is a directory)\n"},
+        {"a version gone", [&] { ASSERT_EQ(::unlink((second + "/Letters/a").c_str()), 0); },
+         "missing  " + second +
+             "/Letters/a  (its record says the backup set it aside; it is not among the versions)\n"},
+        {"an entry no record names among a run's versions",
+         [&] {
+             m_files.CreateFile("stray", "x");
+             ::rename(m_files.Path("stray").c_str(), (second + "/Letters/stray").c_str());
+         },
+         "extra  " + second + "/Letters/stray  (no record names it)\n"},
+        {"versions whose record is gone", [&] { ASSERT_EQ(::unlink((second + ".run").c_str()), 0); },
+         "extra  " + second + "  (no record names it)\n"},
+        {"a stopped run's last entry written down and never moved",
+         [&] {
+             unended();
+             ASSERT_EQ(::unlink((third + "/Letters/c").c_str()), 0);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::system(("rm -rf '" + m_files.Path("save") + "' && cp -a '" + pristine + "' '" +
+                               m_files.Path("save") + "'")
+                                  .c_str()),
+                  0);
+        c.damage();
+        const std::string before = ListTree(m_files.Path("save"));
+        const CProgramResult result = Cli({"verify", "Docs", "--versions"});
+        EXPECT_EQ(result.nExitCode, c.lines.empty() ? 0 : 1);
+        EXPECT_EQ(result.strOut, "The copy is whole.\n" + c.lines +
+                                     (c.lines.empty() ? "The versions are whole.\n" : "1 problem in the versions.\n"));
+        EXPECT_EQ(ListTree(m_files.Path("save")), before) << "verify writes nothing";
+    }
+}
+
 TEST_F(CliRunTest, VerifyRefusesACopyThatALinkMakesTheOriginal)
 {
     m_files.CreateFile("Letters/a", "a");
