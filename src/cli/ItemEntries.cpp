@@ -1,10 +1,19 @@
 #include "cli/ItemEntries.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "cli/ExitCodes.h"
 #include "platform/Paths.h"
+
+std::string TreePath(const std::string& typed)
+{
+    std::string path = std::filesystem::absolute(typed).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
 
 std::optional<std::string> PathBelowOriginal(const CProfileItem& item, const std::string& path)
 {
@@ -29,11 +38,12 @@ std::string CItemEntry::InCopy() const
 int FindItemEntries(const std::vector<CProfileItem>& items, const std::vector<std::string>& paths,
                     const std::string& profile, std::vector<CItemEntry>* entries, std::ostream& err)
 {
-    for (const std::string& path : paths) {
+    for (const std::string& typed : paths) {
+        const std::string path = TreePath(typed);
         const auto holds = [&path](const CProfileItem& item) { return PathBelowOriginal(item, path).has_value(); };
         const auto found = std::find_if(items.begin(), items.end(), holds);
         if (found == items.end()) {
-            TellNotAnEntry(path, profile, err);
+            TellNotAnEntry(typed, profile, err);
             return kExitUsage;
         }
         entries->push_back({*found, *PathBelowOriginal(*found, path)});

@@ -7,7 +7,11 @@
 
 #include "store/ProfileFile.h"
 
-// Where path lies in item: "" for the item's original itself, the rest of the path below it for an entry
+// A path as the folder trees give it, and items hold it: absolute, without "." or "..", a folder's without
+// its trailing separator.
+std::string TreePath(const std::string& typed);
+
+// Where path (a tree path) lies in item: "" for the item's original itself, the rest of the path below it for an entry
 // inside it, nothing when it is neither.
 std::optional<std::string> PathBelowOriginal(const CProfileItem& item, const std::string& path);
 
@@ -22,7 +26,7 @@ struct CItemEntry
     std::string InCopy() const;
 };
 
-// Each of paths as an entry of one of items. Returns kExitOk, or kExitUsage once err was told which path
+// Each of paths (as typed) as an entry of one of items. Returns kExitOk, or kExitUsage once err was told which path
 // is neither an item of the profile nor inside one.
 int FindItemEntries(const std::vector<CProfileItem>& items, const std::vector<std::string>& paths,
                     const std::string& profile, std::vector<CItemEntry>* entries, std::ostream& err);

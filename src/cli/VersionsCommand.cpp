@@ -71,7 +71,7 @@ int CVersionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
     std::map<std::string, std::pair<std::time_t, std::size_t>> changedByStamp;
     bool pathFound = !m_optPath;
     for (const CProfileItem& item : items) {
-        const std::string recorded = m_optPath ? RecordedPathOf(item, *m_optPath) : std::string();
+        const std::string recorded = m_optPath ? RecordedPathOf(item, TreePath(*m_optPath)) : std::string();
         if (m_optPath && recorded.empty())
             continue;
         pathFound = true;

@@ -803,7 +803,8 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
         return ListTree(m_files.Path("save/docs")) + versions.substr(versions.find('\n') + 1);
     };
     const std::string before = copyAndVersions();
-    const CProgramResult photos = Cli({"restore", "Docs", "--as-of", times[4], docs + "/photos", "--yes"});
+    // A path is taken as the trees name it: "." steps and a trailing separator (a completed folder's) go.
+    const CProgramResult photos = Cli({"restore", "Docs", "--as-of", times[4], docs + "/./photos/", "--yes"});
     ASSERT_EQ(photos.nExitCode, 0) << photos.strErr;
     EXPECT_EQ(ListTree(docs + "/photos"), ListTree(trees[4] + "/photos"));
     EXPECT_EQ(ReadWholeFile(docs + "/notes"), "first notes");
