@@ -132,8 +132,8 @@ void CAsOfCopies::Keep(std::ostream& out)
     m_made.clear();
 }
 
-const CVersionRunInfo* CAsOfCopies::RunAsOf(const std::vector<CVersionRunInfo>& runs, const CItemEntry& entry,
-                                            std::time_t limit, std::ostream& err)
+const CVersionRunInfo* CAsOfCopies::RestorePointBy(const std::vector<CVersionRunInfo>& runs, const CItemEntry& entry,
+                                                   std::time_t limit, std::ostream& err)
 {
     const CVersionRunInfo* then = nullptr;
     const CVersionRunInfo* earliest = nullptr;
@@ -162,7 +162,7 @@ int CAsOfCopies::RebuildEntry(const CItemEntry& entry, std::time_t limit, const 
         err << "zephyrcask-cli: cannot read the versions of " << copy << ": " << std::strerror(error) << '\n';
         return kExitIncomplete;
     }
-    const CVersionRunInfo* then = RunAsOf(runs, entry, limit, err);
+    const CVersionRunInfo* then = RestorePointBy(runs, entry, limit, err);
     if (then == nullptr)
         return kExitIncomplete;
     if (IsThere(target)) {

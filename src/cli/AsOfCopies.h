@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/ItemEntries.h"
@@ -35,13 +36,13 @@ public:
     const std::vector<std::pair<std::string, std::time_t>>& Sources() const { return m_sources; }
 
 private:
-    // The backup of copy to rebuild entry as of: the last restore point by limit. Null once err was told
-    // there is none.
-    static const CVersionRunInfo* RunAsOf(const std::vector<CVersionRunInfo>& runs, const CItemEntry& entry,
-                                          std::time_t limit, std::ostream& err);
+    // Of the runs of entry's copy, the backup to rebuild it as of: the last restore point by limit. Null
+    // once err was told there is none.
+    static const CVersionRunInfo* RestorePointBy(const std::vector<CVersionRunInfo>& runs, const CItemEntry& entry,
+                                                 std::time_t limit, std::ostream& err);
     int RebuildEntry(const CItemEntry& entry, std::time_t limit, const std::string& target, std::ostream& err);
 
     const CZephyrcaskDoc& m_doc;
     std::vector<std::string> m_made; // the rebuilt entries that go with this
-    std::vector<std::pair<std::string, std::time_t>> m_sources;
+    std::vector<std::pair<std::string, std::time_t>> m_sources; // of each entry rebuilt, in m_made's order
 };

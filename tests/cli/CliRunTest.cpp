@@ -885,4 +885,19 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
         EXPECT_EQ(ListTree(docs), originals) << result.strErr;
     }
     EXPECT_EQ(ReadWholeFile(m_files.Path("taken/notes")), "someone's");
+
+    // A backup the keeping rule thinned out is no time to restore: its time brings back the one before it.
+    std::vector<std::string> records;
+    for (const auto& entry : std::filesystem::directory_iterator(m_files.Path("save/.zephyrcask/docs/versions"))) {
+        if (entry.path().extension() == ".run")
+            records.push_back(entry.path().filename().string());
+    }
+    std::sort(records.begin(), records.end());
+    ASSERT_EQ(records.size(), times.size());
+    const std::string third = "save/.zephyrcask/docs/versions/" + records[2];
+    m_files.CreateFile(third, ReadWholeFile(m_files.Path(third)) + "folded\n");
+    const std::string thinned = m_files.CreateDir("thinned");
+    const CProgramResult restored = Cli({"restore", "Docs", "--as-of", times[2], "--to", thinned});
+    ASSERT_EQ(restored.nExitCode, 0) << restored.strErr;
+    EXPECT_EQ(ListTree(thinned + "/docs"), snapshots[1]);
 }
