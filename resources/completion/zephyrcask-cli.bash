@@ -53,7 +53,7 @@ _zephyrcask_cli()
     done
 
     case $prev in
-        --database)
+        --database | --to)
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
@@ -61,7 +61,7 @@ _zephyrcask_cli()
             mapfile -t COMPREPLY < <(compgen -W "Mon Tue Wed Thu Fri Sat Sun" -- "$cur")
             return
             ;;
-        --comment | --daily | --on-calendar | --slot)
+        --comment | --daily | --on-calendar | --slot | --as-of)
             return
             ;;
     esac
@@ -82,7 +82,8 @@ _zephyrcask_cli()
             profiles) options+=" --json --names" ;;
             items | log) options+=" --json" ;;
             backup) options+=" --allow-empty-source --dry-run --json --no-trash --create --slot --scheduled --notify" ;;
-            restore) options+=" --yes --allow-empty-source --dry-run --json --no-trash" ;;
+            restore) options+=" --yes --allow-empty-source --dry-run --json --no-trash --as-of --to" ;;
+            verify) options+=" --versions" ;;
             new) options+=" --comment" ;;
             schedule) options+=" --daily --weekly --hourly --on-calendar --notify" ;;
         esac
@@ -101,6 +102,10 @@ _zephyrcask_cli()
         items | backup | restore | verify | versions | remove | comment | rename | delete | schedule | unschedule | add)
             if ((argument == 0)); then
                 _zephyrcask_cli_add_matching "$cur" < <(_zephyrcask_cli_profile_names)
+            elif [[ $command == restore || $command == versions ]]; then
+                # PATH: an original file or folder of an item, or an entry inside one.
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             elif [[ $command == add ]]; then
                 # FROM is any file or folder, DEST_FOLDER a folder.
                 local kind=-f

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,65 @@ public:
     bool WantsTotals() const override { return false; }
 };
 
+bool IsThere(const std::string& path)
+{
+    struct stat st = {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether path is inside folder, or folder itself.
+bool IsAtOrBelow(const std::string& path, const std::string& folder)
+{
+    return path == folder || path.starts_with(WithTrailingSeparator(folder));
+}
+
+// Entries made in to each take their own name there: two of one name, or a name taken, would put one
+// over another.
+int RefuseClashesIn(const std::string& to, const std::vector<CItemEntry>& entries, std::ostream& err)
+{
+    std::set<std::string> names;
+    for (const CItemEntry& entry : entries) {
+        const std::string name(LastPathComponent(entry.Original()));
+        if (!names.insert(name).second) {
+            err << "zephyrcask-cli: two of the entries named are called \"" << name << "\" and would both be made as "
+                << JoinPath(to, name) << "; restore them one at a time; nothing was restored\n";
+            return kExitUsage;
+        }
+        if (IsThere(JoinPath(to, name))) {
+            err << "zephyrcask-cli: " << JoinPath(to, name) << " is there already; nothing was restored\n";
+            return kExitIncomplete;
+        }
+    }
+    return kExitOk;
+}
+
+// Entries restored over their originals: none inside another (the one would be restored twice), and each
+// where a folder still holds it.
+int RefuseClashesOver(const std::vector<CItemEntry>& entries, std::ostream& err)
+{
+    for (std::size_t one = 0; one < entries.size(); ++one) {
+        for (std::size_t other = 0; other < entries.size(); ++other) {
+            if (one != other && IsAtOrBelow(entries[one].Original(), entries[other].Original())) {
+                err << "zephyrcask-cli: " << entries[one].Original() << " is " << entries[other].Original()
+                    << " or inside it; name only one of them; nothing was restored\n";
+                return kExitUsage;
+            }
+        }
+        if (const std::string folder = ParentFolder(entries[one].Original()); !IsFolder(folder)) {
+            err << "zephyrcask-cli: the folder " << folder << " that held " << entries[one].Original()
+                << " is not there; restore the folder above it, or give --to; nothing was restored\n";
+            return kExitIncomplete;
+        }
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 CAsOfCopies::~CAsOfCopies()
@@ -38,8 +98,8 @@ CAsOfCopies::~CAsOfCopies()
     }
 }
 
-int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::string>& to,
-                         std::vector<CProfileItem>& rows, std::ostream& out, std::ostream& err)
+int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::string>& to, bool planOnly,
+                         const std::vector<CItemEntry>& entries, std::vector<CProfileItem>& rows, std::ostream& err)
 {
     const std::optional<std::time_t> limit = ParseAsOfTime(when, TimeOf(m_doc.Clock().Now()));
     if (!limit) {
@@ -47,46 +107,80 @@ int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::strin
             << "\"; give a time that versions lists, a date (2026-12-01), yesterday or 3 days ago\n";
         return kExitUsage;
     }
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const std::string copy = rows[row].strFrom;
-        const std::string original = rows[row].strTo;
-        std::vector<CVersionRunInfo> runs;
-        if (const int error = ListVersionRuns(SystemCalls(), copy, &runs); error != 0) {
-            err << "zephyrcask-cli: cannot read the versions of " << copy << ": " << std::strerror(error) << '\n';
-            return kExitIncomplete;
-        }
-        const CVersionRunInfo* then = nullptr;
-        for (const CVersionRunInfo& run : runs) {
-            if (run.when <= *limit)
-                then = &run;
-        }
-        if (then == nullptr) {
-            err << "zephyrcask-cli: no backup of " << original << " was kept by " << LocalTimeText(*limit)
-                << (runs.empty() ? std::string("; its copy keeps no earlier versions")
-                                 : "; the earliest is of " + LocalTimeText(runs.front().when))
-                << "; nothing was restored\n";
-            return kExitIncomplete;
-        }
-        const std::string target =
-            to ? JoinPath(*to, std::string(LastPathComponent(original)))
-               : JoinPath(VersionsFolderOf(copy), ".as-of-" + std::to_string(::getpid()) + "-" + std::to_string(row));
-        struct stat st = {};
-        if (::lstat(target.c_str(), &st) == 0) {
-            err << "zephyrcask-cli: " << target << " is there already; nothing was restored\n";
-            return kExitIncomplete;
-        }
-        if (!to)
-            m_made.push_back(target);
-        CQuietMonitor quiet;
-        const CMirrorResult result = RebuildAsOf(copy, then->strStamp, target, quiet);
-        if (!result.bSucceeded) {
-            err << "zephyrcask-cli: " << DescribeFileOperationError(result.FirstError()) << " Nothing was restored.\n";
-            return kExitIncomplete;
-        }
-        if (to)
-            out << target << ": as of the backup of " << LocalTimeText(then->when) << '\n';
-        else
-            rows[row].strFrom = target;
+    if (const int code = to ? RefuseClashesIn(*to, entries, err) : RefuseClashesOver(entries, err); code != kExitOk)
+        return code;
+    rows.clear();
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const CItemEntry& entry = entries[n];
+        const std::string place =
+            to ? JoinPath(*to, std::string(LastPathComponent(entry.Original()))) : entry.Original();
+        const std::string target = to && !planOnly
+                                       ? place
+                                       : JoinPath(VersionsFolderOf(entry.item.strTo),
+                                                  ".as-of-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+        if (const int code = RebuildEntry(entry, *limit, target, err); code != kExitOk)
+            return code;
+        rows.push_back({target, place, entry.item.kind});
     }
+    return kExitOk;
+}
+
+void CAsOfCopies::Keep(std::ostream& out)
+{
+    for (std::size_t n = 0; n < m_made.size(); ++n)
+        out << m_made[n] << ": as of the backup of " << LocalTimeText(m_sources[n].second) << '\n';
+    m_made.clear();
+}
+
+const CVersionRunInfo* CAsOfCopies::RestorePointBy(const std::vector<CVersionRunInfo>& runs, const CItemEntry& entry,
+                                                   std::time_t limit, std::ostream& err)
+{
+    const CVersionRunInfo* then = nullptr;
+    const CVersionRunInfo* earliest = nullptr;
+    for (const CVersionRunInfo& run : runs) {
+        if (!run.IsRestorePoint())
+            continue;
+        if (earliest == nullptr)
+            earliest = &run;
+        if (run.when <= limit)
+            then = &run;
+    }
+    if (then == nullptr) {
+        err << "zephyrcask-cli: no backup of " << entry.item.strFrom << " was kept by " << LocalTimeText(limit)
+            << (earliest == nullptr ? std::string("; its copy keeps no earlier versions")
+                                    : "; the earliest is of " + LocalTimeText(earliest->when))
+            << "; nothing was restored\n";
+    }
+    return then;
+}
+
+int CAsOfCopies::RebuildEntry(const CItemEntry& entry, std::time_t limit, const std::string& target, std::ostream& err)
+{
+    const std::string& copy = entry.item.strTo;
+    std::vector<CVersionRunInfo> runs;
+    if (const int error = ListVersionRuns(SystemCalls(), copy, &runs); error != 0) {
+        err << "zephyrcask-cli: cannot read the versions of " << copy << ": " << std::strerror(error) << '\n';
+        return kExitIncomplete;
+    }
+    const CVersionRunInfo* then = RestorePointBy(runs, entry, limit, err);
+    if (then == nullptr)
+        return kExitIncomplete;
+    if (IsThere(target)) {
+        err << "zephyrcask-cli: " << target << " is there already; nothing was restored\n";
+        return kExitIncomplete;
+    }
+    m_made.push_back(target);
+    CQuietMonitor quiet;
+    const CMirrorResult result = RebuildAsOf(copy, then->strStamp, entry.strBelow, target, quiet);
+    if (!result.bSucceeded) {
+        err << "zephyrcask-cli: " << DescribeFileOperationError(result.FirstError()) << " Nothing was restored.\n";
+        return kExitIncomplete;
+    }
+    if (!IsThere(target)) {
+        err << "zephyrcask-cli: " << entry.Original() << " was not there at the backup of " << LocalTimeText(then->when)
+            << "; nothing was restored\n";
+        return kExitIncomplete;
+    }
+    m_sources.emplace_back(entry.InCopy(), then->when);
     return kExitOk;
 }

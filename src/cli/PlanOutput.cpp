@@ -32,6 +32,8 @@ void CPlanJson::OnItemStart(const CItemPlan& item)
     m_json.BeginObject();
     m_json.Text("from", item.strFrom);
     m_json.Text("to", item.strTo);
+    if (!item.strAsOf.empty())
+        m_json.Text("as_of", item.strAsOf);
     m_json.BeginArray("changes");
 }
 
@@ -64,6 +66,11 @@ void CPlanJson::OnItemPlanned(const CItemPlan& plan)
     m_json.Number("removed", plan.counts.nRemoved);
     m_json.End();
     m_json.Number("bytes_to_write", plan.counts.nBytesWritten);
+    // What a backup keeping versions would set aside among them (none for any other run).
+    m_json.BeginObject("versions");
+    m_json.Number("entries", plan.counts.nSetAside);
+    m_json.Number("bytes", plan.counts.nSetAsideBytes);
+    m_json.End();
     m_json.End();
     m_out << std::flush;
 }

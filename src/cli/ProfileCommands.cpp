@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "cli/CCliDatabase.h"
 #include "cli/ExitCodes.h"
 #include "cli/FolderLock.h"
+#include "cli/ItemEntries.h"
 #include "cli/SavedItems.h"
 #include "engine/ItemOverlap.h"
 #include "platform/CInstanceLock.h"
@@ -56,16 +56,6 @@ int WithProfile(CCliDatabase& data, const std::string& name, std::ostream& err,
         const int slot = FindProfileByName(doc, name, err);
         return slot < 0 ? static_cast<int>(kExitNoSuchProfile) : change(doc, slot);
     });
-}
-
-// A path as the folder trees give it: absolute, without "." or "..", a folder's without its trailing
-// separator.
-std::string TreePath(const std::string& typed)
-{
-    std::string path = std::filesystem::absolute(typed).lexically_normal().string();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include "cli/RunCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <ctime>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <utility>
 #include <vector>
 
-#include "cli/CCliDatabase.h"
 #include "cli/AsOfCopies.h"
+#include "cli/AsOfPlan.h"
+#include "cli/CCliDatabase.h"
 #include "cli/CCliRunHost.h"
 #include "cli/ExitCodes.h"
 #include "cli/FolderLock.h"
+#include "cli/ItemEntries.h"
 #include "cli/PlanOutput.h"
 #include "cli/ScheduledRunNotice.h"
 #include "cli/SavedItems.h"
@@ -34,29 +38,36 @@ int LoadRows(CZephyrcaskDoc& doc, int slot, ERunKind kind, std::vector<CProfileI
     return kExitOk;
 }
 
-// What the run would change, walked as the run walks, with nothing changed, asked or logged.
-int PrintPlan(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::ostream& out)
+// How the run keeps what it replaces or removes in the copies as versions; nothing when it does not.
+std::optional<CKeepingRule> VersionsKept(CZephyrcaskDoc& doc, const CRunOptions& options, ERunKind kind)
+{
+    return !options.bNoTrash && kind == ERunKind::Backup ? BackupVersionKeeping(doc) : std::nullopt;
+}
+
+// What the run of rows would change, walked as the run walks, with nothing changed, asked or logged. Rows
+// rebuilt as of a time are shown as the entries of the copies they were rebuilt from.
+int PrintPlan(CCliDatabase& data, const std::vector<CProfileItem>& rows, const CRunOptions& options, ERunKind kind,
+              const std::vector<std::pair<std::string, std::time_t>>& asOfSources, std::ostream& out)
 {
     CZephyrcaskDoc& doc = data.Doc();
-    std::vector<CProfileItem> rows;
-    if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
-        return code;
     std::ostringstream quiet;
     CCliRunHost host(rows, options, doc, data.Log(), quiet, quiet);
     CItemRun run(host, doc, rows);
-    if (!options.bJson) {
-        CPlanPrinter printer(out);
-        run.Plan(kind, printer);
-        return kExitOk;
-    }
-    CPlanJson json(out, options.strProfile, kind);
-    run.Plan(kind, json);
-    json.Finish();
+    run.SetKeepVersions(VersionsKept(doc, options, kind));
+    std::optional<CPlanPrinter> printer;
+    std::optional<CPlanJson> json;
+    CPlanReceiver& receiver =
+        options.bJson ? static_cast<CPlanReceiver&>(json.emplace(out, options.strProfile, kind)) : printer.emplace(out);
+    CAsOfPlan shown(receiver, asOfSources);
+    run.Plan(kind, shown);
+    if (json)
+        json->Finish();
     return kExitOk;
 }
 
 int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::vector<CProfileItem>& rows,
             std::ostream& out, std::ostream& err);
+int RunAsOf(CCliDatabase& data, int slot, const CRunOptions& options, std::ostream& out, std::ostream& err);
 
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
 {
@@ -72,28 +83,60 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
             << options.strProfile << "\"\n";
         return kExitNoSuchProfile;
     }
-    if (options.bDryRun)
-        return PrintPlan(data, slot, options, kind, out);
-    if (kind == ERunKind::Restore && !options.bConfirmed && !options.optTo) {
+    if (options.bDryRun && !options.optAsOf) {
+        std::vector<CProfileItem> rows;
+        const int code = LoadRows(doc, slot, kind, rows);
+        return code != kExitOk ? code : PrintPlan(data, rows, options, kind, {}, out);
+    }
+    if (kind == ERunKind::Restore && !options.bConfirmed && !options.optTo && !options.bDryRun) {
         PrintRestoreWarning(!options.bNoTrash, err);
         err << "zephyrcask-cli: nothing was restored; give --yes to restore\n";
         return kExitNotConfirmed;
     }
+    // A plan as of a time reads the copies as a run does: a run changing them meanwhile would mislead it.
     const CInstanceLock lock(doc.m_strDatabaseFolder);
     if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
         return code;
+    if (options.optAsOf)
+        return RunAsOf(data, slot, options, out, err);
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
     std::vector<CProfileItem> rows;
     if (const int code = LoadRows(doc, slot, kind, rows); code != kExitOk)
         return code;
-    if (!options.optAsOf)
-        return RunRows(data, slot, options, kind, rows, out, err);
-    // The copies as they were then take the copies' place for the run, and go with it.
-    CAsOfCopies asOf(doc);
-    if (const int code = asOf.Rebuild(*options.optAsOf, options.optTo, rows, out, err); code != kExitOk || options.optTo)
-        return code;
     return RunRows(data, slot, options, kind, rows, out, err);
+}
+
+// A restore of the copies, or of the entries named, as they were at a backup, with the database folder's
+// lock held: rebuilt, they take the copies' place for the run or its plan, and go with it; or they are
+// made in the folder given.
+int RunAsOf(CCliDatabase& data, int slot, const CRunOptions& options, std::ostream& out, std::ostream& err)
+{
+    CZephyrcaskDoc& doc = data.Doc();
+    std::vector<CProfileItem> items;
+    if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
+        return code;
+    std::vector<CItemEntry> entries;
+    if (options.paths.empty()) {
+        for (const CProfileItem& item : items)
+            entries.push_back({item, std::string()});
+    }
+    if (const int code = FindItemEntries(items, options.paths, options.strProfile, &entries, err); code != kExitOk)
+        return code;
+    CAsOfCopies asOf(doc);
+    std::vector<CProfileItem> rows;
+    if (const int code = asOf.Rebuild(*options.optAsOf, options.optTo, options.bDryRun, entries, rows, err);
+        code != kExitOk)
+        return code;
+    if (options.bDryRun)
+        return PrintPlan(data, rows, options, ERunKind::Restore, asOf.Sources(), out);
+    if (options.optTo) {
+        asOf.Keep(out);
+        return kExitOk;
+    }
+    if (const int code = data.LoadLog(); code != kExitOk)
+        return code;
+    return RunRows(data, slot, options, ERunKind::Restore, rows, out, err);
 }
 
 // The run of rows, with the database folder's lock held and the log loaded.
@@ -102,14 +145,12 @@ int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind k
 {
     CZephyrcaskDoc& doc = data.Doc();
     const bool useTrash = !options.bNoTrash && kind == ERunKind::Restore;
-    const bool mayKeepVersions = !options.bNoTrash && kind == ERunKind::Backup;
-    const CSettings settings = mayKeepVersions ? SettingsOf(doc) : CSettings{};
 
     doc.m_nOpenedProfile = slot;
     CCliRunHost host(rows, options, doc, data.Log(), out, err);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
-    run.SetKeepVersions(mayKeepVersions && settings.bKeepVersions ? std::optional(settings.keeping) : std::nullopt);
+    run.SetKeepVersions(VersionsKept(doc, options, kind));
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
     PrintRunSummary(run.Summary(), out);
     try {
@@ -179,9 +220,14 @@ void CRestoreCommand::DeclareOptions(CLI::App& command)
     command.add_option("--as-of", m_options.optAsOf,
                        "Restore the copies as they were at the last backup by TIME (a time \"versions\" lists, "
                        "2026-12-01, yesterday, 3 days ago)");
-    command.add_option("--to", m_options.optTo,
-                       "With --as-of: rebuild each copy in FOLDER, under its original's name, leaving the originals alone")
+    command
+        .add_option("--to", m_options.optTo,
+                    "With --as-of: rebuild each copy, or each PATH, in FOLDER under its own name, leaving the "
+                    "originals alone")
+        ->needs("--as-of");
+    command
+        .add_option("PATH", m_options.paths,
+                    "With --as-of: only this original file or folder of an item, or an entry inside one")
         ->needs("--as-of");
     DeclareRunOptions(command);
-    command.get_option("--as-of")->excludes("--dry-run");
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // How backup and restore were asked for on the command line.
 struct CRunOptions
@@ -18,4 +19,5 @@ struct CRunOptions
     bool bCreateFolders = false;    // --create: a backup's missing destination folder is made
     std::optional<std::string> optAsOf; // --as-of: a restore of the copies as they were then
     std::optional<std::string> optTo;   // --to: with --as-of, the folder they are rebuilt in
+    std::vector<std::string> paths;     // PATH...: with --as-of, only these entries of the items
 };

@@ -8,7 +8,9 @@
 #include "cli/ExitCodes.h"
 #include "cli/SavedItems.h"
 #include "cli/TerminalProgress.h"
+#include "engine/PlanText.h"
 #include "engine/TreeCompare.h"
+#include "engine/VersionsCheck.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
 
@@ -43,6 +45,30 @@ std::string Summary(std::size_t differences, std::size_t refused)
     return text + ".";
 }
 
+// "missing  /path  (detail)": one difference, as verify lists them.
+void PrintDifference(const CDifference& difference, std::ostream& out)
+{
+    out << difference.strWhat << "  " << difference.strPath;
+    if (!difference.strDetail.empty())
+        out << "  (" << difference.strDetail << ")";
+    out << '\n';
+}
+
+// Lists what is wrong with the versions kept beside each item's copy; returns how many problems there are.
+std::size_t CheckItemsVersions(const std::vector<CProfileItem>& items, std::ostream& out, std::ostream& err)
+{
+    std::size_t problems = 0;
+    for (const CProfileItem& item : items) {
+        CTerminalProgress progress(err);
+        const std::vector<CDifference> found = CheckVersions(
+            item.strTo, [&](const std::string& path, std::uint64_t read) { progress.ShowBytes(read, path); });
+        for (const CDifference& problem : found)
+            PrintDifference(problem, out);
+        problems += found.size();
+    }
+    return problems;
+}
+
 } // namespace
 
 CVerifyCommand::CVerifyCommand()
@@ -53,6 +79,8 @@ CVerifyCommand::CVerifyCommand()
 void CVerifyCommand::DeclareOptions(CLI::App& command)
 {
     DeclareProfileName(command, m_strProfile);
+    command.add_flag("--versions", m_bVersions,
+                     "Also check that every earlier version kept is readable and whole, and named by a record");
 }
 
 int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err)
@@ -88,14 +116,15 @@ int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err
             err << "zephyrcask-cli: " << Refusal(found.overlap, item.strFrom, item.strTo) << "; it was not compared\n";
             ++refused;
         }
-        for (const CDifference& difference : found.differences) {
-            out << difference.strWhat << "  " << difference.strPath;
-            if (!difference.strDetail.empty())
-                out << "  (" << difference.strDetail << ")";
-            out << '\n';
-        }
+        for (const CDifference& difference : found.differences)
+            PrintDifference(difference, out);
         differences += found.differences.size();
     }
     out << Summary(differences, refused) << '\n';
-    return differences == 0 && refused == 0 ? kExitOk : kExitIncomplete;
+    const std::size_t versionProblems = m_bVersions ? CheckItemsVersions(items, out, err) : 0;
+    if (m_bVersions)
+        out << (versionProblems == 0 ? std::string("The versions are whole.")
+                                     : CountText(versionProblems, "problem", "problems") + " in the versions.")
+            << '\n';
+    return differences == 0 && refused == 0 && versionProblems == 0 ? kExitOk : kExitIncomplete;
 }

@@ -10,6 +10,7 @@
 
 #include "cli/CCliDatabase.h"
 #include "cli/ExitCodes.h"
+#include "cli/ItemEntries.h"
 #include "cli/SavedItems.h"
 #include "engine/AsOfTime.h"
 #include "engine/VersionHistory.h"
@@ -22,13 +23,11 @@ namespace {
 // empty when it is not the item's original or below it.
 std::string RecordedPathOf(const CProfileItem& item, const std::string& path)
 {
-    const std::string copyName(LastPathComponent(item.strTo));
-    if (path == item.strFrom)
-        return copyName;
-    const std::string folder = WithTrailingSeparator(item.strFrom);
-    if (path.compare(0, folder.size(), folder) != 0)
+    const std::optional<std::string> below = PathBelowOriginal(item, path);
+    if (!below)
         return {};
-    return copyName + "/" + path.substr(folder.size());
+    const std::string copyName(LastPathComponent(item.strTo));
+    return below->empty() ? copyName : copyName + "/" + *below;
 }
 
 // Prints each earlier version of the entry recorded (its path in the copy of item) that runs kept: set
@@ -72,7 +71,7 @@ int CVersionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
     std::map<std::string, std::pair<std::time_t, std::size_t>> changedByStamp;
     bool pathFound = !m_optPath;
     for (const CProfileItem& item : items) {
-        const std::string recorded = m_optPath ? RecordedPathOf(item, *m_optPath) : std::string();
+        const std::string recorded = m_optPath ? RecordedPathOf(item, TreePath(*m_optPath)) : std::string();
         if (m_optPath && recorded.empty())
             continue;
         pathFound = true;
@@ -98,7 +97,7 @@ int CVersionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
         }
     }
     if (!pathFound) {
-        err << "zephyrcask-cli: " << *m_optPath << " is not an item of " << m_strProfile << " nor inside one\n";
+        TellNotAnEntry(*m_optPath, m_strProfile, err);
         return kExitUsage;
     }
     for (const auto& [stamp, whenAndChanged] : changedByStamp)

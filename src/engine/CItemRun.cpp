@@ -101,6 +101,7 @@ CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
     CMirrorOptions options;
     options.bPlanOnly = true;
     options.bKeepRecords = m_kind == ERunKind::Backup;
+    options.bCountSetAside = m_kind == ERunKind::Backup && m_keeping.has_value();
     options.pChanges = changes;
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {

@@ -135,7 +135,7 @@ bool CMirrorWriter::OpenFolder(const CPlace& copy, bool isNew, bool exists, cons
     return true;
 }
 
-void CMirrorWriter::RemoveStale(const CWalk& walk, const std::string& name)
+void CMirrorWriter::RemoveStale(const CWalk& walk, int, const std::string& name)
 {
     AddPending({walk.strRelative, name, std::string(), JoinPath(walk.strDestinationPath, name)});
 }

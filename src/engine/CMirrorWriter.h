@@ -32,7 +32,7 @@ public:
                     const struct stat* copyStat, const std::string& target) override;
     bool OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
                     struct stat* folderStat) override;
-    void RemoveStale(const CWalk& walk, const std::string& name) override;
+    void RemoveStale(const CWalk& walk, int folderFd, const std::string& name) override;
     void SendFiles(CWalk& walk) override;
     void CompleteFolder(CWalk& walk, const CFolderFrame& frame) override;
     void DropLeftover(int folderFd, const std::string& name) override;

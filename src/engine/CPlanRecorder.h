@@ -22,16 +22,19 @@ public:
                     const struct stat* copyStat, const std::string& target) override;
     bool OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
                     struct stat* folderStat) override;
-    void RemoveStale(const CWalk& walk, const std::string& name) override;
+    void RemoveStale(const CWalk& walk, int folderFd, const std::string& name) override;
     void SendFiles(CWalk&) override {}
     void CompleteFolder(CWalk&, const CFolderFrame&) override {}
     void DropLeftover(int, const std::string&) override {}
     void Finish(const std::string&) override {}
 
 private:
+    // Counts the entry name of the copy's folder folderFd that the run would set aside, when it keeps
+    // versions: with everything below it, as it takes room there.
+    void CountSetAside(int folderFd, const std::string& name);
     // Counts and reports a file the run would write; a run counts the bytes it writes, a plan the data
     // the file holds (a sparse file's holes are never written).
-    void RecordFile(const struct stat& sourceStat, const struct stat* copyStat, const std::string& copyPath,
+    void RecordFile(const struct stat& sourceStat, const struct stat* copyStat, const CPlace& copy,
                     const std::string& sourcePath);
 
     CMirrorRun& m_run;

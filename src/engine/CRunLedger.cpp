@@ -78,6 +78,13 @@ void CRunLedger::CountRemoved()
     ++m_result.counts.nRemoved;
 }
 
+void CRunLedger::CountSetAside(std::uint64_t bytes)
+{
+    const CMutexLock lock(m_mutex);
+    ++m_result.counts.nSetAside;
+    m_result.counts.nSetAsideBytes += bytes;
+}
+
 bool CRunLedger::CountBytesRead(const std::string& path, std::int64_t bytes)
 {
     const CMutexLock lock(m_mutex);

@@ -35,6 +35,8 @@ public:
     void CountBytesWritten(std::uint64_t bytes) EXCLUDES(m_mutex);
     void CountKept() EXCLUDES(m_mutex);
     void CountRemoved() EXCLUDES(m_mutex);
+    // An entry a plan's run would set aside among its versions, taking bytes on the copy's drive.
+    void CountSetAside(std::uint64_t bytes) EXCLUDES(m_mutex);
 
     // Progress: bytes of path read (fewer when a copy was undone); false when the copy is to stop.
     bool CountBytesRead(const std::string& path, std::int64_t bytes) EXCLUDES(m_mutex);

@@ -645,7 +645,7 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
             m_run.destinationCalls.FstatAt(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(st.st_mode) && TrashRelationOf(st) != ETrashRelation::None)
             continue;
-        m_pApplier->RemoveStale(walk, name);
+        m_pApplier->RemoveStale(walk, copyFd, name);
     }
 }
 

@@ -41,8 +41,8 @@ public:
     // folder stays closed.
     virtual bool OpenFolder(const CPlace& copy, bool isNew, bool exists, const std::string& realName, CFd* folder,
                             struct stat* folderStat) = 0;
-    // An entry of the copy's folder the walk is in that its source folder lacks.
-    virtual void RemoveStale(const CWalk& walk, const std::string& name) = 0;
+    // An entry of the copy's folder the walk is in (open at folderFd) that its source folder lacks.
+    virtual void RemoveStale(const CWalk& walk, int folderFd, const std::string& name) = 0;
     // The files PutFile queued in the walk's folder go to be copied; the walk goes on meanwhile.
     virtual void SendFiles(CWalk& walk) = 0;
     // The walk leaves a folder it went into itself (frame): its copy gets its own mode and times once its

@@ -42,6 +42,8 @@ enum class ETrashRelation
 struct CMirrorOptions
 {
     bool bPlanOnly = false;          // walk both trees and report the changes, but make none
+    // A plan of a backup that keeps versions counts what it would set aside among them, and its room.
+    bool bCountSetAside = false;
     // The source is a copy of ours, read as a backup left it: a temporary entry that a run which ended
     // left in it is not part of it. (Elsewhere a source's entry of such a name is taken for its own.)
     bool bLeaveOutLeftovers = false;

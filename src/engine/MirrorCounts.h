@@ -10,6 +10,10 @@ struct CMirrorCounts
     std::uint64_t nKept = 0;     // files that matched and were left
     std::uint64_t nRemoved = 0;  // entries the source no longer has, each a whole tree
     std::uint64_t nBytesWritten = 0;
+    // A plan's only, of a backup that keeps versions: the entries it would set aside among them (replaced
+    // or removed, each a whole tree), and the room they take on the copy's drive.
+    std::uint64_t nSetAside = 0;
+    std::uint64_t nSetAsideBytes = 0;
 
     CMirrorCounts& operator+=(const CMirrorCounts& other);
     // Nothing was written or removed: the copy was already up to date.

@@ -13,6 +13,8 @@ CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
     nKept += other.nKept;
     nRemoved += other.nRemoved;
     nBytesWritten += other.nBytesWritten;
+    nSetAside += other.nSetAside;
+    nSetAsideBytes += other.nSetAsideBytes;
     return *this;
 }
 

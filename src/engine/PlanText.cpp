@@ -28,7 +28,11 @@ std::string PlanOutcomeLine(const CItemPlan& plan)
                   static_cast<unsigned long long>(plan.counts.nKept),
                   static_cast<unsigned long long>(plan.counts.nRemoved),
                   static_cast<double>(plan.counts.nBytesWritten) / 1048576.0);
-    return "  " + CountText(plan.counts.nCreated, "file", "files") + rest;
+    const std::string line = "  " + CountText(plan.counts.nCreated, "file", "files") + rest;
+    if (plan.counts.nSetAside == 0)
+        return line;
+    std::snprintf(rest, sizeof rest, ", taking %.1f MiB", static_cast<double>(plan.counts.nSetAsideBytes) / 1048576.0);
+    return line + "; " + CountText(plan.counts.nSetAside, "entry", "entries") + " to set aside as versions" + rest;
 }
 
 std::string PlanProblemLines(const CItemPlan& plan)
@@ -41,7 +45,8 @@ std::string PlanProblemLines(const CItemPlan& plan)
 
 std::string PlanItemLine(const CItemPlan& plan)
 {
-    return plan.strFrom + " -> " + plan.strTo;
+    const std::string line = plan.strFrom + " -> " + plan.strTo;
+    return plan.strAsOf.empty() ? line : line + "  (as of the backup of " + plan.strAsOf + ")";
 }
 
 void CPlanText::OnItemStart(const CItemPlan&)

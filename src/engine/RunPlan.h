@@ -17,6 +17,7 @@ struct CItemPlan
     std::string strReason;                       // why not, when it would not be copied
     CMirrorCounts counts;                        // what the copy would count
     std::vector<std::string> problems;           // what the copy would fail at, one line each
+    std::string strAsOf; // when strFrom is rebuilt as it was at a backup: that backup's time, as a person reads it
 };
 
 // Receives a plan row by row: each row's start, the changes its copy would make, then its plan.

@@ -113,8 +113,7 @@ void CBackupPage::SyncLogPage()
 void CBackupPage::OnBackup()
 {
     CItemRun run(*this, m_doc, m_opened.Items());
-    const CSettings settings = SettingsOf(m_doc);
-    run.SetKeepVersions(settings.bKeepVersions ? std::optional(settings.keeping) : std::nullopt);
+    run.SetKeepVersions(BackupVersionKeeping(m_doc));
     run.RunBackup();
     // Versions removed for room are not a failure, but the person counted on them.
     for (const CDroppedVersions& dropped : run.Summary().droppedVersions)

@@ -83,14 +83,15 @@ CSettings LoadSettings(const std::string& databaseFolder)
     return settings;
 }
 
-CSettings SettingsOf(CZephyrcaskDoc& doc)
+std::optional<CKeepingRule> BackupVersionKeeping(CZephyrcaskDoc& doc)
 {
+    CSettings settings;
     try {
-        return LoadSettings(doc.m_strDatabaseFolder);
+        settings = LoadSettings(doc.m_strDatabaseFolder);
     } catch (const CDataFileError& error) {
         doc.ReportDataFileError(error);
-        return {};
     }
+    return settings.bKeepVersions ? std::optional(settings.keeping) : std::nullopt;
 }
 
 const std::vector<CSettingKey>& SettingKeys()

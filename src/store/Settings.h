@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ void SaveSettings(const std::string& databaseFolder, const CSettings& settings);
 
 class CZephyrcaskDoc;
 
-// The doc's settings. A settings file that cannot be read is reported, and the defaults hold: versions
-// are kept, and keeping too much loses nothing.
-CSettings SettingsOf(CZephyrcaskDoc& doc);
+// How the doc's backups keep versions; nothing when they keep none. A settings file that cannot be read is
+// reported, and the defaults hold: versions are kept, and keeping too much loses nothing.
+std::optional<CKeepingRule> BackupVersionKeeping(CZephyrcaskDoc& doc);
 
 // One setting by the name the file and the command line give it.
 struct CSettingKey

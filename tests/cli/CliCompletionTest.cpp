@@ -54,6 +54,7 @@ TEST_F(CliCompletionTest, OffersCommandsOptionsAndTheProfilesOfTheDatabaseFolder
     Cli({"new", "My Letters"});
     CTempDir other;
     Cli({"--database", other.Path(), "new", "Elsewhere"});
+    const std::string notes = m_home.CreateFile("docs/notes", "");
     const struct
     {
         std::string typed;
@@ -67,6 +68,10 @@ TEST_F(CliCompletionTest, OffersCommandsOptionsAndTheProfilesOfTheDatabaseFolder
         {"zephyrcask-cli restore --yes W", "Work\n"},
         {"zephyrcask-cli restore --y", "--yes\n"},
         {"zephyrcask-cli backup Work --d", "--dry-run\n"},
+        {"zephyrcask-cli restore Work --a", "--allow-empty-source\n--as-of\n"},
+        {"zephyrcask-cli restore Work --as-of yesterday " + m_home.Path("docs/n"), notes + "\n"},
+        {"zephyrcask-cli restore Work --as-of yesterday --to " + m_home.Path("do"), m_home.Path("docs") + "\n"},
+        {"zephyrcask-cli verify Work --v", "--versions\n"},
         {"zephyrcask-cli settings ", "keep-versions\nkeep-all-versions-days\nkeep-daily-versions-months\n"},
         {"zephyrcask-cli settings keep-versions ", "yes\nno\n"},
         {"zephyrcask-cli settings keep-all-versions-days ", "\n"},

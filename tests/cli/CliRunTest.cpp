@@ -391,6 +391,90 @@ TEST_F(CliRunTest, VerifyFindsEveryDamageToACopyAndNothingOnAFreshBackup)
     }
 }
 
+TEST_F(CliRunTest, VerifyWithVersionsFindsEveryDamageToTheVersionsAndNothingInAWholeHistory)
+{
+    m_files.CreateFile("Letters/a", "a");
+    m_files.CreateFile("Letters/sub/b", "b");
+    m_files.CreateFile("Letters/c", "c");
+    SaveItems({{m_files.Path("Letters"), m_files.Path("save/Letters")}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    m_files.CreateFile("Letters/a", "a, edited");
+    ASSERT_EQ(std::system(("rm -r '" + m_files.Path("Letters/sub") + "'").c_str()), 0);
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    m_files.CreateFile("Letters/c", "c, edited");
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    const CProgramResult whole = Cli({"verify", "Docs", "--versions"});
+    EXPECT_EQ(whole.nExitCode, 0) << whole.strErr;
+    EXPECT_EQ(whole.strOut, "The copy is whole.\nThe versions are whole.\n");
+
+    const std::string versions = m_files.Path("save/.zephyrcask/Letters/versions");
+    std::vector<std::string> stamps; // of the runs that set something aside, oldest first
+    for (const auto& entry : std::filesystem::directory_iterator(versions)) {
+        if (entry.is_directory())
+            stamps.push_back(entry.path().filename().string());
+    }
+    std::sort(stamps.begin(), stamps.end());
+    ASSERT_EQ(stamps.size(), 2u);
+    const std::string second = versions + "/" + stamps[0];
+    const std::string third = versions + "/" + stamps[1];
+    // The third run's record as a run stopped before its end leaves it.
+    const auto unended = [&] {
+        std::istringstream lines(ReadWholeFile(third + ".run"));
+        std::string kept;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("end\t", 0) != 0)
+                kept += line + "\n";
+        }
+        m_files.CreateFile("save/.zephyrcask/Letters/versions/" + stamps[1] + ".run", kept);
+    };
+    const std::string pristine = m_files.Path("pristine");
+    ASSERT_EQ(std::system(("cp -a '" + m_files.Path("save") + "' '" + pristine + "'").c_str()), 0);
+    const struct
+    {
+        const char* name;
+        std::function<void()> damage;
+        std::string lines;
+    } cases[] = {
+        {"a record that cannot be read",
+         [&] {
+             ASSERT_EQ(::unlink((third + ".run").c_str()), 0);
+             ASSERT_EQ(::mkdir((third + ".run").c_str(), 0700), 0);
+         },
+         "unreadable  " + third + ".run  (Is a directory)\n"},
+        {"a version gone", [&] { ASSERT_EQ(::unlink((second + "/Letters/a").c_str()), 0); },
+         "missing  " + second +
+             "/Letters/a  (its record says the backup set it aside; it is not among the versions)\n"},
+        {"an entry no record names among a run's versions",
+         [&] {
+             m_files.CreateFile("stray", "x");
+             ::rename(m_files.Path("stray").c_str(), (second + "/Letters/stray").c_str());
+         },
+         "extra  " + second + "/Letters/stray  (no record names it)\n"},
+        {"versions whose record is gone", [&] { ASSERT_EQ(::unlink((second + ".run").c_str()), 0); },
+         "extra  " + second + "  (no record names it)\n"},
+        {"a stopped run's last entry written down and never moved",
+         [&] {
+             unended();
+             ASSERT_EQ(::unlink((third + "/Letters/c").c_str()), 0);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::system(("rm -rf '" + m_files.Path("save") + "' && cp -a '" + pristine + "' '" +
+                               m_files.Path("save") + "'")
+                                  .c_str()),
+                  0);
+        c.damage();
+        const std::string before = ListTree(m_files.Path("save"));
+        const CProgramResult result = Cli({"verify", "Docs", "--versions"});
+        EXPECT_EQ(result.nExitCode, c.lines.empty() ? 0 : 1);
+        EXPECT_EQ(result.strOut, "The copy is whole.\n" + c.lines +
+                                     (c.lines.empty() ? "The versions are whole.\n" : "1 problem in the versions.\n"));
+        EXPECT_EQ(ListTree(m_files.Path("save")), before) << "verify writes nothing";
+    }
+}
+
 TEST_F(CliRunTest, VerifyRefusesACopyThatALinkMakesTheOriginal)
 {
     m_files.CreateFile("Letters/a", "a");
@@ -477,6 +561,78 @@ TEST_F(CliRunTest, DryRunPrintsThePlanOfTheRunThatFollowsAndChangesNothing)
     EXPECT_EQ(ReadWholeFile(m_files.Path("Letters/a")), "edited after the backup");
 }
 
+namespace {
+
+// The room the entries below folder take on disk, each counted once, folder itself left out.
+std::uint64_t RoomBelow(const std::string& folder)
+{
+    std::uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st = {};
+        if (::lstat(entry.path().c_str(), &st) == 0)
+            bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(CliRunTest, ABackupsDryRunSaysWhatItWouldKeepAsVersionsAndTheRoomTheyTake)
+{
+    m_files.CreateFile("Letters/edited", std::string(70000, 'e'));
+    m_files.CreateFile("Letters/kept", "kept");
+    m_files.CreateFile("Letters/gone/one", std::string(9000, '1'));
+    m_files.CreateFile("Letters/gone/deeper/two", "two");
+    m_files.CreateFile("Letters/becomes folder", "a file first");
+    const std::string save = m_files.Path("save/Letters");
+    SaveItems({{m_files.Path("Letters"), save}});
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    m_files.CreateFile("Letters/edited", "edited");
+    m_files.CreateFile("Letters/new", "new");
+    ASSERT_EQ(
+        std::system(
+            ("rm -r '" + m_files.Path("Letters/gone") + "' '" + m_files.Path("Letters/becomes folder") + "'").c_str()),
+        0);
+    m_files.CreateFile("Letters/becomes folder/inside", "a folder now");
+
+    // What the backup would set aside: the edited file, the removed folder with all it holds, and the
+    // file a folder takes the place of.
+    const CProgramResult plan = Cli({"backup", "Docs", "--dry-run"});
+    ASSERT_EQ(plan.nExitCode, 0) << plan.strErr;
+    const nlohmann::json json = nlohmann::json::parse(Cli({"backup", "Docs", "--dry-run", "--json"}).strOut);
+    ASSERT_EQ(json["items"].size(), 1u);
+    const nlohmann::json& versions = json["items"][0]["versions"];
+    EXPECT_EQ(versions["entries"], 3);
+    const auto bytes = versions["bytes"].get<std::uint64_t>();
+    char room[32];
+    std::snprintf(room, sizeof room, "%.1f MiB", static_cast<double>(bytes) / 1048576.0);
+    EXPECT_NE(
+        plan.strOut.find("\n  2 files to create, 1 to replace, 1 to keep, 1 to remove; 0.0 MiB to write; 3 entries to "
+                         "set aside as versions, taking " +
+                         std::string(room) + "\n"),
+        std::string::npos)
+        << plan.strOut;
+
+    // The backup sets aside just those, taking that room among its versions.
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    const std::string versionsFolder = m_files.Path("save/.zephyrcask/Letters/versions");
+    std::vector<std::string> runs;
+    for (const auto& entry : std::filesystem::directory_iterator(versionsFolder)) {
+        if (entry.is_directory())
+            runs.push_back(entry.path().string());
+    }
+    ASSERT_EQ(runs.size(), 1u) << "the first backup set nothing aside";
+    EXPECT_EQ(RoomBelow(runs[0] + "/Letters"), bytes);
+
+    // Without versions, nothing is set aside: the plan says nothing of them.
+    ASSERT_EQ(Cli({"settings", "keep-versions", "no"}).nExitCode, 0);
+    m_files.CreateFile("Letters/edited", "edited again");
+    const CProgramResult without = Cli({"backup", "Docs", "--dry-run"});
+    EXPECT_EQ(without.strOut.find("as versions"), std::string::npos) << without.strOut;
+    const nlohmann::json withoutJson = nlohmann::json::parse(Cli({"backup", "Docs", "--dry-run", "--json"}).strOut);
+    EXPECT_EQ(withoutJson["items"][0]["versions"], nlohmann::json::parse(R"({"entries":0,"bytes":0})"));
+}
+
 TEST_F(CliRunTest, RestoreTrashesWhatItReplacesAndADriveWithoutATrashNeedsNoTrash)
 {
     m_files.CreateFile("Letters/a", "a");
@@ -560,6 +716,7 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
     const std::string docs = m_files.Path("docs");
     SaveItems({{docs, m_files.Path("save/docs")}});
     std::vector<std::string> snapshots;
+    std::vector<std::string> trees; // each backup's tree, copied aside as it was
     const std::vector<std::function<void()>> changes = {
         [&] { m_files.CreateFile("docs/notes", "first notes", 1000000000); },
         [&] {
@@ -567,11 +724,29 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
             m_files.CreateFile("docs/added/file", "added", 1000000100);
         },
         [&] { ASSERT_EQ(std::system(("rm -r '" + m_files.Path("docs/added") + "'").c_str()), 0); },
+        [&] {
+            m_files.CreateFile("docs/photos/a.jpg", "photo a", 1000000300);
+            m_files.CreateFile("docs/photos/old/b.jpg", "photo b", 1000000300);
+            m_files.CreateFile("docs/becomes folder", "a file first", 1000000300);
+            m_files.CreateFile("docs/becomes file/inside", "a folder first", 1000000300);
+            ASSERT_EQ(::chmod(m_files.Path("docs/notes").c_str(), 0600), 0); // its mode alone changes
+        },
+        [&] {
+            m_files.CreateFile("docs/photos/a.jpg", "photo a, retouched", 1000000400);
+            ASSERT_EQ(::rename(m_files.Path("docs/photos/old").c_str(), m_files.Path("docs/photos/renamed").c_str()),
+                      0);
+            ASSERT_EQ(::unlink(m_files.Path("docs/becomes folder").c_str()), 0);
+            m_files.CreateFile("docs/becomes folder/inside", "a folder now", 1000000400);
+            ASSERT_EQ(std::system(("rm -r '" + m_files.Path("docs/becomes file") + "'").c_str()), 0);
+            m_files.CreateFile("docs/becomes file", "a file now", 1000000400);
+        },
     };
     for (const auto& change : changes) {
         change();
         ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
         snapshots.push_back(ListTree(docs));
+        trees.push_back(m_files.Path("tree " + std::to_string(trees.size())));
+        ASSERT_EQ(std::system(("cp -a '" + docs + "' '" + trees.back() + "'").c_str()), 0);
     }
 
     const CProgramResult listed = Cli({"versions", "Docs"});
@@ -582,12 +757,45 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
         times.push_back(line.substr(0, line.find("  ")));
     ASSERT_EQ(times.size(), snapshots.size()) << listed.strOut;
     EXPECT_NE(listed.strOut.find("  2 changed\n"), std::string::npos) << listed.strOut; // notes and added/
+    // An entry as it is on disk: its listing, with the bytes of a file.
+    const auto entryAsItIs = [](const std::string& path) {
+        return ListTree(path) + (std::filesystem::is_regular_file(path) ? ReadWholeFile(path) : std::string());
+    };
+    // Every entry any backup had, in each way it changed: edited, added, removed, its mode changed, renamed
+    // away, a file become a folder and a folder become a file.
+    const std::vector<std::string> entries = {"notes",
+                                              "added",
+                                              "added/file",
+                                              "photos",
+                                              "photos/a.jpg",
+                                              "photos/old/b.jpg",
+                                              "photos/renamed",
+                                              "becomes folder",
+                                              "becomes folder/inside",
+                                              "becomes file",
+                                              "becomes file/inside"};
     for (std::size_t i = 0; i < times.size(); ++i) {
         SCOPED_TRACE("as of " + times[i]);
         const std::string folder = m_files.CreateDir("as of " + std::to_string(i));
         const CProgramResult restored = Cli({"restore", "Docs", "--as-of", times[i], "--to", folder});
         ASSERT_EQ(restored.nExitCode, 0) << restored.strErr;
         EXPECT_EQ(ListTree(folder + "/docs"), snapshots[i]);
+        for (std::size_t n = 0; n < entries.size(); ++n) {
+            const std::string& entry = entries[n];
+            SCOPED_TRACE(entry);
+            const std::string one = m_files.CreateDir("as of " + std::to_string(i) + " entry " + std::to_string(n));
+            const CProgramResult alone = Cli({"restore", "Docs", "--as-of", times[i], docs + "/" + entry, "--to", one});
+            const std::string then = trees[i] + "/" + entry;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(then))) {
+                EXPECT_EQ(alone.nExitCode, 1);
+                EXPECT_EQ(alone.strErr, "zephyrcask-cli: " + docs + "/" + entry + " was not there at the backup of " +
+                                            times[i] + "; nothing was restored\n");
+                EXPECT_TRUE(std::filesystem::is_empty(one));
+                continue;
+            }
+            ASSERT_EQ(alone.nExitCode, 0) << alone.strErr;
+            EXPECT_EQ(entryAsItIs(one + "/" + std::filesystem::path(entry).filename().string()), entryAsItIs(then));
+        }
     }
     const CProgramResult notes = Cli({"versions", "Docs", docs + "/notes"});
     EXPECT_EQ(notes.strOut, times[1] + "  11 bytes\n");
@@ -597,33 +805,112 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
     ASSERT_EQ(over.nExitCode, 0) << over.strErr;
     EXPECT_EQ(ListTree(docs), snapshots[0]);
     EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/notes")), "second notes, longer");
-    EXPECT_EQ(ListTree(m_files.Path("save/docs")), snapshots[2]) << "the copy is only read";
+    EXPECT_EQ(ListTree(m_files.Path("save/docs")), snapshots.back()) << "the copy is only read";
 
+    // One entry over its original: the rest of the item is left as it is.
+    // The copy and what its versions folder holds (the folder itself held a plan's rebuild for a while).
+    const auto copyAndVersions = [&] {
+        const std::string versions = ListTree(m_files.Path("save/.zephyrcask/docs/versions"));
+        return ListTree(m_files.Path("save/docs")) + versions.substr(versions.find('\n') + 1);
+    };
+    const std::string before = copyAndVersions();
+    // A path is taken as the trees name it: "." steps and a trailing separator (a completed folder's) go.
+    const CProgramResult photos = Cli({"restore", "Docs", "--as-of", times[4], docs + "/./photos/", "--yes"});
+    ASSERT_EQ(photos.nExitCode, 0) << photos.strErr;
+    EXPECT_EQ(ListTree(docs + "/photos"), ListTree(trees[4] + "/photos"));
+    EXPECT_EQ(ReadWholeFile(docs + "/notes"), "first notes");
+    const std::string photo = docs + "/photos/a.jpg";
+    const CProgramResult plan = Cli({"restore", "Docs", "--as-of", times[3], photo, "--dry-run"});
+    ASSERT_EQ(plan.nExitCode, 0) << plan.strErr;
+    EXPECT_EQ(plan.strOut.substr(0, plan.strOut.find('\n')),
+              m_files.Path("save/docs/photos/a.jpg") + " -> " + photo + "  (as of the backup of " + times[3] + ")");
+    EXPECT_EQ(SortedChangeLines(plan.strOut), std::vector<std::string>{"  replaced      " + photo});
+    const nlohmann::json json =
+        nlohmann::json::parse(Cli({"restore", "Docs", "--as-of", times[3], photo, "--dry-run", "--json"}).strOut);
+    EXPECT_EQ(json["run"], "restore");
+    ASSERT_EQ(json["items"].size(), 1u);
+    EXPECT_EQ(json["items"][0]["from"], m_files.Path("save/docs/photos/a.jpg"));
+    EXPECT_EQ(json["items"][0]["to"], photo);
+    EXPECT_EQ(json["items"][0]["as_of"], times[3]);
+    EXPECT_EQ(json["items"][0]["changes"],
+              nlohmann::json::parse(R"([{"change":"replaced","path":")" + photo + R"("}])"));
+    const std::string elsewhere = m_files.CreateDir("elsewhere");
+    const CProgramResult planTo = Cli({"restore", "Docs", "--as-of", times[3], photo, "--to", elsewhere, "--dry-run"});
+    EXPECT_EQ(SortedChangeLines(planTo.strOut), std::vector<std::string>{"  created       " + elsewhere + "/a.jpg"});
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "a plan makes nothing";
+    EXPECT_EQ(ReadWholeFile(photo), "photo a, retouched") << "a plan changes nothing";
+    EXPECT_EQ(copyAndVersions(), before) << "and leaves nothing among the versions";
+    const CProgramResult photoThen = Cli({"restore", "Docs", "--as-of", times[3], photo, "--yes"});
+    ASSERT_EQ(photoThen.nExitCode, 0) << photoThen.strErr;
+    EXPECT_EQ(ReadWholeFile(photo), "photo a");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("data/Trash/files/a.jpg")), "photo a, retouched");
+    EXPECT_EQ(ListTree(docs + "/photos/renamed"), ListTree(trees[4] + "/photos/renamed"));
+
+    const std::string untouched = m_files.CreateDir("untouched");
+    m_files.CreateFile("taken/notes", "someone's");
     const struct
     {
         std::vector<std::string> args;
         int exitCode;
-        const char* error;
+        std::string error;
     } mistakes[] = {
-        {{"restore", "Docs", "--as-of", "last tuesday", "--to", m_files.Path("x")},
+        {{"restore", "Docs", "--as-of", "last tuesday", "--to", untouched},
          2,
          "cannot read the time \"last tuesday\"; give a time that versions lists, a date (2026-12-01), yesterday or "
          "3 days ago"},
-        {{"restore", "Docs", "--as-of", "1990-01-01", "--to", m_files.Path("x")},
-         1,
-         ""},
+        {{"restore", "Docs", "--as-of", "1990-01-01", "--to", untouched}, 1, ""},
         {{"restore", "Docs", "--as-of", times[0], "--to", m_files.Path("as of 0")},
          1,
-         ""},
+         m_files.Path("as of 0/docs") + " is there already; nothing was restored"},
+        {{"restore", "Docs", "--as-of", times[0], m_files.Path("tree 0"), "--to", untouched},
+         2,
+         m_files.Path("tree 0") + " is not an item of Docs nor inside one"},
+        {{"restore", "Docs", "--as-of", times[4], docs + "/becomes folder/inside", docs + "/becomes file/inside",
+          "--to", untouched},
+         2,
+         "two of the entries named are called \"inside\" and would both be made as " + untouched +
+             "/inside; restore them one at a time; nothing was restored"},
+        {{"restore", "Docs", "--as-of", times[0], docs + "/notes", "--to", m_files.Path("taken")},
+         1,
+         m_files.Path("taken/notes") + " is there already; nothing was restored"},
+        {{"restore", "Docs", "--as-of", times[1], docs + "/notes", docs + "/photos", "--to", untouched},
+         1,
+         docs + "/photos was not there at the backup of " + times[1] + "; nothing was restored"},
+        {{"restore", "Docs", "--as-of", times[4], docs + "/photos", docs + "/photos/a.jpg", "--yes"},
+         2,
+         docs + "/photos/a.jpg is " + docs + "/photos or inside it; name only one of them; nothing was restored"},
+        {{"restore", "Docs", "--as-of", times[1], docs + "/added/file", "--yes"},
+         1,
+         "the folder " + docs + "/added that held " + docs +
+             "/added/file is not there; restore the folder above it, or give --to; nothing was restored"},
     };
+    const std::string originals = ListTree(docs);
     for (const auto& mistake : mistakes) {
         const CProgramResult result = Cli(mistake.args);
         EXPECT_EQ(result.nExitCode, mistake.exitCode) << result.strErr;
-        if (*mistake.error != '\0')
-            EXPECT_EQ(result.strErr, std::string("zephyrcask-cli: ") + mistake.error + "\n");
+        if (!mistake.error.empty())
+            EXPECT_EQ(result.strErr, "zephyrcask-cli: " + mistake.error + "\n");
         else
             EXPECT_NE(result.strErr.find("nothing was restored"), std::string::npos) << result.strErr;
+        EXPECT_TRUE(std::filesystem::is_empty(untouched)) << result.strErr;
+        EXPECT_EQ(ListTree(docs), originals) << result.strErr;
     }
+    EXPECT_EQ(ReadWholeFile(m_files.Path("taken/notes")), "someone's");
+
+    // A backup the keeping rule thinned out is no time to restore: its time brings back the one before it.
+    std::vector<std::string> records;
+    for (const auto& entry : std::filesystem::directory_iterator(m_files.Path("save/.zephyrcask/docs/versions"))) {
+        if (entry.path().extension() == ".run")
+            records.push_back(entry.path().filename().string());
+    }
+    std::sort(records.begin(), records.end());
+    ASSERT_EQ(records.size(), times.size());
+    const std::string third = "save/.zephyrcask/docs/versions/" + records[2];
+    m_files.CreateFile(third, ReadWholeFile(m_files.Path(third)) + "folded\n");
+    const std::string thinned = m_files.CreateDir("thinned");
+    const CProgramResult restored = Cli({"restore", "Docs", "--as-of", times[2], "--to", thinned});
+    ASSERT_EQ(restored.nExitCode, 0) << restored.strErr;
+    EXPECT_EQ(ListTree(thinned + "/docs"), snapshots[1]);
 }
 
 TEST_F(CliRunTest, ABackupToAFullDriveRemovesTheOldestVersionsForRoomAndSaysWhich)

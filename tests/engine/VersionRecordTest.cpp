@@ -12,6 +12,7 @@
 #include "engine/VersionDisposal.h"
 #include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
+#include "engine/VersionsCheck.h"
 #include "platform/Folders.h"
 #include "support/CFaultyCalls.h"
 #include "support/CRecordingMonitor.h"
@@ -19,6 +20,8 @@
 #include "support/KeptVersions.h"
 #include "support/TreeListing.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -409,6 +412,51 @@ TEST(VersionHistoryTest, AFullDriveDropsTheOldestVersionsAndTheBackupGoesOn)
     ASSERT_EQ(runs.size(), 2U);
     EXPECT_EQ(runs[0].strStamp, stamps[2]);
     EXPECT_EQ(ReadWholeFile(VersionsFolderOf(copy) + "/" + stamp + "/copy/file"), "version 2");
+}
+
+// A drive on which one file cannot be read to its end: what no real file system in a test can be made to do.
+class CUnreadableFileCalls final : public CSystemCalls
+{
+public:
+    explicit CUnreadableFileCalls(std::string name) : m_strName(std::move(name)) {}
+
+    int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override
+    {
+        const int fd = CSystemCalls::OpenAt(dirFd, name, flags, mode);
+        if (fd >= 0 && m_strName == name)
+            m_nFd = fd;
+        return fd;
+    }
+    ssize_t Read(int fd, void* data, std::size_t size) override
+    {
+        if (fd != m_nFd)
+            return CSystemCalls::Read(fd, data, size);
+        errno = EIO;
+        return -1;
+    }
+
+private:
+    std::string m_strName;
+    int m_nFd = -1;
+};
+
+TEST(VersionsCheckTest, AKeptFileThatCannotBeReadToItsEndIsAProblemAtItsPath)
+{
+    const CTempDir dir;
+    const std::string copy = dir.Path("dest/copy");
+    std::string stamp;
+    dir.CreateFile("source/file", "first", 1000000000);
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130800, &stamp).bSucceeded);
+    dir.CreateFile("source/file", "second", 1000000100);
+    ASSERT_TRUE(BackUpKeepingVersions(dir.Path("source"), copy, 1797130900, &stamp).bSucceeded);
+    std::vector<std::string> read;
+    EXPECT_EQ(CheckVersions(copy, [&read](const std::string& path, std::uint64_t) { read.push_back(path); }),
+              std::vector<CDifference>{});
+    const std::string kept = VersionsFolderOf(copy) + "/" + stamp + "/copy/file";
+    EXPECT_EQ(read, std::vector<std::string>{kept});
+
+    CUnreadableFileCalls failing("file");
+    EXPECT_EQ(CheckVersions(copy, {}, failing), (std::vector<CDifference>{{"unreadable", kept, std::strerror(EIO)}}));
 }
 
 TEST(AsOfRebuildTest, ARebuildNeverReachesThroughALinkInTheRebuiltTree)
