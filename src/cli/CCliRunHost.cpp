@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/TerminalProgress.h"
+#include "engine/AsOfTime.h"
 #include "engine/CopyProgress.h"
 #include "engine/ItemProblemText.h"
 #include "engine/PlanText.h"
@@ -75,7 +76,10 @@ void CCliRunHost::AppendLogRecord(ERunKind kind, const std::vector<CItemFailure>
     CRunFailureLog failureLog;
     if (const std::string unread = failureLog.Load(m_doc, m_log.Records()); !unread.empty())
         m_doc.AppMessageBox(unread);
-    if (const std::string unsaved = failureLog.RecordLast(m_doc, m_log.Records(), failures); !unsaved.empty())
+    std::vector<CItemFailure> shown = failures;
+    for (CItemFailure& failure : shown)
+        failure.strItem = Shown(failure.strItem);
+    if (const std::string unsaved = failureLog.RecordLast(m_doc, m_log.Records(), shown); !unsaved.empty())
         m_doc.AppMessageBox(unsaved, MB_OK | MB_ICONSTOP);
 }
 
@@ -112,7 +116,7 @@ bool CCliRunHost::Ask(const CRunQuestion& question)
     }
     const CKindClash& clash = question.clash;
     m_err << kPrefix << clash.strDestination << " is a " << KindName(clash.destinationKind) << ", but "
-          << clash.strSource << " is a " << KindName(clash.sourceKind)
+          << Shown(clash.strSource) << " is a " << KindName(clash.sourceKind)
           << ". It was left as it is: move or remove it if it may go, then run again.\n";
     return false;
 }
@@ -129,7 +133,7 @@ void CCliRunHost::Tell(const CRunReport& report)
         m_err << kPrefix << "no profile is open; nothing was run\n";
         break;
     default:
-        m_err << ItemLines(report);
+        m_err << ItemLines(Shown(report));
         break;
     }
     m_err << std::flush;
@@ -142,7 +146,31 @@ void CCliRunHost::OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts&
     const CProfileItem& copied = m_rows[static_cast<std::size_t>(row)];
     // A copy that was already up to date says so: nothing was written or removed.
     const char* word = outcome == EItemOutcome::Copied && counts.IsUnchanged() ? "unchanged" : OutcomeWord(outcome);
-    m_out << word << "  " << copied.strFrom << " -> " << copied.strTo << '\n' << std::flush;
+    m_out << word << "  " << Shown(copied.strFrom) << " -> " << copied.strTo;
+    if (const auto index = static_cast<std::size_t>(row); m_pRebuiltFrom != nullptr && index < m_pRebuiltFrom->size() &&
+                                                         !(*m_pRebuiltFrom)[index].first.empty())
+        m_out << "  (as of the backup of " << LocalTimeText((*m_pRebuiltFrom)[index].second) << ')';
+    m_out << '\n' << std::flush;
+}
+
+std::string CCliRunHost::Shown(const std::string& path) const
+{
+    for (std::size_t row = 0; m_pRebuiltFrom != nullptr && row < m_pRebuiltFrom->size() && row < m_rows.size(); ++row) {
+        const std::string& rebuilt = m_rows[row].strFrom;
+        const std::string& from = (*m_pRebuiltFrom)[row].first;
+        if (!from.empty() && path.compare(0, rebuilt.size(), rebuilt) == 0 &&
+            (path.size() == rebuilt.size() || path[rebuilt.size()] == '/'))
+            return from + path.substr(rebuilt.size());
+    }
+    return path;
+}
+
+CRunReport CCliRunHost::Shown(CRunReport report) const
+{
+    report.strSource = Shown(report.strSource);
+    for (CFileOperationError& error : report.errors)
+        error.strPath = Shown(error.strPath);
+    return report;
 }
 
 void PrintRunSummary(const CItemRun::CSummary& summary, std::ostream& out)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <ctime>
 #include <iosfwd>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/RunOptions.h"
@@ -23,6 +26,10 @@ public:
                 std::ostream& out, std::ostream& err);
 
     bool AllItemsCopied() const { return m_nCopied == static_cast<int>(m_rows.size()); }
+    // Rows rebuilt as of a time (sources: for each row, the entry of the copy it was rebuilt from and that
+    // backup's time, or an empty path) are named as those entries, never as the folder they were rebuilt
+    // in, which goes with the run.
+    void ShowRebuiltAs(const std::vector<std::pair<std::string, std::time_t>>& sources) { m_pRebuiltFrom = &sources; }
 
     // The command names the profile it runs.
     bool HasOpenProfile() const override { return true; }
@@ -38,7 +45,12 @@ public:
     void OnItemDone(int row, EItemOutcome outcome, const CMirrorCounts& counts) override;
 
 private:
+    // path as the person knows it: below a rebuilt row's folder, below the entry it was rebuilt from.
+    std::string Shown(const std::string& path) const;
+    CRunReport Shown(CRunReport report) const;
+
     const std::vector<CProfileItem>& m_rows;
+    const std::vector<std::pair<std::string, std::time_t>>* m_pRebuiltFrom = nullptr;
     const CRunOptions& m_options;
     CZephyrcaskDoc& m_doc;
     CBackupLog& m_log;

@@ -66,7 +66,8 @@ int PrintPlan(CCliDatabase& data, const std::vector<CProfileItem>& rows, const C
 }
 
 int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::vector<CProfileItem>& rows,
-            std::ostream& out, std::ostream& err);
+            std::ostream& out, std::ostream& err,
+            const std::vector<std::pair<std::string, std::time_t>>* rebuiltFrom = nullptr);
 int RunAsOf(CCliDatabase& data, int slot, const CRunOptions& options, std::ostream& out, std::ostream& err);
 
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
@@ -136,18 +137,20 @@ int RunAsOf(CCliDatabase& data, int slot, const CRunOptions& options, std::ostre
     }
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
-    return RunRows(data, slot, options, ERunKind::Restore, rows, out, err);
+    return RunRows(data, slot, options, ERunKind::Restore, rows, out, err, &asOf.Sources());
 }
 
 // The run of rows, with the database folder's lock held and the log loaded.
 int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::vector<CProfileItem>& rows,
-            std::ostream& out, std::ostream& err)
+            std::ostream& out, std::ostream& err, const std::vector<std::pair<std::string, std::time_t>>* rebuiltFrom)
 {
     CZephyrcaskDoc& doc = data.Doc();
     const bool useTrash = !options.bNoTrash && kind == ERunKind::Restore;
 
     doc.m_nOpenedProfile = slot;
     CCliRunHost host(rows, options, doc, data.Log(), out, err);
+    if (rebuiltFrom != nullptr)
+        host.ShowRebuiltAs(*rebuiltFrom);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
     run.SetKeepVersions(VersionsKept(doc, options, kind));

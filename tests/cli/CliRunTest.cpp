@@ -817,6 +817,10 @@ TEST_F(CliRunTest, EachBackupComesBackAsItWasByTheTimesVersionsLists)
     // A path is taken as the trees name it: "." steps and a trailing separator (a completed folder's) go.
     const CProgramResult photos = Cli({"restore", "Docs", "--as-of", times[4], docs + "/./photos/", "--yes"});
     ASSERT_EQ(photos.nExitCode, 0) << photos.strErr;
+    EXPECT_EQ(photos.strOut.substr(0, photos.strOut.find('\n')),
+              "copied   " + m_files.Path("save/docs/photos") + " -> " + docs + "/photos  (as of the backup of " +
+                  times[4] + ")")
+        << "named as the copy's entry, never as the folder it was rebuilt in";
     EXPECT_EQ(ListTree(docs + "/photos"), ListTree(trees[4] + "/photos"));
     EXPECT_EQ(ReadWholeFile(docs + "/notes"), "first notes");
     const std::string photo = docs + "/photos/a.jpg";
