@@ -8,7 +8,7 @@ for need in "$@"; do
     case "$need" in
         build) packages+=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra libcli11-dev nlohmann-json3-dev libsystemd-dev) ;;
         test) packages+=(libgtest-dev libgmock-dev util-linux rsync python3 acl libcap2-bin systemd dbus mount fuse3 fusefat dosfstools exfat-fuse exfatprogs ntfs-3g xvfb
-                         at-spi2-core python3-pyatspi xdotool imagemagick clang) ;;
+                         at-spi2-core python3-pyatspi xdotool imagemagick clang git) ;;
         bench) packages+=(libbenchmark-dev rsync coreutils diffutils python3 acl time) ;;
         fuzz) packages+=(clang libclang-rt-dev) ;;
         tidy) packages+=(clang-tidy) ;;

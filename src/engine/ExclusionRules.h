@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/IgnorePattern.h"
+
+// What a profile leaves out of its items: rule lines in the form .gitignore gives them, the last rule
+// that matches an entry deciding; an entry no rule matches is copied. Rules are matched against an entry's
+// path below its item's root. A folder left out is never walked into, so nothing below it is taken back.
+class CExclusionRules
+{
+public:
+    // A line that is no rule.
+    struct CBadLine
+    {
+        int nLine = 0; // from 1
+        std::string strText;
+        std::string strReason;
+    };
+
+    // Reads the rule lines of text; every line that is no rule is added to *bad (when given) and passed
+    // over.
+    static CExclusionRules Parse(std::string_view text, std::vector<CBadLine>* bad = nullptr);
+
+    bool IsEmpty() const { return m_rules.empty(); }
+    // Whether the entry at relative (its path below the item's root, "a/b"), a folder or not, is left out.
+    bool LeavesOut(std::string_view relative, bool isFolder) const;
+    // The line (from 1) of the rule that decides relative; 0 when none does.
+    int DecidingLine(std::string_view relative, bool isFolder) const;
+
+private:
+    struct CRule
+    {
+        CIgnorePattern pattern;
+        int nLine = 0;
+    };
+    const CRule* Deciding(std::string_view relative, bool isFolder) const;
+
+    std::vector<CRule> m_rules;
+};
