@@ -78,6 +78,12 @@ void CRunLedger::CountRemoved()
     ++m_result.counts.nRemoved;
 }
 
+void CRunLedger::CountLeftOut()
+{
+    const CMutexLock lock(m_mutex);
+    ++m_result.counts.nLeftOut;
+}
+
 void CRunLedger::CountSetAside(std::uint64_t bytes)
 {
     const CMutexLock lock(m_mutex);

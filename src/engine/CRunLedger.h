@@ -35,6 +35,7 @@ public:
     void CountBytesWritten(std::uint64_t bytes) EXCLUDES(m_mutex);
     void CountKept() EXCLUDES(m_mutex);
     void CountRemoved() EXCLUDES(m_mutex);
+    void CountLeftOut() EXCLUDES(m_mutex);
     // An entry a plan's run would set aside among its versions, taking bytes on the copy's drive.
     void CountSetAside(std::uint64_t bytes) EXCLUDES(m_mutex);
 

@@ -15,6 +15,7 @@
 #include "engine/CMirrorWriter.h"
 #include "engine/CPlanRecorder.h"
 #include "engine/EntryMetadata.h"
+#include "engine/ExclusionRules.h"
 #include "engine/FileContentCopy.h"
 #include "engine/RemoveTree.h"
 #include "platform/FileSystem.h"
@@ -285,6 +286,10 @@ void CTreeMirror::Walk(CWalk& walk)
             continue;
         }
         m_run.ReadThroughRecords(sourcePath, &st);
+        if (IsLeftOut(sourcePath, S_ISDIR(st.st_mode))) {
+            m_run.ledger.CountLeftOut();
+            continue;
+        }
         // A plan below a folder still to be made has no folder of the copy open there.
         const int destinationFd = walk.destinationFolders.IsEmpty() ? -1 : walk.destinationFolders.Top().folder.Get();
         MirrorEntry(walk, {folder.folder.Get(), name, sourcePath}, st,
@@ -533,6 +538,9 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     if (!from.IsOpen() || m_run.sourceCalls.Fstat(from.Get(), &fromStat) != 0)
         return m_run.ledger.Fail(errno, source.strPath);
     m_run.ReadThroughRecords(source.strPath, &fromStat);
+    if (!walk.frames.empty() && m_run.options.pExclusions != nullptr &&
+        m_run.options.pExclusions->LeavesOutFolder(m_run.sourceCalls, from.Get()))
+        return m_run.ledger.CountLeftOut();
     int error = 0;
     CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error,
                                           m_run.sourceCalls);
@@ -639,6 +647,7 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
     if (error != 0)
         return m_run.ledger.Fail(error, walk.strDestinationPath); // what cannot be listed is never judged stale
     DropLeftovers(copyFd, &stale);
+    LeaveOutExcluded(walk, copyFd, &stale);
     for (const std::string& name : stale) {
         struct stat st = {};
         if (m_run.options.trashRelation &&
@@ -647,6 +656,35 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
             continue;
         m_pApplier->RemoveStale(walk, copyFd, name);
     }
+}
+
+bool CTreeMirror::IsLeftOut(const std::string& sourcePath, bool isFolder) const
+{
+    const CExclusionRules* rules = m_run.options.pExclusions;
+    return rules != nullptr && sourcePath.size() > m_run.strSourceRoot.size() &&
+           rules->LeavesOut(std::string_view(sourcePath).substr(m_run.strSourceRoot.size() + 1), isFolder);
+}
+
+void CTreeMirror::LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale)
+{
+    const CExclusionRules* rules = m_run.options.pExclusions;
+    if (rules == nullptr)
+        return;
+    // An entry of the copy the rules leave out is kept whether or not its source is there: a rule added
+    // since it was copied must not delete it.
+    std::erase_if(*stale, [&](const std::string& name) {
+        struct stat st = {};
+        if (m_run.destinationCalls.FstatAt(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        bool leftOut = IsLeftOut(JoinPath(walk.strSourcePath, name), S_ISDIR(st.st_mode));
+        if (!leftOut && S_ISDIR(st.st_mode)) {
+            const CFd folder(OpenFolderAt(copyFd, name, m_run.destinationCalls), m_run.destinationCalls);
+            leftOut = folder.IsOpen() && rules->LeavesOutFolder(m_run.destinationCalls, folder.Get());
+        }
+        if (leftOut)
+            m_run.ledger.CountLeftOut();
+        return leftOut;
+    });
 }
 
 void CTreeMirror::ShareOutWork(CWalk& walk)

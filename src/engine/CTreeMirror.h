@@ -109,6 +109,11 @@ private:
                      bool destinationIsFolder, bool destinationExists);
     // Hands each entry of the copy's folder just gone into that its source folder lacks to the applier.
     void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames, const std::set<std::string>& spared);
+    // Whether the profile's exclusions leave out the entry of the source at sourcePath.
+    bool IsLeftOut(const std::string& sourcePath, bool isFolder) const;
+    // Takes out of the stale names of the copy's folder copyFd (the one of walk's folder) those the
+    // exclusions leave out, counting them.
+    void LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale);
     // Takes out of a source folder's names those the copy's drive cannot hold, reporting each, and returns
     // the copy's names that stand for them (a name the drive altered), which are not stale.
     std::set<std::string> LeaveOutMisfits(const std::string& sourceFolderPath, int copyFd, CNameList& sourceNames);

@@ -1,5 +1,17 @@
 #include "engine/ExclusionRules.h"
 
+#include <fcntl.h>
+
+#include "platform/CFd.h"
+
+namespace {
+
+// What a cache directory tag starts with (https://bford.info/cachedir/): a folder that holds one is a
+// cache a program can make again.
+constexpr std::string_view kCacheDirSignature = "Signature: 8a477f597d28d172789f06886806bc55";
+
+} // namespace
+
 CExclusionRules CExclusionRules::Parse(std::string_view text, std::vector<CBadLine>* bad)
 {
     CExclusionRules rules;
@@ -35,6 +47,22 @@ bool CExclusionRules::LeavesOut(std::string_view relative, bool isFolder) const
 {
     const CRule* rule = Deciding(relative, isFolder);
     return rule != nullptr && !rule->pattern.TakesBack();
+}
+
+bool CExclusionRules::LeavesOutFolder(CSystemCalls& calls, int folderFd) const
+{
+    if (!bCacheDirTags)
+        return false;
+    const CFd tag(calls.OpenAt(folderFd, "CACHEDIR.TAG", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0), calls);
+    char start[kCacheDirSignature.size()];
+    std::size_t got = 0;
+    while (tag.IsOpen() && got < sizeof start) {
+        const ssize_t read = calls.Read(tag.Get(), start + got, sizeof start - got);
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got == sizeof start && std::string_view(start, got) == kCacheDirSignature;
 }
 
 int CExclusionRules::DecidingLine(std::string_view relative, bool isFolder) const

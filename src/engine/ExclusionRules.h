@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/IgnorePattern.h"
+#include "platform/CSystemCalls.h"
 
 // What a profile leaves out of its items: rule lines in the form .gitignore gives them, the last rule
 // that matches an entry deciding; an entry no rule matches is copied. Rules are matched against an entry's
@@ -24,9 +25,14 @@ public:
     // over.
     static CExclusionRules Parse(std::string_view text, std::vector<CBadLine>* bad = nullptr);
 
-    bool IsEmpty() const { return m_rules.empty(); }
     // Whether the entry at relative (its path below the item's root, "a/b"), a folder or not, is left out.
     bool LeavesOut(std::string_view relative, bool isFolder) const;
+    // Whether the folder open at folderFd (read through calls), below an item's root, is left out whatever
+    // its name: one that holds a cache directory tag, a CACHEDIR.TAG with the standard signature.
+    bool LeavesOutFolder(CSystemCalls& calls, int folderFd) const;
+
+    // The rule that comes built in, and can be turned off.
+    bool bCacheDirTags = true;
     // The line (from 1) of the rule that decides relative; 0 when none does.
     int DecidingLine(std::string_view relative, bool isFolder) const;
 

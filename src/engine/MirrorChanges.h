@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
+class CExclusionRules;
 class CSystemCalls;
 
 // One change a mirror makes to the copy, or would make: what a plan lists.
@@ -70,4 +71,6 @@ struct CMirrorOptions
     // Null: the local drive's own calls.
     CSystemCalls* pSourceCalls = nullptr;
     CSystemCalls* pDestinationCalls = nullptr;
+    // What the profile leaves out of its items, on both sides; null for nothing.
+    const CExclusionRules* pExclusions = nullptr;
 };

@@ -14,6 +14,9 @@ struct CMirrorCounts
     // or removed, each a whole tree), and the room they take on the copy's drive.
     std::uint64_t nSetAside = 0;
     std::uint64_t nSetAsideBytes = 0;
+    // Entries the profile's exclusions left out on either side, each a whole tree: never walked into,
+    // never copied, never removed.
+    std::uint64_t nLeftOut = 0;
 
     CMirrorCounts& operator+=(const CMirrorCounts& other);
     // Nothing was written or removed: the copy was already up to date.

@@ -15,6 +15,7 @@ CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
     nBytesWritten += other.nBytesWritten;
     nSetAside += other.nSetAside;
     nSetAsideBytes += other.nSetAsideBytes;
+    nLeftOut += other.nLeftOut;
     return *this;
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/CTreeMirror.h"
 #include "engine/ExclusionRules.h"
+#include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
 
@@ -110,22 +112,21 @@ TEST(IgnorePatternTest, ALineThatIsNoPatternSaysWhyAndABlankOrACommentIsNone)
     EXPECT_EQ(rules.DecidingLine("a.txt", false), 0);
 }
 
-// The files below root that rules leave in, walked as a backup walks: a folder left out is not entered.
-std::set<std::string> FilesLeftIn(const std::string& root, const CExclusionRules& rules)
+// Every file below root, by its path below it.
+std::set<std::string> FilesBelow(const std::string& root)
 {
     std::set<std::string> files;
     std::function<void(const std::string&)> walk = [&](const std::string& relative) {
         DIR* dir = ::opendir((root + "/" + relative).c_str());
-        ASSERT_NE(dir, nullptr);
+        if (dir == nullptr)
+            return;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name == "." || name == ".." || (relative.empty() && (name == ".git" || name == ".gitignore")))
+            if (name == "." || name == "..")
                 continue;
             const std::string path = relative.empty() ? name : relative + "/" + name;
             struct stat st = {};
             ::lstat((root + "/" + path).c_str(), &st);
-            if (rules.LeavesOut(path, S_ISDIR(st.st_mode)))
-                continue;
             if (S_ISDIR(st.st_mode))
                 walk(path);
             else
@@ -134,6 +135,19 @@ std::set<std::string> FilesLeftIn(const std::string& root, const CExclusionRules
         ::closedir(dir);
     };
     walk("");
+    return files;
+}
+
+// The files a backup of source with rules copies.
+std::set<std::string> FilesBackedUp(const std::string& source, const std::string& copy, const CExclusionRules& rules)
+{
+    CMirrorOptions options;
+    options.pExclusions = &rules;
+    CRecordingMonitor monitor;
+    EXPECT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).bSucceeded);
+    std::set<std::string> files = FilesBelow(copy);
+    std::erase_if(files, [](const std::string& path) { return path == ".gitignore" || path.starts_with(".git/"); });
+    EXPECT_EQ(std::system(("rm -rf '" + copy + "'").c_str()), 0);
     return files;
 }
 
@@ -158,7 +172,8 @@ std::set<std::string> FilesGitLeavesIn(const CTempDir& tree, const std::string& 
 
 TEST(ExclusionRulesTest, EveryRuleSetLeavesInTheFilesGitLeavesIn)
 {
-    CTempDir tree;
+    const CTempDir tree;
+    const CTempDir copies;
     for (const char* path : {"a.tmp", "keep.tmp", "notes.txt", "src/main.c", "src/main.o", "src/build/out.bin",
                              "build/log.txt", "node_modules/x/index.js", "web/node_modules/y.js", "Photos/raw/1.cr2",
                              "Photos/jpg/1.jpg", "old/Photos/raw/2.cr2", "home/.cache/cache/blob", "cache/top",
@@ -183,8 +198,90 @@ TEST(ExclusionRulesTest, EveryRuleSetLeavesInTheFilesGitLeavesIn)
         std::vector<CExclusionRules::CBadLine> bad;
         const CExclusionRules parsed = CExclusionRules::Parse(rules, &bad);
         EXPECT_TRUE(bad.empty()) << rules;
-        EXPECT_EQ(FilesLeftIn(tree.Path(), parsed), FilesGitLeavesIn(tree, rules)) << rules;
+        const std::set<std::string> gitLeavesIn = FilesGitLeavesIn(tree, rules);
+        EXPECT_EQ(FilesBackedUp(tree.Path(), copies.Path("copy"), parsed), gitLeavesIn) << rules;
     }
+}
+
+} // namespace
+
+namespace {
+
+const std::string kCacheTag = "Signature: 8a477f597d28d172789f06886806bc55\n# made by a browser\n";
+
+CMirrorResult MirrorWith(const std::string& source, const std::string& copy, const CExclusionRules* rules)
+{
+    CMirrorOptions options;
+    options.pExclusions = rules;
+    CRecordingMonitor monitor;
+    return CTreeMirror(monitor, options).Mirror(source, copy);
+}
+
+TEST(ExclusionMirrorTest, ARuleAddedRemovesNothingFromTheCopyAndOnceTakenAwayItsEntriesAreCopiedAgain)
+{
+    const CTempDir dir;
+    dir.CreateFile("source/notes.txt", "notes", 1000000000);
+    dir.CreateFile("source/app.o", "object 1", 1000000000);
+    dir.CreateFile("source/build/out.bin", "out", 1000000000);
+    const std::string source = dir.Path("source");
+    const std::string copy = dir.Path("copy");
+    ASSERT_TRUE(MirrorWith(source, copy, nullptr).bSucceeded);
+
+    const CExclusionRules rules = CExclusionRules::Parse("build/\n*.o\n");
+    ASSERT_EQ(std::system(("rm -rf '" + dir.Path("source/build") + "'").c_str()), 0);
+    dir.CreateFile("source/app.o", "object 2, longer", 1000000100);
+    const CMirrorResult excluded = MirrorWith(source, copy, &rules);
+    ASSERT_TRUE(excluded.bSucceeded);
+    EXPECT_EQ(ReadWholeFile(copy + "/build/out.bin"), "out") << "gone from the source, but left out: kept";
+    EXPECT_EQ(ReadWholeFile(copy + "/app.o"), "object 1") << "changed, but left out: not copied";
+    EXPECT_EQ(excluded.counts.nLeftOut, 2U) << "the source's app.o and the copy's build";
+    EXPECT_EQ(excluded.counts.nRemoved, 0U);
+
+    const CMirrorResult unruled = MirrorWith(source, copy, nullptr);
+    ASSERT_TRUE(unruled.bSucceeded);
+    EXPECT_EQ(ReadWholeFile(copy + "/app.o"), "object 2, longer");
+    EXPECT_EQ(FilesBelow(copy), (std::set<std::string>{"app.o", "notes.txt"}));
+}
+
+TEST(ExclusionMirrorTest, AFolderWithACacheTagIsLeftOutUnlessTheBuiltInRuleIsOff)
+{
+    const CTempDir dir;
+    dir.CreateFile("source/home/notes.txt", "notes");
+    dir.CreateFile("source/home/.cache/browser/CACHEDIR.TAG", kCacheTag);
+    dir.CreateFile("source/home/.cache/browser/blob", "blob");
+    dir.CreateFile("source/home/fake/CACHEDIR.TAG", "Signature: not the one\n");
+    dir.CreateFile("source/home/fake/kept", "kept");
+    CExclusionRules rules;
+    const CMirrorResult result = MirrorWith(dir.Path("source"), dir.Path("copy"), &rules);
+    ASSERT_TRUE(result.bSucceeded);
+    EXPECT_EQ(FilesBelow(dir.Path("copy")),
+              (std::set<std::string>{"home/fake/CACHEDIR.TAG", "home/fake/kept", "home/notes.txt"}));
+    EXPECT_EQ(result.counts.nLeftOut, 1U);
+
+    rules.bCacheDirTags = false;
+    ASSERT_TRUE(MirrorWith(dir.Path("source"), dir.Path("copy"), &rules).bSucceeded);
+    EXPECT_EQ(ReadWholeFile(dir.Path("copy/home/.cache/browser/blob")), "blob");
+    // Back on: the copy's tagged folder is left out too, kept though its source is gone.
+    rules.bCacheDirTags = true;
+    ASSERT_EQ(std::system(("rm -rf '" + dir.Path("source/home/.cache/browser") + "'").c_str()), 0);
+    ASSERT_TRUE(MirrorWith(dir.Path("source"), dir.Path("copy"), &rules).bSucceeded);
+    EXPECT_EQ(ReadWholeFile(dir.Path("copy/home/.cache/browser/blob")), "blob");
+}
+
+TEST(ExclusionMirrorTest, ARestoreNeitherBringsBackNorRemovesWhatTheRulesLeaveOut)
+{
+    const CTempDir dir;
+    dir.CreateFile("copy/notes.txt", "notes as backed up", 1000000000);
+    dir.CreateFile("copy/old.tmp", "a temporary file the copy still has", 1000000000);
+    dir.CreateFile("originals/notes.txt", "notes spoiled", 1000000100);
+    dir.CreateFile("originals/working.tmp", "a temporary file of today", 1000000100);
+    const CExclusionRules rules = CExclusionRules::Parse("*.tmp\n");
+    // A restore mirrors the copy onto the originals.
+    const CMirrorResult result = MirrorWith(dir.Path("copy"), dir.Path("originals"), &rules);
+    ASSERT_TRUE(result.bSucceeded);
+    EXPECT_EQ(FilesBelow(dir.Path("originals")), (std::set<std::string>{"notes.txt", "working.tmp"}));
+    EXPECT_EQ(ReadWholeFile(dir.Path("originals/notes.txt")), "notes as backed up");
+    EXPECT_EQ(result.counts.nLeftOut, 2U);
 }
 
 } // namespace
