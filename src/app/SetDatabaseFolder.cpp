@@ -11,6 +11,7 @@
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/CopyDataFile.h"
+#include "store/ExclusionFile.h"
 #include "store/DatabaseFolderFiles.h"
 #include "store/ProfileFile.h"
 
@@ -39,8 +40,10 @@ void WriteDataInto(CZephyrcaskDoc& doc, CZephyrcaskView& view, const std::string
 {
     const std::string oldFolder = doc.m_strDatabaseFolder;
     // Nothing was read from an old folder that could not be opened, and nothing is taken from it.
-    for (int slot = 0; slot < kProfileSlotCount && doc.IsDatabaseFolderOpen(); ++slot)
+    for (int slot = 0; slot < kProfileSlotCount && doc.IsDatabaseFolderOpen(); ++slot) {
         CopyDataFile(oldFolder + ProfileFileNameOf(slot), folder + ProfileFileNameOf(slot));
+        CopyDataFile(oldFolder + ExclusionFileNameOf(slot), folder + ExclusionFileNameOf(slot));
+    }
     doc.m_strDatabaseFolder = folder;
     try {
         doc.SaveCatalogue();

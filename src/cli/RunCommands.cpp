@@ -18,6 +18,7 @@
 #include "cli/PlanOutput.h"
 #include "cli/ScheduledRunNotice.h"
 #include "cli/SavedItems.h"
+#include "engine/ProfileExclusions.h"
 #include "engine/CItemRun.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
@@ -38,22 +39,30 @@ int LoadRows(CZephyrcaskDoc& doc, int slot, ERunKind kind, std::vector<CProfileI
     return kExitOk;
 }
 
-// How the run keeps what it replaces or removes in the copies as versions; nothing when it does not.
-std::optional<CKeepingRule> VersionsKept(CZephyrcaskDoc& doc, const CRunOptions& options, ERunKind kind)
+// Gives run what the profile in slot and the settings say of it: the exclusion rules (held in *rules)
+// and how it keeps versions. False once a rules file that cannot be read was reported.
+bool SetUpRun(CZephyrcaskDoc& doc, int slot, const CRunOptions& options, ERunKind kind, CItemRun& run,
+              CExclusionRules* rules)
 {
-    return !options.bNoTrash && kind == ERunKind::Backup ? BackupVersionKeeping(doc) : std::nullopt;
+    if (!LoadProfileExclusions(doc, slot, rules))
+        return false;
+    run.SetExclusions(rules);
+    run.SetKeepVersions(!options.bNoTrash && kind == ERunKind::Backup ? BackupVersionKeeping(doc) : std::nullopt);
+    return true;
 }
 
 // What the run of rows would change, walked as the run walks, with nothing changed, asked or logged. Rows
 // rebuilt as of a time are shown as the entries of the copies they were rebuilt from.
-int PrintPlan(CCliDatabase& data, const std::vector<CProfileItem>& rows, const CRunOptions& options, ERunKind kind,
-              const std::vector<std::pair<std::string, std::time_t>>& asOfSources, std::ostream& out)
+int PrintPlan(CCliDatabase& data, int slot, const std::vector<CProfileItem>& rows, const CRunOptions& options,
+              ERunKind kind, const std::vector<std::pair<std::string, std::time_t>>& asOfSources, std::ostream& out)
 {
     CZephyrcaskDoc& doc = data.Doc();
     std::ostringstream quiet;
     CCliRunHost host(rows, options, doc, data.Log(), quiet, quiet);
     CItemRun run(host, doc, rows);
-    run.SetKeepVersions(VersionsKept(doc, options, kind));
+    CExclusionRules rules;
+    if (!SetUpRun(doc, slot, options, kind, run, &rules))
+        return kExitDataFileError;
     std::optional<CPlanPrinter> printer;
     std::optional<CPlanJson> json;
     CPlanReceiver& receiver =
@@ -87,7 +96,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     if (options.bDryRun && !options.optAsOf) {
         std::vector<CProfileItem> rows;
         const int code = LoadRows(doc, slot, kind, rows);
-        return code != kExitOk ? code : PrintPlan(data, rows, options, kind, {}, out);
+        return code != kExitOk ? code : PrintPlan(data, slot, rows, options, kind, {}, out);
     }
     if (kind == ERunKind::Restore && !options.bConfirmed && !options.optTo && !options.bDryRun) {
         PrintRestoreWarning(!options.bNoTrash, err);
@@ -130,7 +139,7 @@ int RunAsOf(CCliDatabase& data, int slot, const CRunOptions& options, std::ostre
         code != kExitOk)
         return code;
     if (options.bDryRun)
-        return PrintPlan(data, rows, options, ERunKind::Restore, asOf.Sources(), out);
+        return PrintPlan(data, slot, rows, options, ERunKind::Restore, asOf.Sources(), out);
     if (options.optTo) {
         asOf.Keep(out);
         return kExitOk;
@@ -153,7 +162,9 @@ int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind k
         host.ShowRebuiltAs(*rebuiltFrom);
     CItemRun run(host, doc, rows);
     run.SetUseTrash(useTrash);
-    run.SetKeepVersions(VersionsKept(doc, options, kind));
+    CExclusionRules rules;
+    if (!SetUpRun(doc, slot, options, kind, run, &rules))
+        return kExitDataFileError;
     kind == ERunKind::Backup ? run.RunBackup() : run.RunRestore();
     PrintRunSummary(run.Summary(), out);
     try {

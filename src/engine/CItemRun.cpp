@@ -103,6 +103,7 @@ CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
     options.bKeepRecords = m_kind == ERunKind::Backup;
     options.bCountSetAside = m_kind == ERunKind::Backup && m_keeping.has_value();
     options.pChanges = changes;
+    options.pExclusions = m_pExclusions;
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
         result = CTreeMirror(monitor, options).Mirror(target.from.strPath, target.strTo);
@@ -255,6 +256,7 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     }
     CMirrorOptions options;
     options.bKeepRecords = m_kind == ERunKind::Backup;
+    options.pExclusions = m_pExclusions;
     std::optional<CVersionRun> versions;
     if (m_kind == ERunKind::Backup && m_keeping)
         KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, RunStart()), &options);

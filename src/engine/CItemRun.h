@@ -18,6 +18,7 @@
 #include "store/RunFailures.h"
 #include "store/Settings.h"
 
+class CExclusionRules;
 class CVersionRun;
 class CZephyrcaskDoc;
 
@@ -42,6 +43,8 @@ public:
     // created, under the time the run started (in place of the Trash), and thins them to what keeping
     // keeps. Off unless set.
     void SetKeepVersions(std::optional<CKeepingRule> keeping) { m_keeping = keeping; }
+    // What the run and its plans leave out of every item, on both sides; nothing unless set.
+    void SetExclusions(const CExclusionRules* rules) { m_pExclusions = rules; }
 
     // Walks each row as a run of this kind would and tells what it would change, changing nothing and
     // asking nothing.
@@ -108,6 +111,7 @@ private:
     ERunKind m_kind = ERunKind::Backup;
     bool m_bUseTrash = false;
     std::optional<CKeepingRule> m_keeping; // versions are kept, and thinned so
+    const CExclusionRules* m_pExclusions = nullptr;
     std::time_t m_nStarted = 0; // when the run's first item was started: its versions' time
     bool m_bCancelled = false; // the person cancelled the run: the items after are not started
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1

@@ -24,6 +24,8 @@ CExclusionRules CExclusionRules::Parse(std::string_view text, std::vector<CBadLi
         ++number;
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        if (line == kNoCacheDirTagLine)
+            rules.bCacheDirTags = false;
         std::string why;
         CIgnorePattern pattern = CIgnorePattern::Parse(line, &why);
         if (!why.empty() && bad != nullptr)

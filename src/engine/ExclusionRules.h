@@ -31,8 +31,9 @@ public:
     // its name: one that holds a cache directory tag, a CACHEDIR.TAG with the standard signature.
     bool LeavesOutFolder(CSystemCalls& calls, int folderFd) const;
 
-    // The rule that comes built in, and can be turned off.
+    // The rule that comes built in, and can be turned off: by the line kNoCacheDirTagLine among the rules.
     bool bCacheDirTags = true;
+    static constexpr std::string_view kNoCacheDirTagLine = "#!no-cachedir-tag";
     // The line (from 1) of the rule that decides relative; 0 when none does.
     int DecidingLine(std::string_view relative, bool isFolder) const;
 

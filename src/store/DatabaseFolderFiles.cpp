@@ -12,6 +12,7 @@
 #include "store/CAtomicFile.h"
 #include "store/CZephyrcaskDoc.h"
 #include "store/DataFileNames.h"
+#include "store/ExclusionFile.h"
 #include "store/ProfileFile.h"
 #include "store/RunFailureLog.h"
 
@@ -37,8 +38,10 @@ bool IsLeftoverTempName(std::string_view name, const std::vector<std::string>& p
 std::vector<std::string> DatabaseFolderFileNames()
 {
     std::vector<std::string> names{kDatabaseFileName, kLogFileName, kLogFailuresFileName, kSettingsFileName};
-    for (int slot = 0; slot < kProfileSlotCount; ++slot)
+    for (int slot = 0; slot < kProfileSlotCount; ++slot) {
         names.push_back(ProfileFileNameOf(slot));
+        names.push_back(ExclusionFileNameOf(slot));
+    }
     return names;
 }
 

@@ -9,6 +9,7 @@
 #include "store/CArchive.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
+#include "store/ExclusionFile.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void CreateEmptyProfileFile(const CZephyrcaskDoc& doc, int slot)
     archive.WriteInt(0);
     doc.SetAsideIfUnread(path);
     archive.Close();
+    // A new profile in the slot starts without the rules of the one that was there.
+    SaveExclusionText(doc, slot, {});
 }
 
 void SaveProfileFile(CZephyrcaskDoc& doc, int slot, const std::vector<CProfileItem>& items)

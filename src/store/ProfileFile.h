@@ -30,7 +30,7 @@ std::string ProfileFileNameOf(int slot);
 // True when the path is a folder on disk now, or a link to one: an item is what the person picked.
 bool IsFolderPath(const std::string& path);
 
-// Replaces the slot's file with one holding no items. Throws CFileError.
+// Replaces the slot's file with one holding no items, and its exclusion rules with none. Throws CFileError.
 void CreateEmptyProfileFile(const CZephyrcaskDoc& doc, int slot);
 
 // Replaces the slot's file with the items and clears the unsaved-changes flag. Throws CFileError, in
