@@ -3,17 +3,13 @@
 #include <cstring>
 #include <ostream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/ExitCodes.h"
 #include "engine/AsOfRebuild.h"
 #include "engine/AsOfTime.h"
 #include "engine/CopyProgress.h"
 #include "engine/FileOperationError.h"
-#include "engine/RemoveTree.h"
 #include "engine/VersionHistory.h"
-#include "platform/CFd.h"
-#include "platform/Folders.h"
 #include "platform/Paths.h"
 #include "store/CZephyrcaskDoc.h"
 
@@ -28,15 +24,6 @@ public:
 };
 
 } // namespace
-
-CAsOfCopies::~CAsOfCopies()
-{
-    for (const std::string& made : m_made) {
-        const CFd folder(OpenFolder(ParentFolder(made)));
-        if (folder.IsOpen())
-            RemoveTreeAt(SystemCalls(), folder.Get(), std::string(LastPathComponent(made)));
-    }
-}
 
 int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::string>& to,
                          std::vector<CProfileItem>& rows, std::ostream& out, std::ostream& err)
@@ -67,18 +54,15 @@ int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::strin
                 << "; nothing was restored\n";
             return kExitIncomplete;
         }
-        const std::string target =
-            to ? JoinPath(*to, std::string(LastPathComponent(original)))
-               : JoinPath(VersionsFolderOf(copy), ".as-of-" + std::to_string(::getpid()) + "-" + std::to_string(row));
+        std::string target = to ? JoinPath(*to, std::string(LastPathComponent(original))) : std::string();
         struct stat st = {};
-        if (::lstat(target.c_str(), &st) == 0) {
+        if (to && ::lstat(target.c_str(), &st) == 0) {
             err << "zephyrcask-cli: " << target << " is there already; nothing was restored\n";
             return kExitIncomplete;
         }
-        if (!to)
-            m_made.push_back(target);
         CQuietMonitor quiet;
-        const CMirrorResult result = RebuildAsOf(copy, then->strStamp, target, quiet);
+        const CMirrorResult result = to ? RebuildAsOf(copy, then->strStamp, target, quiet)
+                                        : m_rebuilt.Rebuild(copy, then->strStamp, std::string(), quiet, &target);
         if (!result.bSucceeded) {
             err << "zephyrcask-cli: " << DescribeFileOperationError(result.FirstError()) << " Nothing was restored.\n";
             return kExitIncomplete;

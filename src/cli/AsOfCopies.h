@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CRebuiltEntries.h"
 #include "store/ProfileFile.h"
 
 class CZephyrcaskDoc;
@@ -16,9 +17,6 @@ class CAsOfCopies
 {
 public:
     explicit CAsOfCopies(const CZephyrcaskDoc& doc) : m_doc(doc) {}
-    ~CAsOfCopies();
-    CAsOfCopies(const CAsOfCopies&) = delete;
-    CAsOfCopies& operator=(const CAsOfCopies&) = delete;
 
     // rows are a restore's (the copy in strFrom, the original in strTo). Rebuilds each row's copy as of
     // when and, without a folder to, makes the row restore from it. Returns kExitOk, or the exit code once
@@ -28,5 +26,5 @@ public:
 
 private:
     const CZephyrcaskDoc& m_doc;
-    std::vector<std::string> m_made; // the rebuilt copies that go with this
+    CRebuiltEntries m_rebuilt; // the copies rebuilt for the restore to take, that go with this
 };
