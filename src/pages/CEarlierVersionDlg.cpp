@@ -84,6 +84,13 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
     m_pEntries->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified then"),
                                  QStringLiteral("Today")});
     m_pEntries->header()->resizeSection(kName, 300);
+    // The tick is in the name's column: a click anywhere on a row makes that the current cell, for Space.
+    m_pEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pEntries->setAllColumnsShowFocus(true);
+    connect(m_pEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (now.column() != kName)
+            m_pEntries->setCurrentIndex(now.siblingAtColumn(kName));
+    });
     m_pStatus->setObjectName(QStringLiteral("earlierVersionStatus"));
     m_pStatus->setWordWrap(true);
     m_pRestore->setObjectName(QStringLiteral("restoreChosen"));

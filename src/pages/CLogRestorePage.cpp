@@ -148,9 +148,10 @@ void CLogRestorePage::OfferEarlierVersionsOnRecords()
             return;
         QMenu menu(this);
         menu.setAccessibleName(QStringLiteral("Log record"));
-        connect(menu.addAction(QStringLiteral("&Restore an earlier version...")), &QAction::triggered, this,
-                &CLogRestorePage::RestoreEarlierVersion);
-        menu.exec(m_pRecordView->viewport()->mapToGlobal(at));
+        const QAction* offered = menu.addAction(QStringLiteral("&Restore an earlier version..."));
+        // Opened once the menu has gone with the click that chose it, for the next clicks to reach the dialog.
+        if (menu.exec(m_pRecordView->viewport()->mapToGlobal(at)) == offered)
+            RestoreEarlierVersion();
     });
 }
 
