@@ -23,10 +23,21 @@ public:
     bool WantsTotals() const override { return false; }
 };
 
+// The last of runs by limit, or nothing when none was.
+const CVersionRunInfo* LastRunBy(const std::vector<CVersionRunInfo>& runs, std::time_t limit)
+{
+    const CVersionRunInfo* then = nullptr;
+    for (const CVersionRunInfo& run : runs) {
+        if (run.when <= limit)
+            then = &run;
+    }
+    return then;
+}
+
 } // namespace
 
-int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::string>& to,
-                         std::vector<CProfileItem>& rows, std::ostream& out, std::ostream& err)
+int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::string>& to, std::vector<CProfileItem>& rows,
+                         std::ostream& out, std::ostream& err)
 {
     const std::optional<std::time_t> limit = ParseAsOfTime(when, TimeOf(m_doc.Clock().Now()));
     if (!limit) {
@@ -42,11 +53,7 @@ int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::strin
             err << "zephyrcask-cli: cannot read the versions of " << copy << ": " << std::strerror(error) << '\n';
             return kExitIncomplete;
         }
-        const CVersionRunInfo* then = nullptr;
-        for (const CVersionRunInfo& run : runs) {
-            if (run.when <= *limit)
-                then = &run;
-        }
+        const CVersionRunInfo* then = LastRunBy(runs, *limit);
         if (then == nullptr) {
             err << "zephyrcask-cli: no backup of " << original << " was kept by " << LocalTimeText(*limit)
                 << (runs.empty() ? std::string("; its copy keeps no earlier versions")

@@ -7,7 +7,7 @@
 // How an entry as it was at a backup stands to its original today.
 enum class EAsOfChange
 {
-    Same,        // the same kind, size and modification time (a folder: kind and time)
+    Same, // the same kind, size and modification time (a folder: kind and time)
     ChangedSince,
     NotThereNow,
 };

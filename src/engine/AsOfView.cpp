@@ -53,7 +53,8 @@ CAsOfEntry::EKind KindOf(mode_t mode)
 // Whether recorded is one of paths or lies below one of them.
 bool IsAtOrBelowAny(const std::vector<std::string>& paths, const std::string& recorded)
 {
-    return std::any_of(paths.begin(), paths.end(), [&recorded](const std::string& path) { return IsAtOrBelow(recorded, path); });
+    return std::any_of(paths.begin(), paths.end(),
+                       [&recorded](const std::string& path) { return IsAtOrBelow(recorded, path); });
 }
 
 // Whether a run put recorded, or a folder above it, among its versions (keptFd), and it is there: a run

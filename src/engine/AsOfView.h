@@ -12,7 +12,13 @@
 // One entry of a copy as it was at a backup.
 struct CAsOfEntry
 {
-    enum class EKind { File, Folder, Link, Other };
+    enum class EKind
+    {
+        File,
+        Folder,
+        Link,
+        Other
+    };
     std::string strName;
     EKind kind = EKind::Other;
     std::uint64_t nSize = 0;

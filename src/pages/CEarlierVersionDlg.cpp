@@ -29,7 +29,14 @@ constexpr int kBelowRole = Qt::UserRole + 1; // its path below the item's copy, 
 constexpr int kReadRole = Qt::UserRole + 2;  // a folder whose entries were read
 constexpr int kNameRole = Qt::UserRole + 3;  // the name it is restored under, as bytes
 
-enum EColumn { kName, kSize, kModified, kNow, kColumns };
+enum EColumn
+{
+    kName,
+    kSize,
+    kModified,
+    kNow,
+    kColumns
+};
 
 QString ChangeText(int change)
 {
@@ -71,19 +78,23 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
     resize(780, 440);
     auto* backupsLabel = new QLabel(QStringLiteral("&Backups:"), this);
     backupsLabel->setBuddy(m_pBackups);
-    auto* entriesLabel = new QLabel(QStringLiteral("&Files and folders as they were then (tick what to restore):"), this);
+    auto* entriesLabel =
+        new QLabel(QStringLiteral("&Files and folders as they were then (tick what to restore):"), this);
     entriesLabel->setBuddy(m_pEntries);
     m_pBackups->setObjectName(QStringLiteral("backupList"));
     m_pBackups->setAccessibleName(QStringLiteral("Backups"));
-    m_pBackups->setAccessibleDescription(QStringLiteral("The profile's backups that kept earlier versions, newest first"));
+    m_pBackups->setAccessibleDescription(
+        QStringLiteral("The profile's backups that kept earlier versions, newest first"));
     m_pEntries->setObjectName(QStringLiteral("entryTree"));
     m_pEntries->setAccessibleName(QStringLiteral("Files and folders as they were then"));
     m_pEntries->setAccessibleDescription(QStringLiteral("Space ticks the highlighted entry; the last column says how "
                                                         "it stands to the original today"));
     m_pEntries->setColumnCount(kColumns);
-    m_pEntries->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified then"),
-                                 QStringLiteral("Today")});
-    m_pEntries->header()->resizeSection(kName, 300);
+    m_pEntries->setHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified then"), QStringLiteral("Today")});
+    m_pEntries->header()->resizeSection(kName, 240);
+    m_pEntries->header()->resizeSection(kSize, 80);
+    m_pEntries->header()->resizeSection(kModified, 140);
     // The tick is in the name's column: a click anywhere on a row makes that the current cell, for Space.
     m_pEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pEntries->setAllColumnsShowFocus(true);
@@ -190,9 +201,9 @@ void CEarlierVersionDlg::ShowBackup(int row)
             for (const CProfileItem& item : rows) {
                 read.views.push_back(std::make_shared<const CAsOfView>(item.strFrom, stamp));
                 const std::optional<CAsOfEntry> root = read.views.back()->EntryAt(std::string());
-                read.roots.push_back(root ? std::optional<CShown>(
-                                                CShown{*root, static_cast<int>(AsOfChangeOf(*root, item.strTo))})
-                                          : std::nullopt);
+                read.roots.push_back(
+                    root ? std::optional<CShown>(CShown{*root, static_cast<int>(AsOfChangeOf(*root, item.strTo))})
+                         : std::nullopt);
             }
             return read;
         },
@@ -269,8 +280,9 @@ void CEarlierVersionDlg::ReadFolder(QTreeWidgetItem* folder)
                 AddEntry(folder, item, JoinPath(below, entry.entry.strName), entry);
             if (read.entries.empty())
                 folder->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
-            SayStatus(read.nError == 0 ? folder->text(kName) + QStringLiteral(" read.")
-                                       : ToQt("Part of the folder could not be read: ") + ToQt(std::strerror(read.nError)));
+            SayStatus(read.nError == 0
+                          ? folder->text(kName) + QStringLiteral(" read.")
+                          : ToQt("Part of the folder could not be read: ") + ToQt(std::strerror(read.nError)));
         });
 }
 

@@ -53,7 +53,7 @@ private:
     CMessageBoxService& m_messageBoxes;
     const std::vector<CProfileItem> m_rows;
     std::vector<CRestorePoint> m_points;
-    CViews m_views;  // the chosen backup's, one per item
+    CViews m_views;   // the chosen backup's, one per item
     int m_nShown = 0; // counts the backups chosen: what is read for an earlier choice is dropped
     QListWidget* m_pBackups;
     QTreeWidget* m_pEntries;

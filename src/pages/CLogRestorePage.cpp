@@ -144,7 +144,8 @@ void CLogRestorePage::OfferEarlierVersionsOnRecords()
     m_pRecordView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pRecordView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex row = m_pRecordView->indexAt(at);
-        if (!row.isValid() || m_log.Records()[static_cast<std::size_t>(row.row())].strProfile != FromQt(m_strProfileName))
+        if (!row.isValid() ||
+            m_log.Records()[static_cast<std::size_t>(row.row())].strProfile != FromQt(m_strProfileName))
             return;
         QMenu menu(this);
         menu.setAccessibleName(QStringLiteral("Log record"));

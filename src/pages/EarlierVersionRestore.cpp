@@ -27,8 +27,7 @@ std::string OriginalOf(const CEarlierVersionChoice& choice, const CChosenEntry& 
 
 // Rebuilds each chosen entry, behind the progress window, through rebuild(entry, monitor); stops at the
 // first failure.
-template <class Rebuild>
-CMirrorResult RebuildEach(QWidget* owner, const CEarlierVersionChoice& choice, Rebuild rebuild)
+template <class Rebuild> CMirrorResult RebuildEach(QWidget* owner, const CEarlierVersionChoice& choice, Rebuild rebuild)
 {
     CMirrorResult result;
     RunWithProgressWindow(owner, [&](CCopyMonitor& monitor) {
@@ -81,8 +80,8 @@ void RestoreChosenOverOriginals(CRunPage& restorePage, CZephyrcaskDoc& doc, CMes
     const CMirrorResult result =
         RebuildEach(&restorePage, choice, [&](const CChosenEntry& entry, CCopyMonitor& monitor) {
             std::string from;
-            CMirrorResult made = rebuilt.Rebuild(choice.rows[entry.nItem].strFrom, choice.strStamp, entry.strBelow,
-                                                 monitor, &from);
+            CMirrorResult made =
+                rebuilt.Rebuild(choice.rows[entry.nItem].strFrom, choice.strStamp, entry.strBelow, monitor, &from);
             struct stat st = {};
             const bool folder = ::lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             rows.push_back({from, OriginalOf(choice, entry), folder ? EItemKind::Folder : EItemKind::File});

@@ -6,6 +6,7 @@
 
 #include "CAppFixture.h"
 #include "FolderPicker.h"
+#include "Screenshots.h"
 #include "UserInput.h"
 #include "app/CZephyrcaskView.h"
 #include "engine/VersionHistory.h"
@@ -55,6 +56,7 @@ public:
         ClickItem(tree, entry);
         Key(Qt::Key_Space);
         EXPECT_EQ(entry->checkState(0), Qt::Checked);
+        Screenshot(dialog, QStringLiteral("earlier-version"));
     }
 };
 

@@ -16,7 +16,8 @@ CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string
                                     std::vector<std::string>* dropped = nullptr);
 
 // Five backups of dir's "source" into dir's "dest/copy", each after the tree changed in another way:
-// a link kept, files edited, removed, added, a mode changed, renamed away, a file become a folder and a folder become a file.
+// a link kept, files edited, removed, added, a mode changed, renamed away, a file become a folder and a folder become a
+// file.
 struct CChangingHistory
 {
     std::string strSource;
