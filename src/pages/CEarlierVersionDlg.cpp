@@ -71,7 +71,7 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
     : QDialog(parent), m_doc(doc), m_restorePage(restorePage), m_messageBoxes(messageBoxes),
       m_rows(std::move(restoreRows)), m_pBackups(new QListWidget(this)), m_pEntries(new QTreeWidget(this)),
       m_pStatus(new QLabel(this)), m_pRestore(new QPushButton(QStringLiteral("&Restore"), this)),
-      m_pRestoreTo(new QPushButton(QStringLiteral("Restore to &folder..."), this))
+      m_pRestoreTo(new QPushButton(QStringLiteral("Restore &to folder..."), this))
 {
     setObjectName(QStringLiteral("earlierVersionDlg"));
     setWindowTitle(QStringLiteral("Restore an earlier version"));

@@ -339,8 +339,9 @@ TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThenWholeAndE
                 continue;
             }
             EXPECT_EQ(ListTree(one), ListTree(then));
-            if (S_ISREG(st.st_mode))
+            if (S_ISREG(st.st_mode)) {
                 EXPECT_EQ(ReadWholeFile(one), ReadWholeFile(then));
+            }
             ASSERT_EQ(std::system(("rm -rf '" + one + "'").c_str()), 0);
         }
     }
