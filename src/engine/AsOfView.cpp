@@ -6,6 +6,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "engine/CMirrorRun.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -70,7 +71,8 @@ bool IsSetAsideThere(const std::vector<std::string>& setAside, int keptFd, const
 } // namespace
 
 CAsOfView::CAsOfView(const std::string& copyPath, const std::string& stamp)
-    : m_strCopyName(LastPathComponent(copyPath)), m_copyParent(OpenFolder(ParentFolder(copyPath)))
+    : m_strCopyName(LastPathComponent(copyPath)), m_copyParent(OpenFolder(ParentFolder(copyPath))),
+      m_leftovers(kMirrorTempPrefix)
 {
     if (!m_copyParent.IsOpen()) {
         m_nError = errno;
@@ -132,6 +134,7 @@ int CAsOfView::List(const std::string& below, std::vector<CAsOfEntry>* entries) 
     const std::string recorded = Recorded(below);
     std::set<std::string> names;
     int error = AddNamesBelow(m_copyParent.Get(), recorded, &names);
+    std::erase_if(names, [this](const std::string& name) { return m_leftovers.IsLeftover(name); });
     for (const CFd& kept : m_kept) {
         if (const int keptError = kept.IsOpen() ? AddNamesBelow(kept.Get(), recorded, &names) : 0; error == 0)
             error = keptError;

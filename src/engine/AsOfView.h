@@ -8,6 +8,7 @@
 
 #include "engine/VersionHistory.h"
 #include "platform/CFd.h"
+#include "platform/CRunTempNames.h"
 
 // One entry of a copy as it was at a backup.
 struct CAsOfEntry
@@ -57,4 +58,5 @@ private:
     std::vector<CVersionRunInfo> m_later; // the runs after the backup, newest first
     std::vector<CFd> m_kept;              // each one's versions, open (or not, when it kept none)
     int m_nError = 0;
+    CRunTempNames m_leftovers; // what a killed run left in the copy is not of the copy
 };
