@@ -4,6 +4,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "engine/CopyDrive.h"
 #include "platform/Paths.h"
 
 std::vector<CChosenEntry> OutermostChosen(const std::vector<CChosenEntry>& chosen)
@@ -20,8 +21,13 @@ std::vector<CChosenEntry> OutermostChosen(const std::vector<CChosenEntry>& chose
     return outermost;
 }
 
-std::string RefusalToMakeIn(const std::vector<CChosenEntry>& chosen, const std::string& folder)
+std::string RefusalToMakeIn(const std::vector<CChosenEntry>& chosen, const std::string& folder,
+                            const std::vector<std::string>& copies)
 {
+    for (const std::string& copy : copies) {
+        if (IsAtOrBelow(folder, copy) || IsAtOrBelow(folder, RecordsFolderOf(copy)))
+            return folder + " is inside the backup copy " + copy + "; choose a folder outside it.";
+    }
     std::set<std::string> names;
     for (const CChosenEntry& entry : chosen) {
         if (!names.insert(entry.strName).second)

@@ -15,6 +15,8 @@ struct CChosenEntry
 // The chosen entries less those inside a chosen folder of the same copy: that folder brings them along.
 std::vector<CChosenEntry> OutermostChosen(const std::vector<CChosenEntry>& chosen);
 
-// Why the chosen entries cannot each be made under its own name in folder: two of them share a name, or
-// a name is taken there already. Empty when they can.
-std::string RefusalToMakeIn(const std::vector<CChosenEntry>& chosen, const std::string& folder);
+// Why the chosen entries cannot each be made under its own name in folder: the folder lies in one of the
+// copies they come from (or among its versions), which only backups change; two of them share a name; or a
+// name is taken there already. Empty when they can.
+std::string RefusalToMakeIn(const std::vector<CChosenEntry>& chosen, const std::string& folder,
+                            const std::vector<std::string>& copies);

@@ -48,7 +48,10 @@ void TellFailure(CMessageBoxService& messageBoxes, const CMirrorResult& result)
 bool RestoreChosenToFolder(QWidget* owner, CMessageBoxService& messageBoxes, const CEarlierVersionChoice& choice,
                            const std::string& folder)
 {
-    if (const std::string refusal = RefusalToMakeIn(choice.chosen, folder); !refusal.empty()) {
+    std::vector<std::string> copies;
+    for (const CProfileItem& row : choice.rows)
+        copies.push_back(row.strFrom);
+    if (const std::string refusal = RefusalToMakeIn(choice.chosen, folder, copies); !refusal.empty()) {
         messageBoxes.Show(kCaption, refusal + "\nNothing was restored.", MB_OK | MB_ICONSTOP);
         return false;
     }
