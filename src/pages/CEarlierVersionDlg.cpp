@@ -64,6 +64,15 @@ QString NoBackupsText(int error, const std::string& unreadable)
                           "versions, and each backup from then on keeps what it replaces or removes.");
 }
 
+// A control under its label.
+QVBoxLayout* Labelled(QWidget* label, QWidget* control)
+{
+    auto* column = new QVBoxLayout;
+    column->addWidget(label);
+    column->addWidget(control);
+    return column;
+}
+
 } // namespace
 
 CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePage, CMessageBoxService& messageBoxes,
@@ -89,19 +98,7 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
     m_pEntries->setAccessibleName(QStringLiteral("Files and folders as they were then"));
     m_pEntries->setAccessibleDescription(QStringLiteral("Space ticks the highlighted entry; the last column says how "
                                                         "it stands to the original today"));
-    m_pEntries->setColumnCount(kColumns);
-    m_pEntries->setHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified then"), QStringLiteral("Today")});
-    m_pEntries->header()->resizeSection(kName, 240);
-    m_pEntries->header()->resizeSection(kSize, 80);
-    m_pEntries->header()->resizeSection(kModified, 140);
-    // The tick is in the name's column: a click anywhere on a row makes that the current cell, for Space.
-    m_pEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pEntries->setAllColumnsShowFocus(true);
-    connect(m_pEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
-        if (now.column() != kName)
-            m_pEntries->setCurrentIndex(now.siblingAtColumn(kName));
-    });
+    SetUpEntryTree();
     m_pStatus->setObjectName(QStringLiteral("earlierVersionStatus"));
     m_pStatus->setWordWrap(true);
     m_pRestore->setObjectName(QStringLiteral("restoreChosen"));
@@ -116,15 +113,10 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
     QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("closeButton"));
 
-    auto* backups = new QVBoxLayout;
-    backups->addWidget(backupsLabel);
-    backups->addWidget(m_pBackups);
-    auto* entries = new QVBoxLayout;
-    entries->addWidget(entriesLabel);
-    entries->addWidget(m_pEntries);
+    // The backups on the left, the entries on the right; the status and the buttons below.
     auto* lists = new QHBoxLayout;
-    lists->addLayout(backups, 1);
-    lists->addLayout(entries, 3);
+    lists->addLayout(Labelled(backupsLabel, m_pBackups), 1);
+    lists->addLayout(Labelled(entriesLabel, m_pEntries), 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addWidget(m_pStatus);
@@ -137,6 +129,23 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_pBackups->setFocus();
     ReadBackups();
+}
+
+void CEarlierVersionDlg::SetUpEntryTree()
+{
+    m_pEntries->setColumnCount(kColumns);
+    m_pEntries->setHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified then"), QStringLiteral("Today")});
+    m_pEntries->header()->resizeSection(kName, 240);
+    m_pEntries->header()->resizeSection(kSize, 80);
+    m_pEntries->header()->resizeSection(kModified, 140);
+    // The tick is in the name's column: a click anywhere on a row makes that the current cell, for Space.
+    m_pEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pEntries->setAllColumnsShowFocus(true);
+    connect(m_pEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (now.column() != kName)
+            m_pEntries->setCurrentIndex(now.siblingAtColumn(kName));
+    });
 }
 
 void CEarlierVersionDlg::SayStatus(const QString& text)
@@ -286,43 +295,35 @@ void CEarlierVersionDlg::ReadFolder(QTreeWidgetItem* folder)
         });
 }
 
-std::vector<CChosenEntry> CEarlierVersionDlg::Chosen() const
+std::optional<CEarlierVersionChoice> CEarlierVersionDlg::TickedChoice() const
 {
     std::vector<CChosenEntry> chosen;
     for (QTreeWidgetItemIterator it(m_pEntries, QTreeWidgetItemIterator::Checked); *it != nullptr; ++it) {
         chosen.push_back({static_cast<std::size_t>((*it)->data(kName, kItemRole).toULongLong()), Bytes(*it, kBelowRole),
                           Bytes(*it, kNameRole)});
     }
-    return OutermostChosen(chosen);
+    if (chosen.empty()) {
+        m_messageBoxes.Show("Restore an earlier version", "Tick the files or folders to restore first.",
+                            MB_OK | MB_ICONINFORMATION);
+        return std::nullopt;
+    }
+    return CEarlierVersionChoice{m_rows, m_points[static_cast<std::size_t>(m_pBackups->currentRow())].strStamp,
+                                 OutermostChosen(chosen)};
 }
 
 void CEarlierVersionDlg::OnRestore()
 {
-    const std::vector<CChosenEntry> chosen = Chosen();
-    if (chosen.empty()) {
-        m_messageBoxes.Show("Restore an earlier version", "Tick the files or folders to restore first.",
-                            MB_OK | MB_ICONINFORMATION);
-        return;
+    if (const std::optional<CEarlierVersionChoice> choice = TickedChoice()) {
+        RestoreChosenOverOriginals(m_restorePage, m_doc, m_messageBoxes, *choice);
+        // What is there today has changed: each item is compared again.
+        ShowBackup(m_pBackups->currentRow());
     }
-    RestoreChosenOverOriginals(m_restorePage, m_doc, m_messageBoxes,
-                               {m_rows, m_points[static_cast<std::size_t>(m_pBackups->currentRow())].strStamp, chosen});
-    // What is today has changed: each item is compared again.
-    ShowBackup(m_pBackups->currentRow());
 }
 
 void CEarlierVersionDlg::OnRestoreToFolder()
 {
-    const std::vector<CChosenEntry> chosen = Chosen();
-    if (chosen.empty()) {
-        m_messageBoxes.Show("Restore an earlier version", "Tick the files or folders to restore first.",
-                            MB_OK | MB_ICONINFORMATION);
-        return;
-    }
+    const std::optional<CEarlierVersionChoice> choice = TickedChoice();
     std::string folder;
-    CFolderDialog picker(&folder, this);
-    if (picker.exec() != QDialog::Accepted || folder.empty())
-        return;
-    RestoreChosenToFolder(this, m_messageBoxes,
-                          {m_rows, m_points[static_cast<std::size_t>(m_pBackups->currentRow())].strStamp, chosen},
-                          folder);
+    if (choice && CFolderDialog(&folder, this).exec() == QDialog::Accepted && !folder.empty())
+        RestoreChosenToFolder(this, m_messageBoxes, *choice, folder);
 }

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "engine/AsOfView.h"
-#include "engine/ChosenEntries.h"
 #include "engine/RestorePoints.h"
-#include "store/ProfileFile.h"
+#include "pages/EarlierVersionRestore.h"
 
 class CMessageBoxService;
 class CRunPage;
@@ -37,13 +36,15 @@ private:
     };
     using CViews = std::vector<std::shared_ptr<const CAsOfView>>;
 
+    void SetUpEntryTree();
     void ReadBackups();
     void ShowBackups(int error, const std::string& unreadable);
     void ShowBackup(int row);
     void ShowItems(const CViews& views, const std::vector<std::optional<CShown>>& roots);
     void ReadFolder(QTreeWidgetItem* folder);
     QTreeWidgetItem* AddEntry(QTreeWidgetItem* parent, std::size_t item, const std::string& below, const CShown& shown);
-    std::vector<CChosenEntry> Chosen() const;
+    // The ticked entries at the chosen backup; nothing, once the person is told to tick some, when none is.
+    std::optional<CEarlierVersionChoice> TickedChoice() const;
     void OnRestore();
     void OnRestoreToFolder();
     void SayStatus(const QString& text);
