@@ -248,6 +248,11 @@ QTreeWidgetItem* CEarlierVersionDlg::AddEntry(QTreeWidgetItem* parent, std::size
     entry->setText(kSize, folder ? QString() : QLocale().formattedDataSize(static_cast<qint64>(shown.entry.nSize)));
     entry->setText(kModified, ToQt(LocalTimeText(shown.entry.mtime.tv_sec)));
     entry->setText(kNow, ChangeText(shown.nChange));
+    // What a screen reader says where the eye sees an empty cell.
+    entry->setData(kSize, Qt::AccessibleTextRole, folder ? QStringLiteral("folder") : entry->text(kSize));
+    entry->setData(kNow, Qt::AccessibleTextRole,
+                   shown.nChange == static_cast<int>(EAsOfChange::Same) ? QStringLiteral("as today")
+                                                                        : entry->text(kNow));
     entry->setData(kName, kItemRole, static_cast<qulonglong>(item));
     entry->setData(kName, kBelowRole, QByteArray::fromStdString(below));
     entry->setData(kName, kNameRole, QByteArray::fromStdString(shown.entry.strName));

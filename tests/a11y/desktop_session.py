@@ -295,6 +295,26 @@ class DesktopSession:
                 focused = node
         return focused
 
+    def nameless(self, top):
+        """The objects under top, as shown now, that a person can reach or work and that have no name."""
+        pyatspi = self.pyatspi
+        # What a person can work or reach: these need a name whether or not they take the focus.
+        worked = {
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON,
+            pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_SPIN_BUTTON,
+            pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE,
+            pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM,
+            pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_COLUMN_HEADER, pyatspi.ROLE_PAGE_TAB,
+            pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_PROGRESS_BAR, pyatspi.ROLE_STATUS_BAR, pyatspi.ROLE_SLIDER,
+            pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM,
+        }
+        found = []
+        for node in self.walk(top):
+            reachable = self.states(node).contains(pyatspi.STATE_FOCUSABLE)
+            if (reachable or node.getRole() in worked) and not node.name.strip():
+                found.append(node)
+        return found
+
     def find(self, role, name, under=None):
         for node in self.walk(under or self.accessible_app):
             if node.getRole() == role and node.name == name:

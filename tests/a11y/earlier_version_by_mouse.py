@@ -21,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import DesktopSession, Failures, in_a_session_of_its_own, wait_for  # noqa: E402
+from desktop_session import DesktopSession, Failures, describe, in_a_session_of_its_own, wait_for  # noqa: E402
 
 in_a_session_of_its_own()
 import pyatspi  # noqa: E402
@@ -109,6 +109,9 @@ def main():
                     break
             check(ticked(), "no click on letter.txt ticks its box")
         session.screenshot("letter-ticked")
+        dialog = next((w for w in session.windows() if w.name == "Restore an earlier version"), None)
+        for node in session.nameless(dialog) if dialog else []:
+            check(False, f"the dialog has a {node.getRoleName()} without a name, in {describe(node.parent)}")
 
         # Restore to folder..., Restored picked in the folder picker, and the message's OK.
         click(BUTTON, "Restore to folder...")
