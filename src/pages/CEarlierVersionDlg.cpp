@@ -83,7 +83,7 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
       m_pRestoreTo(new QPushButton(QStringLiteral("Restore &to folder..."), this))
 {
     setObjectName(QStringLiteral("earlierVersionDlg"));
-    setWindowTitle(QStringLiteral("Restore an earlier version"));
+    setWindowTitle(QString::fromLatin1(kEarlierVersionCaption));
     resize(780, 440);
     auto* backupsLabel = new QLabel(QStringLiteral("&Backups:"), this);
     backupsLabel->setBuddy(m_pBackups);
@@ -308,7 +308,7 @@ std::optional<CEarlierVersionChoice> CEarlierVersionDlg::TickedChoice() const
                           Bytes(*it, kNameRole)});
     }
     if (chosen.empty()) {
-        m_messageBoxes.Show("Restore an earlier version", "Tick the files or folders to restore first.",
+        m_messageBoxes.Show(kEarlierVersionCaption, "Tick the files or folders to restore first.",
                             MB_OK | MB_ICONINFORMATION);
         return std::nullopt;
     }

@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const kCaption = "Restore an earlier version";
-
 // The original of a chosen entry: its item's original, or the entry's place below it.
 std::string OriginalOf(const CEarlierVersionChoice& choice, const CChosenEntry& entry)
 {
@@ -39,8 +37,8 @@ template <class Rebuild> CMirrorResult RebuildEach(QWidget* owner, const CEarlie
 
 void TellFailure(CMessageBoxService& messageBoxes, const CMirrorResult& result)
 {
-    messageBoxes.Show(kCaption, DescribeFileOperationError(result.FirstError()) + "\nNothing was restored.",
-                      MB_OK | MB_ICONSTOP);
+    messageBoxes.Show(kEarlierVersionCaption,
+                      DescribeFileOperationError(result.FirstError()) + "\nNothing was restored.", MB_OK | MB_ICONSTOP);
 }
 
 } // namespace
@@ -52,7 +50,7 @@ bool RestoreChosenToFolder(QWidget* owner, CMessageBoxService& messageBoxes, con
     for (const CProfileItem& row : choice.rows)
         copies.push_back(row.strFrom);
     if (const std::string refusal = RefusalToMakeIn(choice.chosen, folder, copies); !refusal.empty()) {
-        messageBoxes.Show(kCaption, refusal + "\nNothing was restored.", MB_OK | MB_ICONSTOP);
+        messageBoxes.Show(kEarlierVersionCaption, refusal + "\nNothing was restored.", MB_OK | MB_ICONSTOP);
         return false;
     }
     const CMirrorResult result = RebuildEach(owner, choice, [&](const CChosenEntry& entry, CCopyMonitor& monitor) {
@@ -63,7 +61,7 @@ bool RestoreChosenToFolder(QWidget* owner, CMessageBoxService& messageBoxes, con
         std::string made;
         for (const CChosenEntry& entry : choice.chosen)
             made += "\n" + JoinPath(folder, entry.strName);
-        messageBoxes.Show(kCaption, "Restored as it was then:" + made, MB_OK | MB_ICONINFORMATION);
+        messageBoxes.Show(kEarlierVersionCaption, "Restored as it was then:" + made, MB_OK | MB_ICONINFORMATION);
         return true;
     }
     // Half an entry in the folder would be taken for the whole of it.

@@ -11,6 +11,9 @@ class CRunPage;
 class CZephyrcaskDoc;
 class QWidget;
 
+// The caption of the dialog and of what it tells.
+constexpr const char* kEarlierVersionCaption = "Restore an earlier version";
+
 // What bringing back chosen entries as they were at a backup needs: the profile's restore rows (each
 // copy in strFrom, its original in strTo), the backup's stamp and the entries chosen (outermost only).
 struct CEarlierVersionChoice
