@@ -27,6 +27,9 @@ CMainFrame::CMainFrame(CZephyrcaskDoc& doc) : m_doc(doc)
     m_pKeepVersionsAction->setCheckable(true);
     m_pKeepVersionsAction->setStatusTip(QStringLiteral(
         "Backups keep what they replace or remove as earlier versions beside the copy, instead of deleting it"));
+    m_pEarlierVersionAction = m_pFileMenu->addAction(QStringLiteral("&Restore an earlier version..."));
+    m_pEarlierVersionAction->setStatusTip(
+        QStringLiteral("Browse the opened profile's backups and restore files or folders as they were then"));
     m_pExitAction = m_pFileMenu->addAction(QStringLiteral("E&xit"));
     m_pExitAction->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
     connect(m_pExitAction, &QAction::triggered, this, &QWidget::close);

@@ -22,6 +22,7 @@ public:
     QMenu* m_pFileMenu;
     QAction* m_pSetDatabaseFolderAction;
     QAction* m_pKeepVersionsAction;
+    QAction* m_pEarlierVersionAction;
     QAction* m_pExitAction;
     QAction* m_pStatusBarAction;
     QAction* m_pAboutAction;

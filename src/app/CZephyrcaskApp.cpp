@@ -20,6 +20,7 @@
 #include "controls/CAboutDlg.h"
 #include "controls/CFolderDialog.h"
 #include "controls/CHelpWindow.h"
+#include "pages/CLogRestorePage.h"
 #include "platform/CInstanceLock.h"
 #include "platform/CMessageBoxService.h"
 #include "store/CZephyrcaskDoc.h"
@@ -47,6 +48,8 @@ bool CZephyrcaskApp::InitInstance(bool lookOnly)
     connect(m_pMainFrame->m_pHelpAction, &QAction::triggered, this, &CZephyrcaskApp::OnHelp);
     connect(m_pMainFrame->m_pSetDatabaseFolderAction, &QAction::triggered, this, &CZephyrcaskApp::OnSetDatabaseFolder);
     ConnectKeepVersionsSetting(m_pMainFrame->m_pKeepVersionsAction, m_pMainFrame->m_pFileMenu, *m_pDoc);
+    connect(m_pMainFrame->m_pEarlierVersionAction, &QAction::triggered, view->LogRestorePage(),
+            &CLogRestorePage::RestoreEarlierVersion);
 
     m_pDoc->OnNewDocument(lookOnly);
     if (!lookOnly) {

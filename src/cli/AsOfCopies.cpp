@@ -2,13 +2,12 @@
 
 #include <cstring>
 #include <ostream>
-#include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/ExitCodes.h"
 #include "engine/AsOfRebuild.h"
 #include "engine/AsOfTime.h"
+#include "engine/ChosenEntries.h"
 #include "engine/CopyProgress.h"
 #include "engine/FileOperationError.h"
 #include "engine/RemoveTree.h"
@@ -40,28 +39,19 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Whether path is inside folder, or folder itself.
-bool IsAtOrBelow(const std::string& path, const std::string& folder)
-{
-    return path == folder || path.starts_with(WithTrailingSeparator(folder));
-}
-
-// Entries made in to each take their own name there: two of one name, or a name taken, would put one
-// over another.
+// Entries made in to each take their own name there, outside the copies: two of one name, or a name
+// taken, would put one over another.
 int RefuseClashesIn(const std::string& to, const std::vector<CItemEntry>& entries, std::ostream& err)
 {
-    std::set<std::string> names;
+    std::vector<CChosenEntry> chosen;
+    std::vector<std::string> copies;
     for (const CItemEntry& entry : entries) {
-        const std::string name(LastPathComponent(entry.Original()));
-        if (!names.insert(name).second) {
-            err << "zephyrcask-cli: two of the entries named are called \"" << name << "\" and would both be made as "
-                << JoinPath(to, name) << "; restore them one at a time; nothing was restored\n";
-            return kExitUsage;
-        }
-        if (IsThere(JoinPath(to, name))) {
-            err << "zephyrcask-cli: " << JoinPath(to, name) << " is there already; nothing was restored\n";
-            return kExitIncomplete;
-        }
+        chosen.push_back({0, entry.strBelow, std::string(LastPathComponent(entry.Original()))});
+        copies.push_back(entry.item.strTo);
+    }
+    if (const std::string refusal = RefusalToMakeIn(chosen, to, copies); !refusal.empty()) {
+        err << "zephyrcask-cli: " << refusal << " Nothing was restored.\n";
+        return kExitUsage;
     }
     return kExitOk;
 }
@@ -91,6 +81,7 @@ int RefuseClashesOver(const std::vector<CItemEntry>& entries, std::ostream& err)
 
 CAsOfCopies::~CAsOfCopies()
 {
+    // What was made in a folder given stays only when kept; the rebuilds among the versions go with m_rebuilt.
     for (const std::string& made : m_made) {
         const CFd folder(OpenFolder(ParentFolder(made)));
         if (folder.IsOpen())
@@ -114,11 +105,8 @@ int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::strin
         const CItemEntry& entry = entries[n];
         const std::string place =
             to ? JoinPath(*to, std::string(LastPathComponent(entry.Original()))) : entry.Original();
-        const std::string target = to && !planOnly
-                                       ? place
-                                       : JoinPath(VersionsFolderOf(entry.item.strTo),
-                                                  ".as-of-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-        if (const int code = RebuildEntry(entry, *limit, target, err); code != kExitOk)
+        std::string target = to && !planOnly ? place : std::string();
+        if (const int code = RebuildEntry(entry, *limit, &target, err); code != kExitOk)
             return code;
         rows.push_back({target, place, entry.item.kind});
     }
@@ -154,7 +142,7 @@ const CVersionRunInfo* CAsOfCopies::RestorePointBy(const std::vector<CVersionRun
     return then;
 }
 
-int CAsOfCopies::RebuildEntry(const CItemEntry& entry, std::time_t limit, const std::string& target, std::ostream& err)
+int CAsOfCopies::RebuildEntry(const CItemEntry& entry, std::time_t limit, std::string* target, std::ostream& err)
 {
     const std::string& copy = entry.item.strTo;
     std::vector<CVersionRunInfo> runs;
@@ -165,18 +153,18 @@ int CAsOfCopies::RebuildEntry(const CItemEntry& entry, std::time_t limit, const 
     const CVersionRunInfo* then = RestorePointBy(runs, entry, limit, err);
     if (then == nullptr)
         return kExitIncomplete;
-    if (IsThere(target)) {
-        err << "zephyrcask-cli: " << target << " is there already; nothing was restored\n";
-        return kExitIncomplete;
-    }
-    m_made.push_back(target);
     CQuietMonitor quiet;
-    const CMirrorResult result = RebuildAsOf(copy, then->strStamp, entry.strBelow, target, quiet);
+    // Made in the folder given, or, to be restored from or planned, among the copy's versions for a while.
+    if (!target->empty())
+        m_made.push_back(*target);
+    const CMirrorResult result = target->empty()
+                                     ? m_rebuilt.Rebuild(copy, then->strStamp, entry.strBelow, quiet, target)
+                                     : RebuildAsOf(copy, then->strStamp, entry.strBelow, *target, quiet);
     if (!result.bSucceeded) {
         err << "zephyrcask-cli: " << DescribeFileOperationError(result.FirstError()) << " Nothing was restored.\n";
         return kExitIncomplete;
     }
-    if (!IsThere(target)) {
+    if (!IsThere(*target)) {
         err << "zephyrcask-cli: " << entry.Original() << " was not there at the backup of " << LocalTimeText(then->when)
             << "; nothing was restored\n";
         return kExitIncomplete;

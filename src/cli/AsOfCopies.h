@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/ItemEntries.h"
+#include "engine/CRebuiltEntries.h"
 #include "store/ProfileFile.h"
 
 class CZephyrcaskDoc;
@@ -40,9 +41,11 @@ private:
     // once err was told there is none.
     static const CVersionRunInfo* RestorePointBy(const std::vector<CVersionRunInfo>& runs, const CItemEntry& entry,
                                                  std::time_t limit, std::ostream& err);
-    int RebuildEntry(const CItemEntry& entry, std::time_t limit, const std::string& target, std::ostream& err);
+    // Rebuilds entry as of limit in *target, or, given none, among its copy's versions (*target set).
+    int RebuildEntry(const CItemEntry& entry, std::time_t limit, std::string* target, std::ostream& err);
 
     const CZephyrcaskDoc& m_doc;
-    std::vector<std::string> m_made; // the rebuilt entries that go with this
+    std::vector<std::string> m_made; // what was made in the folder given, removed again unless kept
+    CRebuiltEntries m_rebuilt;       // the rebuilds among the copies' versions
     std::vector<std::pair<std::string, std::time_t>> m_sources; // of each entry rebuilt, in m_made's order
 };

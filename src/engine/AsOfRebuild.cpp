@@ -39,11 +39,6 @@ public:
     const std::string& Root() const { return m_strRoot; }
 
 private:
-    static bool IsAtOrBelow(const std::string& path, const std::string& folder)
-    {
-        return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == kSeparator);
-    }
-
     std::string m_strRoot;
     std::string m_strTargetName;
 };

@@ -20,6 +20,10 @@
 // What one mirror's walk and its applier share: the options, the ledger, what the two drives hold, the
 // records either side keeps, and the threads. The walk sets it up before the first entry; afterwards only
 // the ledger, the records written and bStopped change.
+// What the temporary names a copy gives what it writes start with: a rebuild or a view of a copy as it was
+// leaves out those a killed run left behind.
+constexpr const char* kMirrorTempPrefix = ".zc-tmp-";
+
 struct CMirrorRun
 {
     CMirrorRun(CCopyMonitor& monitor, CMirrorOptions runOptions);
@@ -54,7 +58,7 @@ struct CMirrorRun
     // Every entry a copy writes is written under a temporary name beside its place and renamed into place
     // when it is whole. Such a name never holds an old version of anything a person had: an entry a run
     // replaces or removes and keeps goes straight to where it is kept, never under a name of ours.
-    CRunTempNames tempNames{".zc-tmp-"};
+    CRunTempNames tempNames{kMirrorTempPrefix};
     CFd destinationParent;
     std::atomic<bool> bStopped{false}; // the walk lost its way back up and ended early
     // Walkers and copiers, on the threads of one pool (which goes after its groups, so it ends first).

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,7 +10,9 @@
 
 #include "controls/CFlatBitmapButton.h"
 #include "qtbase/FullTextToolTip.h"
+#include "qtbase/QtText.h"
 #include "engine/CItemRun.h"
+#include "pages/CEarlierVersionDlg.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogListModel.h"
 #include "pages/COpenedProfile.h"
@@ -86,6 +89,7 @@ CLogRestorePage::CLogRestorePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CM
     exitButton->setAccessibleDescription(QStringLiteral("Saves everything and closes Zephyrcask"));
 
     OnRowClick(m_pRecordView, [this](int row) { m_nRememberedRow = row; });
+    OfferEarlierVersionsOnRecords();
     connect(deleteButton, &QPushButton::clicked, this, &CLogRestorePage::DeleteLogRecord);
     connect(m_pButton, &QAbstractButton::clicked, this, &CLogRestorePage::OnRestore);
     connect(exitButton, &QPushButton::clicked, this, [this] { window()->close(); });
@@ -133,6 +137,36 @@ void CLogRestorePage::OnRestore()
     CItemRun run(*this, m_doc, m_opened.RestoreRows());
     run.SetUseTrash(true);
     run.RunRestore();
+}
+
+void CLogRestorePage::OfferEarlierVersionsOnRecords()
+{
+    m_pRecordView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pRecordView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex row = m_pRecordView->indexAt(at);
+        if (!row.isValid() ||
+            m_log.Records()[static_cast<std::size_t>(row.row())].strProfile != FromQt(m_strProfileName))
+            return;
+        QMenu menu(this);
+        menu.setAccessibleName(QStringLiteral("Log record"));
+        const QAction* offered = menu.addAction(QStringLiteral("&Restore an earlier version..."));
+        // Opened once the menu has gone with the click that chose it, for the next clicks to reach the dialog.
+        if (menu.exec(m_pRecordView->viewport()->mapToGlobal(at)) == offered)
+            RestoreEarlierVersion();
+    });
+}
+
+void CLogRestorePage::RestoreEarlierVersion()
+{
+    if (m_opened.Slot() < 0) {
+        CRunReport none;
+        none.reason = ERunReason::NoProfileOpen;
+        none.kind = ERunKind::Restore;
+        Tell(none);
+        return;
+    }
+    CEarlierVersionDlg dialog(m_doc, *this, m_messageBoxes, m_opened.RestoreRows(), window());
+    dialog.exec();
 }
 
 void CLogRestorePage::PushTexts()

@@ -29,6 +29,8 @@ public:
     // Deletes the highlighted record row; pressing again deletes the row that moved up (or the one above).
     void DeleteLogRecord();
     void OnRestore();
+    // Opens "Restore an earlier version" on the opened profile's backups.
+    void RestoreEarlierVersion();
 
     void SetProfileName(const QString& name) { m_strProfileName = name; }
 
@@ -42,6 +44,9 @@ protected:
     void PushTexts() override;
 
 private:
+    // A record of the opened profile offers its earlier versions on a right click.
+    void OfferEarlierVersionsOnRecords();
+
     CBackupLog m_log;
     CRunFailureLog m_failures;
     CLogListModel* m_pRecords;

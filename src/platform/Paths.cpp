@@ -32,3 +32,8 @@ std::string JoinPath(const std::string& folder, const std::string& name)
         return name;
     return EndsWithSeparator(folder) ? folder + name : folder + kSeparator + name;
 }
+
+bool IsAtOrBelow(std::string_view path, std::string_view folder)
+{
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == kSeparator);
+}

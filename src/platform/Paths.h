@@ -19,3 +19,6 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 
 // The last component of a path that has no trailing separator ("/a/b" gives "b").
 std::string_view LastPathComponent(std::string_view path);
+
+// Whether path is folder or lies below it ("a/b" is at or below "a", "ab" is not).
+bool IsAtOrBelow(std::string_view path, std::string_view folder);

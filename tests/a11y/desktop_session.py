@@ -103,7 +103,7 @@ class DesktopSession:
     def __init__(self, program, home_files=None, shots=None):
         import pyatspi
         self.pyatspi = pyatspi
-        self.program = program
+        self.program = os.path.abspath(program)
         self.root = tempfile.mkdtemp(prefix="zc-a11y-")
         self.home = os.path.join(self.root, "home")
         self.shots = shots
@@ -140,18 +140,15 @@ class DesktopSession:
             self.display = ":" + reader.readline().strip()
         # The registry first: the program's bridge joins the accessibility bus when that bus is there.
         self.desktop = self.pyatspi.Registry.getDesktop(0)
-        env = dict(os.environ)
+        env = self.person_env()
         for key in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
             env.pop(key, None)
-        env.update({
-            "DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
-            "XDG_DATA_HOME": os.path.join(self.root, "data"), "XDG_STATE_HOME": os.path.join(self.root, "state"),
-            "LANG": "C.UTF-8",
-        })
+        env.update({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         self.app_errors = os.path.join(self.root, "stderr.txt")
+        # Started in the home, as a desktop's launcher starts it.
         with open(self.app_errors, "w") as errors:
-            self.app = subprocess.Popen([self.program], env=env, stdout=subprocess.DEVNULL, stderr=errors)
+            self.app = subprocess.Popen([self.program], env=env, cwd=self.home, stdout=subprocess.DEVNULL,
+                                        stderr=errors)
         self.accessible_app = wait_for(self._find_app, timeout=30)
         if self.accessible_app is None:
             with open(self.app_errors) as errors:
@@ -161,6 +158,13 @@ class DesktopSession:
             raise RuntimeError("the program's window did not show")
         self.give_keyboard_to(self.window_id)
         return self
+
+    def person_env(self):
+        """The environment of the person the session is for: their home and their own folders, for the
+        program and for what the test runs as that person before it (the command-line tool)."""
+        return {**os.environ, "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+                "XDG_DATA_HOME": os.path.join(self.root, "data"), "XDG_STATE_HOME": os.path.join(self.root, "state"),
+                "LANG": "C.UTF-8"}
 
     def stop(self):
         if self.app and self.app.poll() is None:
@@ -206,6 +210,15 @@ class DesktopSession:
 
     def type(self, text):
         self.xdotool("type", "--delay", "60", text)
+        time.sleep(0.15)
+
+    def click(self, accessible, offset=None, double=False):
+        """A click of the mouse's left button on accessible: at its middle, or offset (x, y) from its top-left
+        corner; two at once for a double click."""
+        x, y, width, height = self.extents(accessible)
+        at = (x + offset[0], y + offset[1]) if offset else (x + width // 2, y + height // 2)
+        self.xdotool("mousemove", "--sync", str(at[0]), str(at[1]))
+        self.xdotool("click", *(["--repeat", "2", "--delay", "80"] if double else []), "1")
         time.sleep(0.15)
 
     def pixels(self, box):
@@ -281,6 +294,26 @@ class DesktopSession:
             if self.states(node).contains(self.pyatspi.STATE_FOCUSED):
                 focused = node
         return focused
+
+    def nameless(self, top):
+        """The objects under top, as shown now, that a person can reach or work and that have no name."""
+        pyatspi = self.pyatspi
+        # What a person can work or reach: these need a name whether or not they take the focus.
+        worked = {
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON,
+            pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_SPIN_BUTTON,
+            pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE,
+            pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM,
+            pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_COLUMN_HEADER, pyatspi.ROLE_PAGE_TAB,
+            pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_PROGRESS_BAR, pyatspi.ROLE_STATUS_BAR, pyatspi.ROLE_SLIDER,
+            pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM,
+        }
+        found = []
+        for node in self.walk(top):
+            reachable = self.states(node).contains(pyatspi.STATE_FOCUSABLE)
+            if (reachable or node.getRole() in worked) and not node.name.strip():
+                found.append(node)
+        return found
 
     def find(self, role, name, under=None):
         for node in self.walk(under or self.accessible_app):

@@ -22,17 +22,6 @@ from desktop_session import DesktopSession, Failures, describe, role_name, in_a_
 in_a_session_of_its_own()
 import pyatspi  # noqa: E402
 
-# What a person can work or reach: these need a name whether or not they take the focus.
-WORKED = {
-    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON,
-    pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_SPIN_BUTTON,
-    pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
-    pyatspi.ROLE_TABLE, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM,
-    pyatspi.ROLE_TABLE_COLUMN_HEADER, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_PAGE_TAB_LIST,
-    pyatspi.ROLE_PROGRESS_BAR, pyatspi.ROLE_STATUS_BAR, pyatspi.ROLE_SLIDER, pyatspi.ROLE_MENU,
-    pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM,
-}
-
 # Names each page must give: the words of a picture, a control whose drawn text is no word, the painted
 # bands as statuses a screen reader hears change.
 PAGES = [
@@ -49,18 +38,8 @@ PAGES = [
 ]
 
 
-def nameless(session, top):
-    """The objects under top, as shown now, that a person can reach or work and that have no name."""
-    found = []
-    for node in session.walk(top):
-        reachable = session.states(node).contains(pyatspi.STATE_FOCUSABLE)
-        if (reachable or node.getRole() in WORKED) and not node.name.strip():
-            found.append(node)
-    return found
-
-
 def expect_names(failures, session, place, top, wanted=()):
-    for node in nameless(session, top):
+    for node in session.nameless(top):
         failures.check(False, f"{place}: a {node.getRoleName()} without a name (description "
                               f"'{node.description}', in {describe(node.parent)})")
     for role, name in wanted:

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/AsOfRebuild.h"
+#include "engine/AsOfView.h"
 #include "engine/CTreeMirror.h"
 #include "engine/CVersionRun.h"
 #include "engine/TrashDisposal.h"
@@ -18,6 +19,7 @@
 #include "platform/CFd.h"
 #include "platform/Folders.h"
 #include "platform/CTrashBin.h"
+#include "support/AsOfListing.h"
 #include "support/CFaultyCalls.h"
 #include "support/CFixedClock.h"
 #include "support/CRecordingMonitor.h"
@@ -293,6 +295,8 @@ protected:
         const CMirrorResult result = RebuildAsOf(dir.Path("destination"), "", rebuilt, monitor);
         EXPECT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
         EXPECT_EQ(ContentsOf(rebuilt), before) << "the copy rebuilt as it was before";
+        EXPECT_EQ(WholeViewListing(CAsOfView(dir.Path("destination"), "")), WholeFolderListing(rebuilt))
+            << "the copy viewed as it was before, without rebuilding it";
     }
     // Runs the mirror in a child process stopped dead at its callNumber-th changing call. False when
     // the run ended before it.

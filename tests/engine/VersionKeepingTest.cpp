@@ -15,6 +15,7 @@
 #include "support/CTempDir.h"
 #include "support/KeptVersions.h"
 #include "support/TreeListing.h"
+#include "support/VersionedBackups.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

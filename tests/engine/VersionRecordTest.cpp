@@ -7,9 +7,7 @@
 
 #include "engine/CVersionRecord.h"
 #include "engine/AsOfRebuild.h"
-#include "engine/CTreeMirror.h"
 #include "engine/CVersionRun.h"
-#include "engine/VersionDisposal.h"
 #include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
 #include "engine/VersionsCheck.h"
@@ -19,6 +17,7 @@
 #include "support/CTempDir.h"
 #include "support/KeptVersions.h"
 #include "support/TreeListing.h"
+#include "support/VersionedBackups.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -317,45 +316,11 @@ TEST(VersionHistoryTest, TheOldestVersionsGoFirstAndAStoppedRemovalLeavesNothing
 TEST(AsOfRebuildTest, EachOfFiveBackupsComesBackExactlyAsTheTreeWasThenWholeAndEntryByEntry)
 {
     const CTempDir dir;
-    const std::string source = dir.Path("source");
-    const std::string copy = dir.Path("dest/copy");
-    // Each step changes the tree in another way before its backup.
-    const std::vector<std::function<void()>> steps = {
-        [&] {
-            dir.CreateFile("source/notes", "first notes", 1000000000);
-            dir.CreateFile("source/photos/a.jpg", "photo a", 1000000000);
-            dir.CreateFile("source/photos/old/b.jpg", "photo b", 1000000000);
-            dir.CreateFile("source/becomes folder", "a file first", 1000000000);
-        },
-        [&] { dir.CreateFile("source/notes", "edited notes", 1000000100); },
-        [&] {
-            ::unlink(dir.Path("source/photos/a.jpg").c_str());
-            dir.CreateFile("source/added", "added", 1000000200);
-            ::chmod(dir.Path("source/photos/old/b.jpg").c_str(), 0600); // its mode alone changes
-        },
-        [&] {
-            ::rename(dir.Path("source/photos/old").c_str(), dir.Path("source/photos/renamed").c_str());
-            ::unlink(dir.Path("source/becomes folder").c_str());
-            dir.CreateFile("source/becomes folder/inside", "now a folder", 1000000300);
-        },
-        [&] {
-            ASSERT_EQ(std::system(("rm -rf '" + dir.Path("source/photos") + "'").c_str()), 0);
-            dir.CreateFile("source/photos", "a file where a folder was", 1000000400);
-            dir.CreateFile("source/notes", "last notes", 1000000400);
-        },
-    };
-    std::vector<std::string> stamps;
-    std::vector<std::string> snapshots;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        steps[i]();
-        std::string stamp;
-        ASSERT_TRUE(BackUpKeepingVersions(source, copy, 1797130800 + 100 * static_cast<std::time_t>(i), &stamp)
-                        .bSucceeded);
-        ASSERT_FALSE(stamp.empty());
-        stamps.push_back(stamp);
-        snapshots.push_back(dir.Path("snapshot " + std::to_string(i + 1)));
-        ASSERT_EQ(std::system(("cp -a '" + source + "' '" + snapshots.back() + "'").c_str()), 0);
-    }
+    const CChangingHistory history = BackUpAChangingTree(dir);
+    ASSERT_FALSE(HasFailure());
+    const std::string& copy = history.strCopy;
+    const std::vector<std::string>& stamps = history.stamps;
+    const std::vector<std::string>& snapshots = history.snapshots;
     // Every entry any backup had, in each of the ways it changed: edited, removed, added, renamed away,
     // a file become a folder and a folder become a file.
     const std::vector<std::string> entries = {"notes", "photos", "photos/a.jpg", "photos/old", "photos/old/b.jpg",

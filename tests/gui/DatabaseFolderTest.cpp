@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "CAppFixture.h"
+#include "FolderPicker.h"
 #include "UserInput.h"
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
@@ -19,35 +20,6 @@
 #include "support/Faults.h"
 
 namespace {
-
-// Walks the picker to folder as a person does: double clicks on ".." up to where the way down starts,
-// then on each folder on the way down (scrolled into view first, as with the wheel).
-void GoTo(CFolderDialog& picker, const std::string& folder)
-{
-    auto* list = picker.findChild<QListWidget*>(QStringLiteral("folderList"));
-    while (picker.ShownFolder() != folder) {
-        const std::string shown = picker.ShownFolder() == "/" ? "/" : picker.ShownFolder() + "/";
-        std::string next = "..";
-        if (folder.compare(0, shown.size(), shown) == 0)
-            next = folder.substr(shown.size(), folder.find('/', shown.size()) - shown.size());
-        QListWidgetItem* item = list->findItems(QString::fromStdString(next), Qt::MatchExactly).value(0);
-        ASSERT_NE(item, nullptr) << next << " in " << shown;
-        list->scrollToItem(item);
-        DoubleClick(list, list->viewport()->mapTo(list, list->visualItemRect(item).center()));
-    }
-}
-
-// Answers the folder picker when it appears: walks it to folder, then clicks Select (or Cancel for "").
-void AnswerPicker(const std::string& folder)
-{
-    WhenModal([folder](QWidget* modal) {
-        ASSERT_EQ(modal->objectName(), QStringLiteral("folderDialog"));
-        auto* picker = static_cast<CFolderDialog*>(modal);
-        if (!folder.empty())
-            GoTo(*picker, folder);
-        Click(picker->findChild<QWidget*>(QString::fromLatin1(folder.empty() ? "cancelButton" : "selectButton")));
-    });
-}
 
 // Runs File > Set Zephyrcask database folder, with the picker answered by folder and the message boxes
 // by answers.

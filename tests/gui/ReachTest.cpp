@@ -22,6 +22,7 @@
 #include "controls/CFolderDialog.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
+#include "pages/CEarlierVersionDlg.h"
 #include "pages/CLogRestorePage.h"
 #include "pages/CNewProfileDlg.h"
 #include "pages/CProfilesPage.h"
@@ -70,6 +71,7 @@ TEST_F(ReachTest, NothingLiesOverAControlOnAnyPageOrDialog)
         [&] { return new CNewProfileDlg(m_clock, m_messages, units, &Frame()); },
         [&] { return new CAboutDlg(&Frame()); },
         [&] { return new CFolderDialog(&folder, &Frame()); },
+        [&] { return new CEarlierVersionDlg(Doc(), *View().LogRestorePage(), m_messages, {}, &Frame()); },
     };
     for (const auto& make : dialogs) {
         std::unique_ptr<QDialog> dialog(make());

@@ -83,10 +83,22 @@ void MoveTo(const QWidget* widget, QPoint local)
     QTest::mouseMove(WindowOf(widget), InWindow(widget, local));
 }
 
-void ClickRow(const QAbstractItemView* view, int row)
+// Where a row's text is: column 1 when the list has one.
+QPoint RowPoint(const QAbstractItemView* view, int row)
 {
     const int column = view->model()->columnCount() > 1 ? 1 : 0;
-    Click(view, ItemPoint(view, view->model()->index(row, column)));
+    return ItemPoint(view, view->model()->index(row, column));
+}
+
+void ClickRow(const QAbstractItemView* view, int row)
+{
+    Click(view, RowPoint(view, row));
+}
+
+void RightClickRow(const QAbstractItemView* view, int row)
+{
+    // Only the press: the menu it opens gets the release, as from the window system (see WhenPopup).
+    QTest::mousePress(WindowOf(view), Qt::RightButton, {}, InWindow(view, RowPoint(view, row)));
 }
 
 // Where a person finds the item: scrolled into view first, as with the wheel.
@@ -141,6 +153,22 @@ void WhenModal(std::function<void(QWidget* modal)> act)
             return modal->isActiveWindow() && (focus == nullptr || focus->window() == modal);
         }));
         act(modal);
+    });
+    look->start(10);
+}
+
+void WhenPopup(std::function<void(QWidget* popup)> act)
+{
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, look, [look, act = std::move(act)] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr || !popup->isVisible())
+            return;
+        look->stop();
+        look->deleteLater();
+        // The button that opened it comes up over it, choosing nothing.
+        QTest::mouseRelease(popup->windowHandle(), Qt::RightButton, {}, QPoint(0, 0));
+        act(popup);
     });
     look->start(10);
 }

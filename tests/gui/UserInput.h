@@ -30,6 +30,9 @@ void MoveTo(const QWidget* widget, QPoint local);
 // view first as with the wheel.
 void ClickRow(const QAbstractItemView* view, int row);
 void ClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item);
+// A right click on a row, where a person asks for its context menu: the press on the row, the release on
+// the menu that opens (WhenPopup gives it), as the window system hands them out.
+void RightClickRow(const QAbstractItemView* view, int row);
 // Opens or closes a tree item as a person does: a double click on it.
 void DoubleClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item);
 
@@ -39,5 +42,8 @@ void Type(const QString& text);
 // Alt and the underlined letter of a control's label.
 void AltKey(char letter);
 
+// Acts on the next popup (a context menu) as soon as it is up, from within its own event loop, once the
+// right button that opened it is up.
+void WhenPopup(std::function<void(QWidget* popup)> act);
 // Acts on the next modal window as soon as it is up and has the keyboard, from within its own event loop.
 void WhenModal(std::function<void(QWidget* modal)> act);

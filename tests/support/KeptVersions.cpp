@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <dirent.h>
 
-#include "engine/CTreeMirror.h"
-#include "engine/CVersionRun.h"
-#include "engine/VersionDisposal.h"
 #include "engine/VersionHistory.h"
 #include "engine/VersionStamp.h"
 #include "platform/Paths.h"
-#include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 
 std::vector<std::string> KeptVersionsOf(const std::string& copyPath)
@@ -31,18 +27,3 @@ std::vector<std::string> KeptVersionsOf(const std::string& copyPath)
     return kept;
 }
 
-CMirrorResult BackUpKeepingVersions(const std::string& source, const std::string& copy, std::time_t when,
-                                    std::string* stamp, CSystemCalls& calls, std::vector<std::string>* dropped)
-{
-    CVersionRun versions(calls, copy, when);
-    CMirrorOptions options;
-    options.pDestinationCalls = &calls;
-    KeepAsVersions(versions, &options);
-    CRecordingMonitor monitor;
-    CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
-    versions.End(result.bSucceeded);
-    *stamp = versions.Stamp();
-    if (dropped != nullptr)
-        *dropped = versions.Dropped();
-    return result;
-}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/CopyProgress.h"
+#include "engine/MirrorResult.h"
+
+// Entries of copies rebuilt as they were at a backup for a restore to take in their copy's place: each in
+// a folder of ours among its copy's versions, on the copy's drive, and removed again when this goes.
+class CRebuiltEntries
+{
+public:
+    CRebuiltEntries() = default;
+    ~CRebuiltEntries();
+    CRebuiltEntries(const CRebuiltEntries&) = delete;
+    CRebuiltEntries& operator=(const CRebuiltEntries&) = delete;
+
+    // Rebuilds below (its path below the copy at copyPath, "" for the copy itself) as it was when the
+    // backup stamp ended; *target is where. Nothing is made when it was not there then.
+    CMirrorResult Rebuild(const std::string& copyPath, const std::string& stamp, const std::string& below,
+                          CCopyMonitor& monitor, std::string* target);
+
+private:
+    std::vector<std::string> m_made;
+};
