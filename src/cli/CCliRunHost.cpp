@@ -176,12 +176,12 @@ CRunReport CCliRunHost::Shown(CRunReport report) const
 void PrintRunSummary(const CItemRun::CSummary& summary, std::ostream& out)
 {
     char rest[200];
-    std::snprintf(rest, sizeof rest, " created, %llu replaced, %llu kept, %llu removed; %.1f MiB written in %.1f s\n",
+    std::snprintf(rest, sizeof rest, " created, %llu replaced, %llu kept, %llu removed; %.1f MiB written in %.1f s",
                   static_cast<unsigned long long>(summary.counts.nReplaced),
                   static_cast<unsigned long long>(summary.counts.nKept),
                   static_cast<unsigned long long>(summary.counts.nRemoved),
                   static_cast<double>(summary.counts.nBytesWritten) / 1048576.0, summary.dSeconds);
-    out << CountText(summary.counts.nCreated, "file", "files") << rest;
+    out << CountText(summary.counts.nCreated, "file", "files") << rest << LeftOutText(summary.counts) << '\n';
     for (const CDroppedVersions& dropped : summary.droppedVersions)
         out << DroppedVersionsText(dropped) << '\n';
     out << std::flush;

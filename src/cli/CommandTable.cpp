@@ -1,5 +1,6 @@
 #include "cli/CommandTable.h"
 
+#include "cli/ExclusionCommands.h"
 #include "cli/ListCommands.h"
 #include "cli/ProfileCommands.h"
 #include "cli/RunCommands.h"
@@ -22,7 +23,7 @@ template <class... TCommands> std::vector<std::unique_ptr<CCommand>> MakeCommand
 std::vector<std::unique_ptr<CCommand>> CommandTable()
 {
     return MakeCommands<CFolderCommand, CProfilesCommand, CItemsCommand, CLogCommand, CBackupCommand, CRestoreCommand,
-                        CSettingsCommand, CVerifyCommand, CVersionsCommand, CNewProfileCommand, CAddItemCommand, CRemoveItemCommand,
+                        CSettingsCommand, CVerifyCommand, CVersionsCommand, CExcludeCommand, CIncludeCommand, CExclusionsCommand, CNewProfileCommand, CAddItemCommand, CRemoveItemCommand,
                         CCommentCommand, CRenameCommand, CDeleteProfileCommand, CScheduleCommand, CUnscheduleCommand,
                         CSchedulesCommand>();
 }

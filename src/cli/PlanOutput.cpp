@@ -71,6 +71,7 @@ void CPlanJson::OnItemPlanned(const CItemPlan& plan)
     m_json.Number("entries", plan.counts.nSetAside);
     m_json.Number("bytes", plan.counts.nSetAsideBytes);
     m_json.End();
+    m_json.Number("left_out", plan.counts.nLeftOut); // entries the profile's exclusions leave out, each a whole tree
     m_json.End();
     m_out << std::flush;
 }

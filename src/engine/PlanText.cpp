@@ -28,11 +28,18 @@ std::string PlanOutcomeLine(const CItemPlan& plan)
                   static_cast<unsigned long long>(plan.counts.nKept),
                   static_cast<unsigned long long>(plan.counts.nRemoved),
                   static_cast<double>(plan.counts.nBytesWritten) / 1048576.0);
-    const std::string line = "  " + CountText(plan.counts.nCreated, "file", "files") + rest;
-    if (plan.counts.nSetAside == 0)
-        return line;
-    std::snprintf(rest, sizeof rest, ", taking %.1f MiB", static_cast<double>(plan.counts.nSetAsideBytes) / 1048576.0);
-    return line + "; " + CountText(plan.counts.nSetAside, "entry", "entries") + " to set aside as versions" + rest;
+    std::string line = "  " + CountText(plan.counts.nCreated, "file", "files") + rest;
+    if (plan.counts.nSetAside != 0) {
+        std::snprintf(rest, sizeof rest, ", taking %.1f MiB", static_cast<double>(plan.counts.nSetAsideBytes) / 1048576.0);
+        line += "; " + CountText(plan.counts.nSetAside, "entry", "entries") + " to set aside as versions" + rest;
+    }
+    return line + LeftOutText(plan.counts);
+}
+
+std::string LeftOutText(const CMirrorCounts& counts)
+{
+    return counts.nLeftOut == 0 ? std::string()
+                                : "; " + CountText(counts.nLeftOut, "entry", "entries") + " left out by the exclusions";
 }
 
 std::string PlanProblemLines(const CItemPlan& plan)

@@ -949,3 +949,69 @@ TEST_F(CliRunTest, ABackupToAFullDriveRemovesTheOldestVersionsForRoomAndSaysWhic
     EXPECT_EQ(KeptVersionsOf(copy), std::vector<std::string>{std::string(1536 << 10, 'b')})
         << "the third backup kept what it replaced";
 }
+
+TEST_F(CliRunTest, ExclusionsAreAddedListedCheckedHonouredAndTakenAway)
+{
+    const std::string home = m_files.Path("home");
+    m_files.CreateFile("home/notes.txt", "notes", 1000000000);
+    m_files.CreateFile("home/draft.tmp", "draft", 1000000000);
+    m_files.CreateFile("home/keep.tmp", "keep", 1000000000);
+    m_files.CreateFile("home/code/node_modules/x.js", "x", 1000000000);
+    m_files.CreateFile("home/.cache/app/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55", 1000000000);
+    m_files.CreateFile("home/.cache/app/blob", "blob", 1000000000);
+    const std::string copy = m_files.Path("save/home");
+    SaveItems({{home, copy}});
+
+    ASSERT_EQ(Cli({"exclude", "Docs", "*.tmp", "node_modules/", "!keep.tmp"}).nExitCode, 0);
+    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCprofile0.exclude")), "*.tmp\nnode_modules/\n!keep.tmp\n");
+    EXPECT_EQ(Cli({"exclusions", "Docs"}).strOut,
+              "*.tmp\nnode_modules/\n!keep.tmp\n(built in) folders holding a CACHEDIR.TAG: left out\n");
+    const struct
+    {
+        std::string path;
+        std::string said;
+    } checks[] = {
+        {home + "/draft.tmp", "left out by line 1: *.tmp"},
+        {home + "/keep.tmp", "copied, taken back by line 3: !keep.tmp"},
+        {home + "/code/node_modules/x.js", "left out, as its folder " + home + "/code/node_modules is left out by line 2: node_modules/"},
+        {home + "/.cache/app", "left out (it holds a CACHEDIR.TAG)"},
+        {home + "/.cache/app/blob", "left out, as its folder " + home + "/.cache/app is left out (that folder holds a CACHEDIR.TAG)"},
+        {home + "/notes.txt", "copied: no rule names it"},
+        {home, "copied: an item itself is never left out"},
+    };
+    for (const auto& check : checks)
+        EXPECT_EQ(Cli({"exclusions", "Docs", "--check", check.path}).strOut, check.path + ": " + check.said + "\n");
+
+    const CProgramResult plan = Cli({"backup", "Docs", "--dry-run"});
+    EXPECT_NE(plan.strOut.find("; 3 entries left out by the exclusions"), std::string::npos) << plan.strOut;
+    const CProgramResult backup = Cli({"backup", "Docs"});
+    ASSERT_EQ(backup.nExitCode, 0) << backup.strErr;
+    EXPECT_NE(backup.strOut.find("; 3 entries left out by the exclusions"), std::string::npos) << backup.strOut;
+    EXPECT_FALSE(FileExists(copy + "/draft.tmp"));
+    EXPECT_FALSE(FileExists(copy + "/code/node_modules"));
+    EXPECT_FALSE(FileExists(copy + "/.cache/app"));
+    EXPECT_EQ(ReadWholeFile(copy + "/keep.tmp"), "keep");
+
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string error;
+    } mistakes[] = {
+        {{"exclude", "Docs", "file[0-9"}, "\"file[0-9\" is no rule: its \"[\" at character 5 is never closed by \"]\"; nothing was changed"},
+        {{"exclude", "Docs", "# a note"}, "\"# a note\" is no rule: it is blank or a comment; nothing was changed"},
+        {{"include", "Docs", "*.log"}, "Docs has no rule \"*.log\"; see its rules with: zephyrcask-cli exclusions \"Docs\"; nothing was changed"},
+    };
+    for (const auto& mistake : mistakes) {
+        const CProgramResult result = Cli(mistake.args);
+        EXPECT_EQ(result.nExitCode, 2);
+        EXPECT_EQ(result.strErr, "zephyrcask-cli: " + mistake.error + "\n");
+    }
+    EXPECT_EQ(ReadWholeFile(m_db.Path("ZCprofile0.exclude")), "*.tmp\nnode_modules/\n!keep.tmp\n");
+
+    ASSERT_EQ(Cli({"include", "Docs", "*.tmp", "node_modules/", "!keep.tmp"}).nExitCode, 0);
+    EXPECT_FALSE(FileExists(m_db.Path("ZCprofile0.exclude"))) << "no rules, no file";
+    ASSERT_EQ(Cli({"backup", "Docs"}).nExitCode, 0);
+    EXPECT_EQ(ReadWholeFile(copy + "/draft.tmp"), "draft") << "taken away, the rule's entries are copied again";
+    EXPECT_EQ(ReadWholeFile(copy + "/code/node_modules/x.js"), "x");
+    EXPECT_FALSE(FileExists(copy + "/.cache/app")) << "the built-in rule stays";
+}
