@@ -109,6 +109,7 @@ int CAsOfCopies::Rebuild(const std::string& when, const std::optional<std::strin
         if (const int code = RebuildEntry(entry, *limit, &target, err); code != kExitOk)
             return code;
         rows.push_back({target, place, entry.item.kind});
+        m_below.push_back(entry.strBelow);
     }
     return kExitOk;
 }

@@ -35,6 +35,8 @@ public:
     void Keep(std::ostream& out);
     // For each row, the entry of the copy it was rebuilt from, and when that backup ran.
     const std::vector<std::pair<std::string, std::time_t>>& Sources() const { return m_sources; }
+    // For each row, its entry's path below its item's root.
+    std::vector<std::string> RowsBelowItems() const { return m_below; }
 
 private:
     // Of the runs of entry's copy, the backup to rebuild it as of: the last restore point by limit. Null
@@ -48,4 +50,5 @@ private:
     std::vector<std::string> m_made; // what was made in the folder given, removed again unless kept
     CRebuiltEntries m_rebuilt;       // the rebuilds among the copies' versions
     std::vector<std::pair<std::string, std::time_t>> m_sources; // of each entry rebuilt, in m_made's order
+    std::vector<std::string> m_below;                            // of each row
 };

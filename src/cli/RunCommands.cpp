@@ -54,7 +54,7 @@ bool SetUpRun(CZephyrcaskDoc& doc, int slot, const CRunOptions& options, ERunKin
 // What the run of rows would change, walked as the run walks, with nothing changed, asked or logged. Rows
 // rebuilt as of a time are shown as the entries of the copies they were rebuilt from.
 int PrintPlan(CCliDatabase& data, int slot, const std::vector<CProfileItem>& rows, const CRunOptions& options,
-              ERunKind kind, const std::vector<std::pair<std::string, std::time_t>>& asOfSources, std::ostream& out)
+              ERunKind kind, const CAsOfCopies* asOf, std::ostream& out)
 {
     CZephyrcaskDoc& doc = data.Doc();
     std::ostringstream quiet;
@@ -67,7 +67,10 @@ int PrintPlan(CCliDatabase& data, int slot, const std::vector<CProfileItem>& row
     std::optional<CPlanJson> json;
     CPlanReceiver& receiver =
         options.bJson ? static_cast<CPlanReceiver&>(json.emplace(out, options.strProfile, kind)) : printer.emplace(out);
-    CAsOfPlan shown(receiver, asOfSources);
+    if (asOf != nullptr)
+        run.SetRowsBelowItems(asOf->RowsBelowItems());
+    const std::vector<std::pair<std::string, std::time_t>> none;
+    CAsOfPlan shown(receiver, asOf != nullptr ? asOf->Sources() : none);
     run.Plan(kind, shown);
     if (json)
         json->Finish();
@@ -75,8 +78,7 @@ int PrintPlan(CCliDatabase& data, int slot, const std::vector<CProfileItem>& row
 }
 
 int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::vector<CProfileItem>& rows,
-            std::ostream& out, std::ostream& err,
-            const std::vector<std::pair<std::string, std::time_t>>* rebuiltFrom = nullptr);
+            std::ostream& out, std::ostream& err, const CAsOfCopies* asOf = nullptr);
 int RunAsOf(CCliDatabase& data, int slot, const CRunOptions& options, std::ostream& out, std::ostream& err);
 
 int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, std::ostream& out, std::ostream& err)
@@ -96,7 +98,7 @@ int RunProfile(CCliDatabase& data, const CRunOptions& options, ERunKind kind, st
     if (options.bDryRun && !options.optAsOf) {
         std::vector<CProfileItem> rows;
         const int code = LoadRows(doc, slot, kind, rows);
-        return code != kExitOk ? code : PrintPlan(data, slot, rows, options, kind, {}, out);
+        return code != kExitOk ? code : PrintPlan(data, slot, rows, options, kind, nullptr, out);
     }
     if (kind == ERunKind::Restore && !options.bConfirmed && !options.optTo && !options.bDryRun) {
         PrintRestoreWarning(!options.bNoTrash, err);
@@ -139,28 +141,30 @@ int RunAsOf(CCliDatabase& data, int slot, const CRunOptions& options, std::ostre
         code != kExitOk)
         return code;
     if (options.bDryRun)
-        return PrintPlan(data, slot, rows, options, ERunKind::Restore, asOf.Sources(), out);
+        return PrintPlan(data, slot, rows, options, ERunKind::Restore, &asOf, out);
     if (options.optTo) {
         asOf.Keep(out);
         return kExitOk;
     }
     if (const int code = data.LoadLog(); code != kExitOk)
         return code;
-    return RunRows(data, slot, options, ERunKind::Restore, rows, out, err, &asOf.Sources());
+    return RunRows(data, slot, options, ERunKind::Restore, rows, out, err, &asOf);
 }
 
 // The run of rows, with the database folder's lock held and the log loaded.
 int RunRows(CCliDatabase& data, int slot, const CRunOptions& options, ERunKind kind, std::vector<CProfileItem>& rows,
-            std::ostream& out, std::ostream& err, const std::vector<std::pair<std::string, std::time_t>>* rebuiltFrom)
+            std::ostream& out, std::ostream& err, const CAsOfCopies* asOf)
 {
     CZephyrcaskDoc& doc = data.Doc();
     const bool useTrash = !options.bNoTrash && kind == ERunKind::Restore;
 
     doc.m_nOpenedProfile = slot;
     CCliRunHost host(rows, options, doc, data.Log(), out, err);
-    if (rebuiltFrom != nullptr)
-        host.ShowRebuiltAs(*rebuiltFrom);
+    if (asOf != nullptr)
+        host.ShowRebuiltAs(asOf->Sources());
     CItemRun run(host, doc, rows);
+    if (asOf != nullptr)
+        run.SetRowsBelowItems(asOf->RowsBelowItems());
     run.SetUseTrash(useTrash);
     CExclusionRules rules;
     if (!SetUpRun(doc, slot, options, kind, run, &rules))

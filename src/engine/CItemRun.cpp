@@ -104,6 +104,7 @@ CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
     options.bCountSetAside = m_kind == ERunKind::Backup && m_keeping.has_value();
     options.pChanges = changes;
     options.pExclusions = m_pExclusions;
+    options.strRootBelowItem = target.strBelowItem;
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
         result = CTreeMirror(monitor, options).Mirror(target.from.strPath, target.strTo);
@@ -152,6 +153,8 @@ CItemRun::CTarget CItemRun::TargetOf(int row) const
 {
     const std::string destination = m_rows[static_cast<std::size_t>(row)].strTo;
     CTarget target;
+    if (static_cast<std::size_t>(row) < m_belowItems.size())
+        target.strBelowItem = m_belowItems[static_cast<std::size_t>(row)];
     target.from = LookUpRoot(m_rows[static_cast<std::size_t>(row)].strFrom);
     if (target.from.kind == ERootKind::Missing || target.from.kind == ERootKind::BrokenLink) {
         target.refusal = EItemOutcome::NotFound;
@@ -257,6 +260,7 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
     CMirrorOptions options;
     options.bKeepRecords = m_kind == ERunKind::Backup;
     options.pExclusions = m_pExclusions;
+    options.strRootBelowItem = target.strBelowItem;
     std::optional<CVersionRun> versions;
     if (m_kind == ERunKind::Backup && m_keeping)
         KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, RunStart()), &options);

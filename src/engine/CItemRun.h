@@ -45,6 +45,9 @@ public:
     void SetKeepVersions(std::optional<CKeepingRule> keeping) { m_keeping = keeping; }
     // What the run and its plans leave out of every item, on both sides; nothing unless set.
     void SetExclusions(const CExclusionRules* rules) { m_pExclusions = rules; }
+    // Rows that are entries inside items (an entry brought back as it was at a backup), each with its path
+    // below its item's root, where the exclusions are anchored. Rows are items unless set.
+    void SetRowsBelowItems(std::vector<std::string> below) { m_belowItems = std::move(below); }
 
     // Walks each row as a run of this kind would and tells what it would change, changing nothing and
     // asking nothing.
@@ -68,6 +71,7 @@ private:
         CRootEntry from;
         CRootEntry existing; // what is at the to path now
         std::string strTo;   // the path the copy goes to
+        std::string strBelowItem; // where the row's entry lies below its item's root: "" for an item
         EDriveCheck drive = EDriveCheck::Same; // a backup's: whether its copy's drive is the one it was made on
     };
 
@@ -112,6 +116,7 @@ private:
     bool m_bUseTrash = false;
     std::optional<CKeepingRule> m_keeping; // versions are kept, and thinned so
     const CExclusionRules* m_pExclusions = nullptr;
+    std::vector<std::string> m_belowItems; // by row
     std::time_t m_nStarted = 0; // when the run's first item was started: its versions' time
     bool m_bCancelled = false; // the person cancelled the run: the items after are not started
     std::vector<int> m_sharedWith;              // for each row, the earlier row whose copy it would share, or -1

@@ -661,8 +661,11 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
 bool CTreeMirror::IsLeftOut(const std::string& sourcePath, bool isFolder) const
 {
     const CExclusionRules* rules = m_run.options.pExclusions;
-    return rules != nullptr && sourcePath.size() > m_run.strSourceRoot.size() &&
-           rules->LeavesOut(std::string_view(sourcePath).substr(m_run.strSourceRoot.size() + 1), isFolder);
+    if (rules == nullptr || sourcePath.size() <= m_run.strSourceRoot.size())
+        return false;
+    const std::string_view relative = std::string_view(sourcePath).substr(m_run.strSourceRoot.size() + 1);
+    const std::string& below = m_run.options.strRootBelowItem;
+    return rules->LeavesOut(below.empty() ? std::string(relative) : below + "/" + std::string(relative), isFolder);
 }
 
 void CTreeMirror::LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale)

@@ -73,4 +73,6 @@ struct CMirrorOptions
     CSystemCalls* pDestinationCalls = nullptr;
     // What the profile leaves out of its items, on both sides; null for nothing.
     const CExclusionRules* pExclusions = nullptr;
+    // Where the mirror's root lies below its item's root, the exclusions' anchor: "" for an item.
+    std::string strRootBelowItem;
 };

@@ -10,6 +10,7 @@
 #include "controls/CFlatBitmapButton.h"
 #include "qtbase/FullTextToolTip.h"
 #include "engine/CItemRun.h"
+#include "engine/ProfileExclusions.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogRestorePage.h"
 #include "pages/COpenedProfile.h"
@@ -112,8 +113,12 @@ void CBackupPage::SyncLogPage()
 
 void CBackupPage::OnBackup()
 {
+    CExclusionRules rules;
+    if (!LoadProfileExclusions(m_doc, m_doc.m_nOpenedProfile, &rules))
+        return;
     CItemRun run(*this, m_doc, m_opened.Items());
     run.SetKeepVersions(BackupVersionKeeping(m_doc));
+    run.SetExclusions(&rules);
     run.RunBackup();
     // Versions removed for room are not a failure, but the person counted on them.
     for (const CDroppedVersions& dropped : run.Summary().droppedVersions)

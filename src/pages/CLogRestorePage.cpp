@@ -12,6 +12,7 @@
 #include "qtbase/FullTextToolTip.h"
 #include "qtbase/QtText.h"
 #include "engine/CItemRun.h"
+#include "engine/ProfileExclusions.h"
 #include "pages/CEarlierVersionDlg.h"
 #include "pages/CItemListModel.h"
 #include "pages/CLogListModel.h"
@@ -134,8 +135,12 @@ void CLogRestorePage::DeleteLogRecord()
 
 void CLogRestorePage::OnRestore()
 {
+    CExclusionRules rules;
+    if (!LoadProfileExclusions(m_doc, m_doc.m_nOpenedProfile, &rules))
+        return;
     CItemRun run(*this, m_doc, m_opened.RestoreRows());
     run.SetUseTrash(true);
+    run.SetExclusions(&rules);
     run.RunRestore();
 }
 

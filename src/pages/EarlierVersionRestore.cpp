@@ -7,12 +7,14 @@
 #include "engine/CItemRun.h"
 #include "engine/CRebuiltEntries.h"
 #include "engine/FileOperationError.h"
+#include "engine/ProfileExclusions.h"
 #include "engine/RemoveTree.h"
 #include "pages/CRunPage.h"
 #include "platform/CFd.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "store/CZephyrcaskDoc.h"
 
 namespace {
 
@@ -76,8 +78,12 @@ bool RestoreChosenToFolder(QWidget* owner, CMessageBoxService& messageBoxes, con
 void RestoreChosenOverOriginals(CRunPage& restorePage, CZephyrcaskDoc& doc, CMessageBoxService& messageBoxes,
                                 const CEarlierVersionChoice& choice)
 {
+    CExclusionRules rules;
+    if (!LoadProfileExclusions(doc, doc.m_nOpenedProfile, &rules))
+        return;
     CRebuiltEntries rebuilt;
     std::vector<CProfileItem> rows;
+    std::vector<std::string> below;
     const CMirrorResult result =
         RebuildEach(&restorePage, choice, [&](const CChosenEntry& entry, CCopyMonitor& monitor) {
             std::string from;
@@ -86,6 +92,7 @@ void RestoreChosenOverOriginals(CRunPage& restorePage, CZephyrcaskDoc& doc, CMes
             struct stat st = {};
             const bool folder = ::lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             rows.push_back({from, OriginalOf(choice, entry), folder ? EItemKind::Folder : EItemKind::File});
+            below.push_back(entry.strBelow);
             return made;
         });
     if (!result.bSucceeded) {
@@ -94,5 +101,7 @@ void RestoreChosenOverOriginals(CRunPage& restorePage, CZephyrcaskDoc& doc, CMes
     }
     CItemRun run(restorePage, doc, rows);
     run.SetUseTrash(true);
+    run.SetExclusions(&rules);
+    run.SetRowsBelowItems(std::move(below));
     run.RunRestore();
 }

@@ -285,3 +285,23 @@ TEST(ExclusionMirrorTest, ARestoreNeitherBringsBackNorRemovesWhatTheRulesLeaveOu
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExclusionMirrorTest, AnEntryBroughtBackAloneIsJudgedByItsPathBelowItsItem)
+{
+    // "Photos" of an item restored alone (as it was at a backup): the rules are anchored at the item.
+    const CTempDir dir;
+    dir.CreateFile("rebuilt/Photos/raw/1.cr2", "raw");
+    dir.CreateFile("rebuilt/Photos/1.jpg", "jpg");
+    const CExclusionRules rules = CExclusionRules::Parse("/Photos/raw\n/1.jpg\n");
+    CMirrorOptions options;
+    options.pExclusions = &rules;
+    options.strRootBelowItem = "Photos";
+    CRecordingMonitor monitor;
+    ASSERT_TRUE(CTreeMirror(monitor, options).Mirror(dir.Path("rebuilt/Photos"), dir.Path("original/Photos")).bSucceeded);
+    EXPECT_EQ(FilesBelow(dir.Path("original/Photos")), std::set<std::string>{"1.jpg"})
+        << "raw is left out; /1.jpg names the item's own, not this one";
+}
+
+} // namespace
