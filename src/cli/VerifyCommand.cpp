@@ -9,6 +9,7 @@
 #include "cli/SavedItems.h"
 #include "cli/TerminalProgress.h"
 #include "engine/PlanText.h"
+#include "engine/ProfileExclusions.h"
 #include "engine/TreeCompare.h"
 #include "engine/VersionsCheck.h"
 #include "platform/CInstanceLock.h"
@@ -99,7 +100,11 @@ int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err
     std::vector<CProfileItem> items;
     if (const int code = LoadSavedItems(doc, slot, items); code != kExitOk)
         return code;
+    CExclusionRules rules;
+    if (!LoadProfileExclusions(doc, slot, &rules))
+        return kExitDataFileError;
 
+    std::uint64_t leftOut = 0;
     std::size_t differences = 0;
     std::size_t refused = 0;
     std::uint64_t bytesBefore = 0;
@@ -110,7 +115,8 @@ int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err
             CompareTrees(item.strFrom, item.strTo, [&](const std::string& path, std::uint64_t read) {
                 bytes = read;
                 progress.ShowBytes(bytesBefore + read, path);
-            });
+            }, SystemCalls(), SystemCalls(), &rules);
+        leftOut += found.nLeftOut;
         bytesBefore += bytes;
         if (found.overlap != EOverlap::None) {
             err << "zephyrcask-cli: " << Refusal(found.overlap, item.strFrom, item.strTo) << "; it was not compared\n";
@@ -120,6 +126,9 @@ int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err
             PrintDifference(difference, out);
         differences += found.differences.size();
     }
+    // What was left out is said apart from the verdict, which stays one sentence.
+    if (leftOut != 0)
+        out << "The exclusions left out " << CountText(leftOut, "entry", "entries") << ".\n";
     out << Summary(differences, refused) << '\n';
     const std::size_t versionProblems = m_bVersions ? CheckItemsVersions(items, out, err) : 0;
     if (m_bVersions)

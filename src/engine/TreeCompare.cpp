@@ -9,6 +9,7 @@
 #include "engine/AttributeCompare.h"
 #include "engine/ContentCompare.h"
 #include "engine/EntryCompare.h"
+#include "engine/ExclusionRules.h"
 #include "engine/EntryRecords.h"
 #include "engine/HardLinkMatch.h"
 #include "platform/DriveTraits.h"
@@ -46,6 +47,8 @@ public:
     }
 
     std::vector<CDifference> m_differences;
+    const CExclusionRules* m_pRules = nullptr;
+    std::uint64_t m_nLeftOut = 0;
 
 private:
     void Add(const char* what, const std::string& path, const std::string& detail)
@@ -73,12 +76,18 @@ private:
             return Leave();
         const int order = !copyLeft ? -1 : !originalLeft ? 1 : m_original.PeekName().compare(m_copy.PeekName());
         if (order < 0) {
-            Add("missing", PathOf(m_original.TakeName()), "");
+            const std::string name = m_original.TakeName();
+            if (!IsLeftOut(m_original.Folder(), name, m_originalCalls))
+                Add("missing", PathOf(name), "");
         } else if (order > 0) {
-            Add("extra", PathOf(m_copy.TakeName()), "");
+            const std::string name = m_copy.TakeName();
+            if (!IsLeftOut(m_copy.Folder(), name, m_copyCalls))
+                Add("extra", PathOf(name), "");
         } else {
             const std::string name = m_original.TakeName();
             m_copy.TakeName();
+            if (IsLeftOut(m_original.Folder(), name, m_originalCalls))
+                return;
             CompareEntry(CEntryRef::Named(m_original.Folder(), name, m_originalCalls),
                          CEntryRef::Named(m_copy.Folder(), name, m_copyCalls), PathOf(name));
         }
@@ -114,6 +123,23 @@ private:
         } else {
             CompareAttributes(original, copy, path, m_differences);
         }
+    }
+
+    // Whether the exclusions leave out the entry name of the deepest folder (open at dirFd, read through
+    // calls), as a run does; counted when they do.
+    bool IsLeftOut(int dirFd, const std::string& name, CSystemCalls& calls)
+    {
+        if (m_pRules == nullptr)
+            return false;
+        struct stat st = {};
+        const bool isFolder = calls.FstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        bool leftOut = m_pRules->LeavesOut(RelativeToRoot(PathOf(name)), isFolder);
+        if (!leftOut && isFolder) {
+            const CFd folder(OpenFolderAt(dirFd, name, calls), calls);
+            leftOut = folder.IsOpen() && m_pRules->LeavesOutFolder(calls, folder.Get());
+        }
+        m_nLeftOut += leftOut ? 1 : 0;
+        return leftOut;
     }
 
     // Where the original is the root, or a path below it: what the copy's records are keyed by.
@@ -191,7 +217,7 @@ private:
 
 CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
                              const std::function<void(const std::string& path, std::uint64_t bytes)>& progress,
-                             CSystemCalls& originalCalls, CSystemCalls& copyCalls)
+                             CSystemCalls& originalCalls, CSystemCalls& copyCalls, const CExclusionRules* rules)
 {
     CTreeComparison result;
     const CRootEntry from = LookUpRoot(original, originalCalls);
@@ -219,8 +245,10 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
     CTreeComparer walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get()), originalCalls, copyCalls);
+    walk.m_pRules = rules;
     walk.Compare(CEntryRef::Named(fromDir.Get(), fromName, originalCalls),
                  CEntryRef::Named(toDir.Get(), toName, copyCalls), original);
     result.differences = std::move(walk.m_differences);
+    result.nLeftOut = walk.m_nLeftOut;
     return result;
 }

@@ -9,12 +9,15 @@
 #include "engine/ItemOverlap.h"
 #include "platform/CSystemCalls.h"
 
+class CExclusionRules;
+
 struct CTreeComparison
 {
     // Other than None when the copy is the original itself, lies inside it or holds it (a link or a bind
     // mount can make it so): then nothing was compared, since a tree compared with itself looks whole.
     EOverlap overlap = EOverlap::None;
     std::vector<CDifference> differences;
+    std::uint64_t nLeftOut = 0; // entries the exclusions left out, on either side, each a whole tree
 };
 
 // Compares a copy with its original entry by entry, in name order: everything a backup keeps (kind, size,
@@ -26,4 +29,5 @@ struct CTreeComparison
 // through the calls of its side.
 CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
                              const std::function<void(const std::string& path, std::uint64_t bytes)>& progress,
-                             CSystemCalls& originalCalls = SystemCalls(), CSystemCalls& copyCalls = SystemCalls());
+                             CSystemCalls& originalCalls = SystemCalls(), CSystemCalls& copyCalls = SystemCalls(),
+                             const CExclusionRules* rules = nullptr);

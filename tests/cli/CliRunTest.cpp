@@ -991,6 +991,9 @@ TEST_F(CliRunTest, ExclusionsAreAddedListedCheckedHonouredAndTakenAway)
     EXPECT_FALSE(FileExists(copy + "/code/node_modules"));
     EXPECT_FALSE(FileExists(copy + "/.cache/app"));
     EXPECT_EQ(ReadWholeFile(copy + "/keep.tmp"), "keep");
+    const CProgramResult verified = Cli({"verify", "Docs"});
+    EXPECT_EQ(verified.nExitCode, 0);
+    EXPECT_EQ(verified.strOut, "The exclusions left out 3 entries.\nThe copy is whole.\n");
 
     const struct
     {
