@@ -264,8 +264,21 @@ void CTreeMirror::StartTotals()
 
 CTreeTotals CTreeMirror::CountTree(const CTotalsSource& from)
 {
+    // The totals leave out what the walk leaves out: a cache folder left out would swell them.
+    TotalsLeaveOut leftOut;
+    if (const CExclusionRules* rules = m_run.options.pExclusions) {
+        leftOut = [this, rules](int folderFd, const std::string& relative, const struct stat& st) {
+            if (LeavesOutBelowRoot(relative, S_ISDIR(st.st_mode)))
+                return true;
+            const CFd folder(S_ISDIR(st.st_mode) ? OpenFolderAt(folderFd, std::string(LastPathComponent(relative)),
+                                                                m_run.sourceCalls)
+                                                 : -1,
+                             m_run.sourceCalls);
+            return folder.IsOpen() && rules->LeavesOutFolder(m_run.sourceCalls, folder.Get());
+        };
+    }
     return CountTreeTotals(from.folder.Get(), from.strName, from.st, from.destinationRoot, OpenLevelsPerWalk(),
-                           [this] { return m_run.ledger.CancelSeen() || m_bCopyDone; }, m_run.sourceCalls);
+                           [this] { return m_run.ledger.CancelSeen() || m_bCopyDone; }, m_run.sourceCalls, leftOut);
 }
 
 void CTreeMirror::Walk(CWalk& walk)
@@ -660,12 +673,15 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
 
 bool CTreeMirror::IsLeftOut(const std::string& sourcePath, bool isFolder) const
 {
+    return sourcePath.size() > m_run.strSourceRoot.size() &&
+           LeavesOutBelowRoot(sourcePath.substr(m_run.strSourceRoot.size() + 1), isFolder);
+}
+
+bool CTreeMirror::LeavesOutBelowRoot(const std::string& relative, bool isFolder) const
+{
     const CExclusionRules* rules = m_run.options.pExclusions;
-    if (rules == nullptr || sourcePath.size() <= m_run.strSourceRoot.size())
-        return false;
-    const std::string_view relative = std::string_view(sourcePath).substr(m_run.strSourceRoot.size() + 1);
     const std::string& below = m_run.options.strRootBelowItem;
-    return rules->LeavesOut(below.empty() ? std::string(relative) : below + "/" + std::string(relative), isFolder);
+    return rules != nullptr && rules->LeavesOut(below.empty() ? relative : below + "/" + relative, isFolder);
 }
 
 void CTreeMirror::LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale)

@@ -111,6 +111,8 @@ private:
     void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames, const std::set<std::string>& spared);
     // Whether the profile's exclusions leave out the entry of the source at sourcePath.
     bool IsLeftOut(const std::string& sourcePath, bool isFolder) const;
+    // The same for the entry at relative below the mirror's root.
+    bool LeavesOutBelowRoot(const std::string& relative, bool isFolder) const;
     // Takes out of the stale names of the copy's folder copyFd (the one of walk's folder) those the
     // exclusions leave out, counting them.
     void LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale);

@@ -6,7 +6,8 @@
 #include "platform/Folders.h"
 
 CTreeTotals CountTreeTotals(int dirFd, const std::string& name, const struct stat& st, const struct stat& skipped,
-                            std::size_t openLevels, const std::function<bool()>& stopped, CSystemCalls& calls)
+                            std::size_t openLevels, const std::function<bool()>& stopped, CSystemCalls& calls,
+                            const TotalsLeaveOut& leftOut)
 {
     CTreeTotals totals;
     CTreeWalk walk(ENameOrder::AsListed, openLevels, calls);
@@ -24,7 +25,8 @@ CTreeTotals CountTreeTotals(int dirFd, const std::string& name, const struct sta
         if (stopped())
             return false;
         struct stat childStat = {};
-        if (calls.FstatAt(folderFd, child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0)
+        if (calls.FstatAt(folderFd, child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !(leftOut && leftOut(folderFd, std::string(walk.PathBelowStart()) + child, childStat)))
             meet(folderFd, child, childStat);
         return true;
     });
