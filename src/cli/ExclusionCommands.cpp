@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <ostream>
-#include <sys/stat.h>
 
 #include "cli/CCliDatabase.h"
 #include "cli/ExitCodes.h"
@@ -144,7 +143,8 @@ int CExclusionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream&
     if (!m_optCheck) {
         for (const std::string& line : lines)
             out << line << '\n';
-        out << "(built in) folders holding a CACHEDIR.TAG: " << (rules.bCacheDirTags ? "left out" : "copied") << '\n';
+        out << "(built in) folders holding a CACHEDIR.TAG: " << (rules.bCacheDirTags ? "left out" : "copied") << '\n'
+            << "(built in) entries marked nodump (chattr +d): " << (rules.bNoDump ? "left out" : "copied") << '\n';
         return kExitOk;
     }
     std::vector<CProfileItem> items;
@@ -154,15 +154,15 @@ int CExclusionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream&
     if (const int code = FindItemEntries(items, {*m_optCheck}, m_strProfile, &entries, err); code != kExitOk)
         return code;
     const CItemEntry& entry = entries.front();
-    struct stat st = {};
-    const bool isFolder = ::lstat(entry.Original().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    const CExclusionVerdict verdict = JudgeEntry(rules, entry.item.strFrom, entry.strBelow, isFolder);
+    const CExclusionVerdict verdict = JudgeEntry(rules, entry.item.strFrom, entry.strBelow);
     const auto ruleText = [&lines](int line) { return "line " + std::to_string(line) + ": " + lines[static_cast<std::size_t>(line - 1)]; };
     out << entry.Original() << ": " << (verdict.bLeftOut ? "left out" : "copied");
     if (!verdict.strFolder.empty())
         out << ", as its folder " << JoinPath(entry.item.strFrom, verdict.strFolder) << " is left out";
     if (verdict.bCacheTag)
         out << " (" << (verdict.strFolder.empty() ? "it holds" : "that folder holds") << " a CACHEDIR.TAG)";
+    else if (verdict.bNoDump)
+        out << " (" << (verdict.strFolder.empty() ? "it is" : "that folder is") << " marked nodump)";
     else if (verdict.nLine > 0)
         out << (verdict.bLeftOut ? " by " : ", taken back by ") << ruleText(verdict.nLine);
     else if (!verdict.bLeftOut)

@@ -294,12 +294,13 @@ void CTreeMirror::Walk(CWalk& walk)
         const std::string name(folder.names[folder.nNext++]);
         const std::string sourcePath = JoinPath(walk.strSourcePath, name);
         struct stat st = {};
-        if (m_run.sourceCalls.FstatAt(folder.folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        bool noDump = false;
+        if (m_run.sourceCalls.FstatAtMarked(folder.folder.Get(), name.c_str(), &st, &noDump) != 0) {
             m_run.ledger.Fail(errno, sourcePath);
             continue;
         }
         m_run.ReadThroughRecords(sourcePath, &st);
-        if (IsLeftOut(sourcePath, S_ISDIR(st.st_mode))) {
+        if (IsLeftOut(sourcePath, S_ISDIR(st.st_mode), noDump)) {
             m_run.ledger.CountLeftOut();
             continue;
         }
@@ -671,10 +672,12 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNam
     }
 }
 
-bool CTreeMirror::IsLeftOut(const std::string& sourcePath, bool isFolder) const
+bool CTreeMirror::IsLeftOut(const std::string& sourcePath, bool isFolder, bool noDump) const
 {
-    return sourcePath.size() > m_run.strSourceRoot.size() &&
-           LeavesOutBelowRoot(sourcePath.substr(m_run.strSourceRoot.size() + 1), isFolder);
+    const CExclusionRules* rules = m_run.options.pExclusions;
+    return sourcePath.size() > m_run.strSourceRoot.size() && rules != nullptr &&
+           (rules->LeavesOutMarked(noDump) ||
+            LeavesOutBelowRoot(sourcePath.substr(m_run.strSourceRoot.size() + 1), isFolder));
 }
 
 bool CTreeMirror::LeavesOutBelowRoot(const std::string& relative, bool isFolder) const

@@ -110,7 +110,7 @@ private:
     // Hands each entry of the copy's folder just gone into that its source folder lacks to the applier.
     void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames, const std::set<std::string>& spared);
     // Whether the profile's exclusions leave out the entry of the source at sourcePath.
-    bool IsLeftOut(const std::string& sourcePath, bool isFolder) const;
+    bool IsLeftOut(const std::string& sourcePath, bool isFolder, bool noDump = false) const;
     // The same for the entry at relative below the mirror's root.
     bool LeavesOutBelowRoot(const std::string& relative, bool isFolder) const;
     // Takes out of the stale names of the copy's folder copyFd (the one of walk's folder) those the

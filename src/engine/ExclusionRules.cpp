@@ -26,6 +26,8 @@ CExclusionRules CExclusionRules::Parse(std::string_view text, std::vector<CBadLi
             line.remove_suffix(1);
         if (line == kNoCacheDirTagLine)
             rules.bCacheDirTags = false;
+        if (line == kNoDumpLine)
+            rules.bNoDump = false;
         std::string why;
         CIgnorePattern pattern = CIgnorePattern::Parse(line, &why);
         if (!why.empty() && bad != nullptr)

@@ -31,9 +31,15 @@ public:
     // its name: one that holds a cache directory tag, a CACHEDIR.TAG with the standard signature.
     bool LeavesOutFolder(CSystemCalls& calls, int folderFd) const;
 
-    // The rule that comes built in, and can be turned off: by the line kNoCacheDirTagLine among the rules.
+    // Whether an entry marked not to be dumped (chattr +d) is left out whatever its name.
+    bool LeavesOutMarked(bool noDump) const { return noDump && bNoDump; }
+
+    // The rules that come built in, and can be turned off: by the lines kNoCacheDirTagLine and kNoDumpLine
+    // among the rules.
     bool bCacheDirTags = true;
+    bool bNoDump = true;
     static constexpr std::string_view kNoCacheDirTagLine = "#!no-cachedir-tag";
+    static constexpr std::string_view kNoDumpLine = "#!no-nodump";
     // The line (from 1) of the rule that decides relative; 0 when none does.
     int DecidingLine(std::string_view relative, bool isFolder) const;
 

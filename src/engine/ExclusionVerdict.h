@@ -12,9 +12,10 @@ struct CExclusionVerdict
     int nLine = 0;           // the deciding rule's line (from 1); 0 for none
     std::string strFolder;   // a folder above the entry that is left out, below the item's root; empty: the entry's own
     bool bCacheTag = false;  // that folder is left out for its cache directory tag
+    bool bNoDump = false;    // that entry is left out for its nodump mark (chattr +d)
 };
 
 // The verdict on the entry at relative (below the item whose original is root; "" for the original itself,
-// never left out), a folder or not. The folders above it are looked at on disk for cache directory tags.
-CExclusionVerdict JudgeEntry(const CExclusionRules& rules, const std::string& root, const std::string& relative,
-                             bool isFolder);
+// never left out). The entry and the folders above it are looked at on disk, for their kind, cache
+// directory tags and nodump marks.
+CExclusionVerdict JudgeEntry(const CExclusionRules& rules, const std::string& root, const std::string& relative);

@@ -132,8 +132,9 @@ private:
         if (m_pRules == nullptr)
             return false;
         struct stat st = {};
-        const bool isFolder = calls.FstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        bool leftOut = m_pRules->LeavesOut(RelativeToRoot(PathOf(name)), isFolder);
+        bool noDump = false;
+        const bool isFolder = calls.FstatAtMarked(dirFd, name.c_str(), &st, &noDump) == 0 && S_ISDIR(st.st_mode);
+        bool leftOut = m_pRules->LeavesOutMarked(noDump) || m_pRules->LeavesOut(RelativeToRoot(PathOf(name)), isFolder);
         if (!leftOut && isFolder) {
             const CFd folder(OpenFolderAt(dirFd, name, calls), calls);
             leftOut = folder.IsOpen() && m_pRules->LeavesOutFolder(calls, folder.Get());

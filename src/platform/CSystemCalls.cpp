@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -17,6 +18,29 @@
 int CSystemCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
 {
     return ::fstatat(dirFd, name, st, flags);
+}
+
+int CSystemCalls::FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump)
+{
+    struct statx found = {};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &found) != 0)
+        return -1;
+    *st = {};
+    st->st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+    st->st_ino = found.stx_ino;
+    st->st_mode = found.stx_mode;
+    st->st_nlink = found.stx_nlink;
+    st->st_uid = found.stx_uid;
+    st->st_gid = found.stx_gid;
+    st->st_rdev = makedev(found.stx_rdev_major, found.stx_rdev_minor);
+    st->st_size = static_cast<off_t>(found.stx_size);
+    st->st_blksize = static_cast<blksize_t>(found.stx_blksize);
+    st->st_blocks = static_cast<blkcnt_t>(found.stx_blocks);
+    st->st_atim = {found.stx_atime.tv_sec, found.stx_atime.tv_nsec};
+    st->st_mtim = {found.stx_mtime.tv_sec, found.stx_mtime.tv_nsec};
+    st->st_ctim = {found.stx_ctime.tv_sec, found.stx_ctime.tv_nsec};
+    *noDump = (found.stx_attributes_mask & found.stx_attributes & STATX_ATTR_NODUMP) != 0;
+    return 0;
 }
 
 int CSystemCalls::Fstat(int fd, struct stat* st)

@@ -22,6 +22,10 @@ public:
     // Reading.
     // fstatat; flags AT_SYMLINK_NOFOLLOW for an entry named in a folder.
     virtual int FstatAt(int dirFd, const char* name, struct stat* st, int flags);
+    // The same for an entry named in a folder, its link not followed, with whether it is marked to be
+    // left out of backups (chattr +d, the nodump attribute) in *noDump: one call for both, as statx gives
+    // them. A side that cannot tell says it is not.
+    virtual int FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump);
     virtual int Fstat(int fd, struct stat* st);
     // Another descriptor of the same open entry (fcntl F_DUPFD_CLOEXEC).
     virtual int Dup(int fd);

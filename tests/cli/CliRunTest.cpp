@@ -965,7 +965,8 @@ TEST_F(CliRunTest, ExclusionsAreAddedListedCheckedHonouredAndTakenAway)
     ASSERT_EQ(Cli({"exclude", "Docs", "*.tmp", "node_modules/", "!keep.tmp"}).nExitCode, 0);
     EXPECT_EQ(ReadWholeFile(m_db.Path("ZCprofile0.exclude")), "*.tmp\nnode_modules/\n!keep.tmp\n");
     EXPECT_EQ(Cli({"exclusions", "Docs"}).strOut,
-              "*.tmp\nnode_modules/\n!keep.tmp\n(built in) folders holding a CACHEDIR.TAG: left out\n");
+              "*.tmp\nnode_modules/\n!keep.tmp\n(built in) folders holding a CACHEDIR.TAG: left out\n"
+              "(built in) entries marked nodump (chattr +d): left out\n");
     const struct
     {
         std::string path;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/CTreeMirror.h"
+#include "engine/TreeCompare.h"
 #include "engine/ExclusionRules.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
@@ -302,6 +303,39 @@ TEST(ExclusionMirrorTest, AnEntryBroughtBackAloneIsJudgedByItsPathBelowItsItem)
     ASSERT_TRUE(CTreeMirror(monitor, options).Mirror(dir.Path("rebuilt/Photos"), dir.Path("original/Photos")).bSucceeded);
     EXPECT_EQ(FilesBelow(dir.Path("original/Photos")), std::set<std::string>{"1.jpg"})
         << "raw is left out; /1.jpg names the item's own, not this one";
+}
+
+} // namespace
+
+namespace {
+
+// Marks path not to be dumped, as chattr +d does; false where the file system keeps no such mark.
+bool MarkNoDump(const std::string& path)
+{
+    return RunProgram("/usr/bin/env", {"chattr", "+d", path}).nExitCode == 0;
+}
+
+TEST(ExclusionMirrorTest, AnEntryMarkedNodumpIsLeftOutUnlessTheBuiltInRuleIsOff)
+{
+    const CTempDir dir;
+    dir.CreateFile("source/notes.txt", "notes");
+    dir.CreateFile("source/scratch.iso", "a disc image");
+    dir.CreateFile("source/vm/disk.img", "a disk");
+    if (!MarkNoDump(dir.Path("source/scratch.iso")) || !MarkNoDump(dir.Path("source/vm")))
+        GTEST_SKIP() << "this file system keeps no nodump marks";
+    CExclusionRules rules;
+    const CMirrorResult result = MirrorWith(dir.Path("source"), dir.Path("copy"), &rules);
+    ASSERT_TRUE(result.bSucceeded);
+    EXPECT_EQ(FilesBelow(dir.Path("copy")), std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(result.counts.nLeftOut, 2U);
+    const auto quiet = [](const std::string&, std::uint64_t) {};
+    EXPECT_EQ(CompareTrees(dir.Path("source"), dir.Path("copy"), quiet, SystemCalls(), SystemCalls(), &rules).differences,
+              std::vector<CDifference>{})
+        << "verify leaves them out too";
+
+    rules = CExclusionRules::Parse(std::string(CExclusionRules::kNoDumpLine) + "\n");
+    ASSERT_TRUE(MirrorWith(dir.Path("source"), dir.Path("copy"), &rules).bSucceeded);
+    EXPECT_EQ(FilesBelow(dir.Path("copy")), (std::set<std::string>{"notes.txt", "scratch.iso", "vm/disk.img"}));
 }
 
 } // namespace

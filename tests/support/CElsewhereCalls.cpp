@@ -42,6 +42,12 @@ int CElsewhereCalls::FstatAt(int dirFd, const char* name, struct stat* st, int f
     return real == -1 ? -1 : CSystemCalls::FstatAt(real, Here(dirFd, name).c_str(), st, flags);
 }
 
+int CElsewhereCalls::FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump)
+{
+    *noDump = false; // another machine's side tells no marks
+    return FstatAt(dirFd, name, st, AT_SYMLINK_NOFOLLOW);
+}
+
 int CElsewhereCalls::Fstat(int fd, struct stat* st)
 {
     const int real = Real(fd);

@@ -21,6 +21,7 @@ public:
     int Open() const { return m_nOpen.load(); }
 
     int FstatAt(int dirFd, const char* name, struct stat* st, int flags) override;
+    int FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump) override;
     int Fstat(int fd, struct stat* st) override;
     int Dup(int fd) override;
     ssize_t Read(int fd, void* data, std::size_t size) override;
