@@ -677,14 +677,15 @@ bool CTreeMirror::IsLeftOut(const std::string& sourcePath, bool isFolder, bool n
     const CExclusionRules* rules = m_run.options.pExclusions;
     return sourcePath.size() > m_run.strSourceRoot.size() && rules != nullptr &&
            (rules->LeavesOutMarked(noDump) ||
-            LeavesOutBelowRoot(sourcePath.substr(m_run.strSourceRoot.size() + 1), isFolder));
+            (rules->HasPatterns() && LeavesOutBelowRoot(sourcePath.substr(m_run.strSourceRoot.size() + 1), isFolder)));
 }
 
 bool CTreeMirror::LeavesOutBelowRoot(const std::string& relative, bool isFolder) const
 {
     const CExclusionRules* rules = m_run.options.pExclusions;
     const std::string& below = m_run.options.strRootBelowItem;
-    return rules != nullptr && rules->LeavesOut(below.empty() ? relative : below + "/" + relative, isFolder);
+    return rules != nullptr && rules->HasPatterns() &&
+           rules->LeavesOut(below.empty() ? relative : below + "/" + relative, isFolder);
 }
 
 void CTreeMirror::LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale)

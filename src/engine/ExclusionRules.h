@@ -25,6 +25,8 @@ public:
     // over.
     static CExclusionRules Parse(std::string_view text, std::vector<CBadLine>* bad = nullptr);
 
+    // Whether there are rule lines at all (beside the built-in rules): a walk without asks nothing per name.
+    bool HasPatterns() const { return !m_rules.empty(); }
     // Whether the entry at relative (its path below the item's root, "a/b"), a folder or not, is left out.
     bool LeavesOut(std::string_view relative, bool isFolder) const;
     // Whether the folder open at folderFd (read through calls), below an item's root, is left out whatever
