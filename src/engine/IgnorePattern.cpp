@@ -23,6 +23,37 @@ bool InNamedClass(std::string_view name, unsigned char ch)
     return name == "xdigit" && std::isxdigit(ch) != 0;
 }
 
+// The character at pattern[*at], a backslash taking the next as it is; *at moves past it.
+unsigned char TakeCharacter(std::string_view pattern, std::size_t* at)
+{
+    if (pattern[*at] == '\\' && *at + 1 < pattern.size())
+        ++*at;
+    return static_cast<unsigned char>(pattern[(*at)++]);
+}
+
+// Whether ch is the member of a set at pattern[*at]: a class "[:name:]", a range "a-z" or one character.
+// *at moves past it; to the end of pattern for a class never closed.
+bool InMember(std::string_view pattern, std::size_t* at, unsigned char ch)
+{
+    if (pattern.compare(*at, 2, "[:") == 0) {
+        const std::size_t close = pattern.find(":]", *at + 2);
+        if (close == std::string_view::npos) {
+            *at = pattern.size();
+            return false;
+        }
+        const bool in = InNamedClass(pattern.substr(*at + 2, close - *at - 2), ch);
+        *at = close + 2;
+        return in;
+    }
+    const unsigned char low = TakeCharacter(pattern, at);
+    unsigned char high = low;
+    if (*at + 1 < pattern.size() && pattern[*at] == '-' && pattern[*at + 1] != ']') {
+        ++*at;
+        high = TakeCharacter(pattern, at);
+    }
+    return ch >= low && ch <= high;
+}
+
 // Reads the set "[...]" at the start of pattern: its length in *used (0 when it is not closed), and
 // whether ch is in it. A slash is in no set.
 bool InSet(std::string_view pattern, char ch, std::size_t* used)
@@ -31,27 +62,9 @@ bool InSet(std::string_view pattern, char ch, std::size_t* used)
     const bool negated = at < pattern.size() && (pattern[at] == '!' || pattern[at] == '^');
     at += negated ? 1 : 0;
     bool found = false;
-    for (bool first = true; at < pattern.size() && (first || pattern[at] != ']'); first = false) {
-        if (pattern.compare(at, 2, "[:") == 0) {
-            const std::size_t close = pattern.find(":]", at + 2);
-            if (close == std::string_view::npos) {
-                at = pattern.size(); // never closed
-                break;
-            }
-            found |= InNamedClass(pattern.substr(at + 2, close - at - 2), static_cast<unsigned char>(ch));
-            at = close + 2;
-            continue;
-        }
-        char low = pattern[at] == '\\' && at + 1 < pattern.size() ? pattern[++at] : pattern[at];
-        ++at;
-        char high = low;
-        if (at + 1 < pattern.size() && pattern[at] == '-' && pattern[at + 1] != ']') {
-            high = pattern[at + 1] == '\\' && at + 2 < pattern.size() ? pattern[at + 2] : pattern[at + 1];
-            at += pattern[at + 1] == '\\' ? 3 : 2;
-        }
-        found |= static_cast<unsigned char>(ch) >= static_cast<unsigned char>(low) &&
-                 static_cast<unsigned char>(ch) <= static_cast<unsigned char>(high);
-    }
+    // A "]" first is a member, not the end.
+    for (bool first = true; at < pattern.size() && (first || pattern[at] != ']'); first = false)
+        found |= InMember(pattern, &at, static_cast<unsigned char>(ch));
     *used = at < pattern.size() ? at + 1 : 0;
     return ch != '/' && found != negated;
 }
