@@ -139,13 +139,19 @@ std::set<std::string> FilesBelow(const std::string& root)
     return files;
 }
 
+// A backup of source to copy that leaves out what rules (when given) name.
+CMirrorResult MirrorWith(const std::string& source, const std::string& copy, const CExclusionRules* rules)
+{
+    CMirrorOptions options;
+    options.pExclusions = rules;
+    CRecordingMonitor monitor;
+    return CTreeMirror(monitor, options).Mirror(source, copy);
+}
+
 // The files a backup of source with rules copies.
 std::set<std::string> FilesBackedUp(const std::string& source, const std::string& copy, const CExclusionRules& rules)
 {
-    CMirrorOptions options;
-    options.pExclusions = &rules;
-    CRecordingMonitor monitor;
-    EXPECT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).bSucceeded);
+    EXPECT_TRUE(MirrorWith(source, copy, &rules).bSucceeded);
     std::set<std::string> files = FilesBelow(copy);
     std::erase_if(files, [](const std::string& path) { return path == ".gitignore" || path.starts_with(".git/"); });
     EXPECT_EQ(std::system(("rm -rf '" + copy + "'").c_str()), 0);
@@ -209,14 +215,6 @@ TEST(ExclusionRulesTest, EveryRuleSetLeavesInTheFilesGitLeavesIn)
 namespace {
 
 const std::string kCacheTag = "Signature: 8a477f597d28d172789f06886806bc55\n# made by a browser\n";
-
-CMirrorResult MirrorWith(const std::string& source, const std::string& copy, const CExclusionRules* rules)
-{
-    CMirrorOptions options;
-    options.pExclusions = rules;
-    CRecordingMonitor monitor;
-    return CTreeMirror(monitor, options).Mirror(source, copy);
-}
 
 TEST(ExclusionMirrorTest, ARuleAddedRemovesNothingFromTheCopyAndOnceTakenAwayItsEntriesAreCopiedAgain)
 {
