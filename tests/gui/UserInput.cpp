@@ -22,6 +22,9 @@ QWindow* WindowOf(const QWidget* widget)
 // else the visible main window.
 QWindow* KeyboardWindow()
 {
+    // An open menu has the keyboard while it is up, whatever window had it before.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->windowHandle() != nullptr)
+        return popup->windowHandle();
     if (QGuiApplication::focusWindow() != nullptr)
         return QGuiApplication::focusWindow();
     QWidget* next = QApplication::activeModalWidget();
@@ -106,6 +109,12 @@ QPoint VisibleItemPoint(const QTreeWidget* tree, const QTreeWidgetItem* item)
 {
     const_cast<QTreeWidget*>(tree)->scrollToItem(item);
     return tree->viewport()->mapTo(tree, tree->visualItemRect(item).center());
+}
+
+void RightClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
+{
+    // Only the press, as with a row.
+    QTest::mousePress(WindowOf(tree), Qt::RightButton, {}, InWindow(tree, VisibleItemPoint(tree, item)));
 }
 
 void ClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
