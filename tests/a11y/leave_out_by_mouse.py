@@ -60,14 +60,27 @@ def main():
 
         # The source tree: home and docs opened with double clicks, a right click on build.
         click(pyatspi.ROLE_PAGE_TAB, "Define")
-        tree = find(pyatspi.ROLE_TREE_TABLE, "Select file/folder to backup")
+        # The tree shares its name with the group box around it, which holds nothing.
+        tree = wait_for(lambda: next((node for node in session.walk(session.accessible_app)
+                                      if node.name == "Select file/folder to backup" and node.childCount > 0), None))
         if tree is None:
             raise RuntimeError("the Define tab shows no source tree")
         click(CELL, os.path.basename(home), under=lambda: tree, double=True)
         click(CELL, "docs", under=lambda: tree, double=True)
-        click(CELL, "build", under=lambda: tree, button=3)
+        # The context menu opens with its corner at the pointer, its first command, Leave this out, just
+        # below and to the right of it. It shows to AT-SPI as no object, so it is found by its pixels.
+        build = find(CELL, "build", under=lambda: tree)
+        if build is None:
+            raise RuntimeError("a double click on docs does not show build")
+        x, y, width, height = session.extents(build)
+        at = (x + width // 2, y + height // 2)
+        below = (at[0] + 4, y + height + 2, 80, 8)  # on the row under build, which the click leaves alone
+        before = session.pixels(below)
+        session.click(build, button=3)
+        check(wait_for(lambda: session.pixels(below) != before), "a right click on build opens no menu")
         session.screenshot("context-menu")
-        click(pyatspi.ROLE_MENU_ITEM, "Leave this out")
+        session.xdotool("mousemove", "--sync", str(at[0] + 40), str(at[1] + 10))
+        session.xdotool("click", "1")
         rules = os.path.join(session.root, "data", "zephyrcask", "ZCprofile0.exclude")
         check(wait_for(lambda: os.path.exists(rules) and open(rules).read() == "/build/\n"),
               "Leave this out does not add /build/ to the profile's rules")
