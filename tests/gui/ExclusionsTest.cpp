@@ -30,6 +30,7 @@ public:
         m_files.CreateFile("docs/a.tmp", "a");
         m_files.CreateFile("docs/build/x.o", "x");
         m_files.CreateFile("docs/build/y.o", "y");
+        m_files.CreateFile("docs/cache/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n");
         m_files.CreateFile("elsewhere/b.txt", "b");
         m_files.CreateDir("save");
         if (!rules.empty())
@@ -90,12 +91,12 @@ TEST_F(ExclusionsTest, FromTheMenuBarTypedRulesAreCountedABadLineIsRefusedAndOkS
 {
     StartOnTheDefinePage();
     WhenModal([this](QWidget* dialog) {
-        ExpectCount(dialog, Counted(0));
+        ExpectCount(dialog, Counted(1)); // the tagged cache folder
         Type(QStringLiteral("*.tmp"));
-        ExpectCount(dialog, Counted(1));
+        ExpectCount(dialog, Counted(2));
         Key(Qt::Key_Return);
         Type(QStringLiteral("build/"));
-        ExpectCount(dialog, Counted(2));
+        ExpectCount(dialog, Counted(3));
         Key(Qt::Key_Return);
         Type(QStringLiteral("[oops"));
         auto* bad = dialog->findChild<QLabel*>(QStringLiteral("badLines"));
@@ -117,6 +118,7 @@ TEST_F(ExclusionsTest, FromTheMenuBarTypedRulesAreCountedABadLineIsRefusedAndOkS
         auto* builtIn = dialog->findChild<QCheckBox*>(QStringLiteral("cacheDirTags"));
         Click(builtIn, QPoint(8, builtIn->height() / 2)); // on its box
         EXPECT_FALSE(builtIn->isChecked());
+        ExpectCount(dialog, Counted(2));
         Screenshot(dialog, QStringLiteral("exclusions"));
         Click(dialog->findChild<QWidget*>(QStringLiteral("okButton")));
     });
@@ -172,7 +174,7 @@ TEST_F(ExclusionsTest, LeaveThisOutOnAFolderBelowTheItemAddsItsRuleOnceAndTheBac
         WhenModal([](QWidget* dialog) {
             EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("rulesEditor"))->toPlainText(),
                       QStringLiteral("/build/\n/a.tmp\n"));
-            ExpectCount(dialog, Counted(2));
+            ExpectCount(dialog, Counted(3));
             Click(dialog->findChild<QWidget*>(QStringLiteral("cancelButton")));
         });
         ChooseInPopup(kExclusions, {kExclusions});
@@ -183,5 +185,5 @@ TEST_F(ExclusionsTest, LeaveThisOutOnAFolderBelowTheItemAddsItsRuleOnceAndTheBac
     ShowTab(2);
     PressButton("backupButton");
     EXPECT_EQ(ReadWholeFile(m_files.Path("save/docs/notes.txt")), "notes");
-    EXPECT_EQ(ListFolder(m_files.Path("save/docs")), "notes.txt");
+    EXPECT_EQ(ListFolder(m_files.Path("save/docs")), "notes.txt") << "nor is the tagged cache folder copied";
 }
