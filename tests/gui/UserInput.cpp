@@ -175,8 +175,9 @@ void WhenPopup(std::function<void(QWidget* popup)> act)
             return;
         look->stop();
         look->deleteLater();
-        // The button that opened it comes up over it, choosing nothing.
-        QTest::mouseRelease(popup->windowHandle(), Qt::RightButton, {}, QPoint(0, 0));
+        // The button that opened it comes up over its corner, where it opened, choosing nothing. Not at
+        // (0, 0): to QTest that is the popup's middle, on a command, which the release would choose.
+        QTest::mouseRelease(popup->windowHandle(), Qt::RightButton, {}, QPoint(1, 1));
         act(popup);
     });
     look->start(10);
