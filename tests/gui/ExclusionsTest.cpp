@@ -116,8 +116,8 @@ TEST_F(ExclusionsTest, FromTheMenuBarTypedRulesAreCountedABadLineIsRefusedAndOkS
             Key(Qt::Key_Backspace);
         EXPECT_FALSE(bad->isVisible());
         auto* builtIn = dialog->findChild<QCheckBox*>(QStringLiteral("cacheDirTags"));
-        Click(builtIn, QPoint(8, builtIn->height() / 2)); // on its box
-        EXPECT_FALSE(builtIn->isChecked());
+        AltKey('c'); // its underlined letter clicks it, as a click shows, a moment later
+        EXPECT_TRUE(QTest::qWaitFor([builtIn] { return !builtIn->isChecked(); }));
         ExpectCount(dialog, Counted(2));
         Screenshot(dialog, QStringLiteral("exclusions"));
         Click(dialog->findChild<QWidget*>(QStringLiteral("okButton")));
