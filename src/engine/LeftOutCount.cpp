@@ -1,7 +1,5 @@
 #include "engine/LeftOutCount.h"
 
-#include <fcntl.h>
-
 #include "engine/TreeTotals.h"
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
