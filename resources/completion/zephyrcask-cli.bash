@@ -1,16 +1,16 @@
-# bash completion for zephyrcask-cli: commands, options, and the names of the profiles.
+# bash completion for zephyrcask-cli: commands, options, the names of the profiles and their exclusion rules.
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# The names of the profiles in the database folder the command line names (--database DIR), or else in
-# the usual one, one a line, asked of the program being completed.
-_zephyrcask_cli_profile_names()
+# Runs the program being completed with the words given, in the database folder the command line names
+# (--database DIR), or else in the usual one; what it says on stderr is dropped.
+_zephyrcask_cli_ask()
 {
     local -a database=()
     local i
     for ((i = 1; i < COMP_CWORD - 1; i++)); do
         [[ ${COMP_WORDS[i]} == --database ]] && database=(--database "${COMP_WORDS[i + 1]/#\~/$HOME}")
     done
-    "${COMP_WORDS[0]/#\~/$HOME}" "${database[@]}" profiles --names 2>/dev/null
+    "${COMP_WORDS[0]/#\~/$HOME}" "${database[@]}" "$@" 2>/dev/null
 }
 
 # Adds to COMPREPLY each line of standard input that starts with the word being completed, quoted for the
@@ -28,18 +28,18 @@ _zephyrcask_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="folder profiles items log backup restore verify versions new add remove comment rename delete"
-    commands+=" schedule unschedule schedules settings"
+    commands+=" schedule unschedule schedules settings exclude include exclusions"
     COMPREPLY=()
 
     # The command, and which of its arguments the word being completed is (0 for the first). Options that
     # take a value do not count as arguments, nor do their values.
-    local command="" argument=0 skip=0 i word
+    local command="" profile="" argument=0 skip=0 i word
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if ((skip > 0)); then
             ((skip--))
         elif [[ $word == --database || $word == --comment || $word == --daily || $word == --on-calendar ||
-            $word == --slot || $word == --as-of || $word == --to ]]; then
+            $word == --slot || $word == --as-of || $word == --to || $word == --check ]]; then
             skip=1
         elif [[ $word == --weekly ]]; then
             skip=2
@@ -48,11 +48,16 @@ _zephyrcask_cli()
         elif [[ -z $command ]]; then
             command=$word
         else
-            ((argument++))
+            ((argument++ == 0)) && profile=$word
         fi
     done
 
     case $prev in
+        --check)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
         --database | --to)
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
@@ -84,6 +89,7 @@ _zephyrcask_cli()
             backup) options+=" --allow-empty-source --dry-run --json --no-trash --create --slot --scheduled --notify" ;;
             restore) options+=" --yes --allow-empty-source --dry-run --json --no-trash --as-of --to" ;;
             verify) options+=" --versions" ;;
+            exclusions) options+=" --check" ;;
             new) options+=" --comment" ;;
             schedule) options+=" --daily --weekly --hourly --on-calendar --notify" ;;
         esac
@@ -99,13 +105,18 @@ _zephyrcask_cli()
                 mapfile -t COMPREPLY < <(compgen -W "yes no" -- "$cur")
             fi
             ;;
-        items | backup | restore | verify | versions | remove | comment | rename | delete | schedule | unschedule | add)
+        items | backup | restore | verify | versions | remove | comment | rename | delete | schedule | unschedule | add | \
+            exclude | include | exclusions)
             if ((argument == 0)); then
-                _zephyrcask_cli_add_matching "$cur" < <(_zephyrcask_cli_profile_names)
+                _zephyrcask_cli_add_matching "$cur" < <(_zephyrcask_cli_ask profiles --names)
             elif [[ $command == restore || $command == versions ]]; then
                 # PATH: an original file or folder of an item, or an entry inside one.
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            elif [[ $command == include ]]; then
+                # A rule the profile has, as exclusions lists them, without its line for the built-in rule.
+                _zephyrcask_cli_add_matching "$cur" < <(_zephyrcask_cli_ask exclusions "${profile//\\ / }" |
+                    grep -v '^(built in) ')
             elif [[ $command == add ]]; then
                 # FROM is any file or folder, DEST_FOLDER a folder.
                 local kind=-f

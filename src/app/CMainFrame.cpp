@@ -30,6 +30,9 @@ CMainFrame::CMainFrame(CZephyrcaskDoc& doc) : m_doc(doc)
     m_pEarlierVersionAction = m_pFileMenu->addAction(QStringLiteral("&Restore an earlier version..."));
     m_pEarlierVersionAction->setStatusTip(
         QStringLiteral("Browse the opened profile's backups and restore files or folders as they were then"));
+    m_pExclusionsAction = m_pFileMenu->addAction(QStringLiteral("&Exclusions..."));
+    m_pExclusionsAction->setStatusTip(
+        QStringLiteral("Edit the rules of what the opened profile leaves out of its items' backups"));
     m_pExitAction = m_pFileMenu->addAction(QStringLiteral("E&xit"));
     m_pExitAction->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
     connect(m_pExitAction, &QAction::triggered, this, &QWidget::close);

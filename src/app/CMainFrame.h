@@ -23,6 +23,7 @@ public:
     QAction* m_pSetDatabaseFolderAction;
     QAction* m_pKeepVersionsAction;
     QAction* m_pEarlierVersionAction;
+    QAction* m_pExclusionsAction;
     QAction* m_pExitAction;
     QAction* m_pStatusBarAction;
     QAction* m_pAboutAction;

@@ -20,6 +20,8 @@
 #include "controls/CAboutDlg.h"
 #include "controls/CFolderDialog.h"
 #include "controls/CHelpWindow.h"
+#include "pages/CDefinePage.h"
+#include "pages/CExclusionsDlg.h"
 #include "pages/CLogRestorePage.h"
 #include "platform/CInstanceLock.h"
 #include "platform/CMessageBoxService.h"
@@ -50,6 +52,7 @@ bool CZephyrcaskApp::InitInstance(bool lookOnly)
     ConnectKeepVersionsSetting(m_pMainFrame->m_pKeepVersionsAction, m_pMainFrame->m_pFileMenu, *m_pDoc);
     connect(m_pMainFrame->m_pEarlierVersionAction, &QAction::triggered, view->LogRestorePage(),
             &CLogRestorePage::RestoreEarlierVersion);
+    connect(m_pMainFrame->m_pExclusionsAction, &QAction::triggered, view->DefinePage(), &CDefinePage::EditExclusions);
 
     m_pDoc->OnNewDocument(lookOnly);
     if (!lookOnly) {
@@ -124,9 +127,9 @@ void CZephyrcaskApp::OnHelp()
 
 namespace {
 
-// Menus, message boxes, the folder picker and the help window keep the platform's keys: Enter answers a
-// message box's default button or follows a link, Escape closes a menu or the help window or cancels the
-// picker.
+// Menus, message boxes, the folder picker, the help window and the exclusions' editor keep the platform's
+// keys: Enter answers a message box's default button, follows a link or starts a rule's line, Escape closes
+// a menu or the help window or cancels the picker or the rules' changes.
 bool KeepsPlatformKeys(QObject* receiver)
 {
     const QWidget* window = nullptr;
@@ -139,7 +142,8 @@ bool KeepsPlatformKeys(QObject* receiver)
         }
     }
     return qobject_cast<const QMenu*>(window) != nullptr || qobject_cast<const QMessageBox*>(window) != nullptr ||
-           dynamic_cast<const CFolderDialog*>(window) != nullptr || dynamic_cast<const CHelpWindow*>(window) != nullptr;
+           dynamic_cast<const CFolderDialog*>(window) != nullptr || dynamic_cast<const CHelpWindow*>(window) != nullptr ||
+           dynamic_cast<const CExclusionsDlg*>(window) != nullptr;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "cli/ItemEntries.h"
 #include "cli/SavedItems.h"
 #include "engine/ExclusionVerdict.h"
+#include "engine/RuleLines.h"
 #include "platform/Paths.h"
 #include "platform/CInstanceLock.h"
 #include "store/CDataFileError.h"
@@ -17,25 +18,6 @@
 #include "store/ExclusionFile.h"
 
 namespace {
-
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string TextOf(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 // Changes the rules of the profile named name with change (given its lines; returns kExitOk or the code
 // once err was told why nothing is changed), holding the database folder's lock.
@@ -50,10 +32,10 @@ int ChangeRules(CCliDatabase& data, const std::string& name, std::ostream& err, 
     if (const int code = RefuseUnlessHeld(lock, data, err); code != kExitOk)
         return code;
     try {
-        std::vector<std::string> lines = LinesOf(LoadExclusionText(doc, slot));
+        std::vector<std::string> lines = RuleLinesOf(LoadExclusionText(doc, slot));
         if (const int code = change(lines); code != kExitOk)
             return code;
-        SaveExclusionText(doc, slot, TextOf(lines));
+        SaveExclusionText(doc, slot, RulesTextOf(lines));
     } catch (const CDataFileError& error) {
         doc.ReportDataFileError(error);
         return kExitDataFileError;
@@ -83,10 +65,8 @@ int CExcludeCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream
         }
     }
     return ChangeRules(data, m_strProfile, err, [this](std::vector<std::string>& lines) {
-        for (const std::string& pattern : m_patterns) {
-            if (std::find(lines.begin(), lines.end(), pattern) == lines.end())
-                lines.push_back(pattern);
-        }
+        for (const std::string& pattern : m_patterns)
+            AddRuleLine(&lines, pattern);
         return kExitOk;
     });
 }
@@ -139,7 +119,7 @@ int CExclusionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream&
         return kExitDataFileError;
     }
     const CExclusionRules rules = CExclusionRules::Parse(text);
-    const std::vector<std::string> lines = LinesOf(text);
+    const std::vector<std::string> lines = RuleLinesOf(text);
     if (!m_optCheck) {
         for (const std::string& line : lines)
             out << line << '\n';

@@ -268,13 +268,9 @@ CTreeTotals CTreeMirror::CountTree(const CTotalsSource& from)
     TotalsLeaveOut leftOut;
     if (const CExclusionRules* rules = m_run.options.pExclusions) {
         leftOut = [this, rules](int folderFd, const std::string& relative, const struct stat& st) {
-            if (LeavesOutBelowRoot(relative, S_ISDIR(st.st_mode)))
-                return true;
-            const CFd folder(S_ISDIR(st.st_mode) ? OpenFolderAt(folderFd, std::string(LastPathComponent(relative)),
-                                                                m_run.sourceCalls)
-                                                 : -1,
-                             m_run.sourceCalls);
-            return folder.IsOpen() && rules->LeavesOutFolder(m_run.sourceCalls, folder.Get());
+            return LeavesOutBelowRoot(relative, S_ISDIR(st.st_mode)) ||
+                   (S_ISDIR(st.st_mode) &&
+                    rules->LeavesOutFolderAt(m_run.sourceCalls, folderFd, std::string(LastPathComponent(relative))));
         };
     }
     return CountTreeTotals(from.folder.Get(), from.strName, from.st, from.destinationRoot, OpenLevelsPerWalk(),
@@ -699,11 +695,8 @@ void CTreeMirror::LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<st
         struct stat st = {};
         if (m_run.destinationCalls.FstatAt(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
-        bool leftOut = IsLeftOut(JoinPath(walk.strSourcePath, name), S_ISDIR(st.st_mode));
-        if (!leftOut && S_ISDIR(st.st_mode)) {
-            const CFd folder(OpenFolderAt(copyFd, name, m_run.destinationCalls), m_run.destinationCalls);
-            leftOut = folder.IsOpen() && rules->LeavesOutFolder(m_run.destinationCalls, folder.Get());
-        }
+        const bool leftOut = IsLeftOut(JoinPath(walk.strSourcePath, name), S_ISDIR(st.st_mode)) ||
+                             (S_ISDIR(st.st_mode) && rules->LeavesOutFolderAt(m_run.destinationCalls, copyFd, name));
         if (leftOut)
             m_run.ledger.CountLeftOut();
         return leftOut;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include "platform/CFd.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -67,6 +69,22 @@ bool CExclusionRules::LeavesOutFolder(CSystemCalls& calls, int folderFd) const
         got += static_cast<std::size_t>(read);
     }
     return got == sizeof start && std::string_view(start, got) == kCacheDirSignature;
+}
+
+bool CExclusionRules::LeavesOutFolderAt(CSystemCalls& calls, int parentFd, const std::string& name) const
+{
+    if (!bCacheDirTags)
+        return false;
+    const CFd folder(OpenFolderAt(parentFd, name, calls), calls);
+    return folder.IsOpen() && LeavesOutFolder(calls, folder.Get());
+}
+
+bool CExclusionRules::LeavesOutEntry(CSystemCalls& calls, int parentFd, std::string_view relative,
+                                     const struct stat& st) const
+{
+    const bool isFolder = S_ISDIR(st.st_mode);
+    return LeavesOut(relative, isFolder) ||
+           (isFolder && LeavesOutFolderAt(calls, parentFd, std::string(LastPathComponent(relative))));
 }
 
 int CExclusionRules::DecidingLine(std::string_view relative, bool isFolder) const

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 #include "engine/IgnorePattern.h"
@@ -32,6 +33,11 @@ public:
     // Whether the folder open at folderFd (read through calls), below an item's root, is left out whatever
     // its name: one that holds a cache directory tag, a CACHEDIR.TAG with the standard signature.
     bool LeavesOutFolder(CSystemCalls& calls, int folderFd) const;
+    // The same for the folder name inside the folder open at parentFd; false when it cannot be opened.
+    bool LeavesOutFolderAt(CSystemCalls& calls, int parentFd, const std::string& name) const;
+    // Whether the entry at relative, found in the folder open at parentFd with the stat st, is left out: by
+    // the rule that decides it or, a folder, by its cache directory tag.
+    bool LeavesOutEntry(CSystemCalls& calls, int parentFd, std::string_view relative, const struct stat& st) const;
 
     // Whether an entry marked not to be dumped (chattr +d) is left out whatever its name.
     bool LeavesOutMarked(bool noDump) const { return noDump && bNoDump; }

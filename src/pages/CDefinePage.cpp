@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeView>
@@ -13,15 +14,19 @@
 #include "controls/CShellTreeCtrl.h"
 #include "qtbase/FullTextToolTip.h"
 #include "engine/ItemOverlap.h"
+#include "engine/RuleLines.h"
 #include "pages/COpenedProfile.h"
+#include "pages/CExclusionsDlg.h"
 #include "pages/CItemListModel.h"
 #include "qtbase/CyanBand.h"
 #include "pages/ReportList.h"
 #include "pages/RowClick.h"
+#include "pages/RowMenu.h"
 #include "platform/CMessageBoxService.h"
 #include "platform/Paths.h"
 #include "store/CDataFileError.h"
 #include "store/CZephyrcaskDoc.h"
+#include "store/ExclusionFile.h"
 #include "store/ProfileRules.h"
 
 namespace {
@@ -133,6 +138,34 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBo
     connect(addButton, &QPushButton::clicked, this, &CDefinePage::OnAdd);
     connect(deleteButton, &QPushButton::clicked, this, &CDefinePage::OnDeleteFile);
     connect(saveButton, &QPushButton::clicked, this, &CDefinePage::OnSave);
+    OfferContextMenus();
+}
+
+void CDefinePage::OfferContextMenus()
+{
+    OnRowMenu(m_pSourceTree, [this](const QPoint& at) {
+        QTreeWidgetItem* entry = m_pSourceTree->itemAt(at);
+        const std::string rule = entry != nullptr ? RuleToLeaveOut(m_pSourceTree->GetItemFullPath(entry)) : "";
+        QMenu menu(this);
+        menu.setAccessibleName(QStringLiteral("Source tree"));
+        // Offered only on an entry inside one of the profile's folder items, where a rule can name it.
+        const QAction* leaveOut =
+            rule.empty() ? nullptr : menu.addAction(QStringLiteral("&Leave this out"));
+        const QAction* exclusions = menu.addAction(QStringLiteral("&Exclusions..."));
+        // Acted on once the menu has gone, for the next clicks to reach a dialog it opens.
+        const QAction* chosen = menu.exec(m_pSourceTree->viewport()->mapToGlobal(at));
+        if (chosen != nullptr && chosen == leaveOut)
+            LeaveOut(rule);
+        else if (chosen == exclusions)
+            EditExclusions();
+    });
+    OnRowMenu(m_pItemView, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.setAccessibleName(QStringLiteral("Backup Profile Definition"));
+        const QAction* exclusions = menu.addAction(QStringLiteral("&Exclusions..."));
+        if (menu.exec(m_pItemView->viewport()->mapToGlobal(at)) == exclusions)
+            EditExclusions();
+    });
 }
 
 QString CDefinePage::CountText() const
@@ -240,4 +273,47 @@ bool CDefinePage::RefuseWithoutOpenedProfile()
 void CDefinePage::InfoBox(const std::string& text)
 {
     m_messageBoxes.Show("INFO BOX", text, MB_ICONINFORMATION);
+}
+
+void CDefinePage::EditExclusions()
+{
+    if (RefuseWithoutOpenedProfile())
+        return;
+    std::string text;
+    try {
+        text = LoadExclusionText(m_doc, m_opened.Slot());
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+        return;
+    }
+    CExclusionsDlg dialog(m_doc, m_opened.Slot(), text, m_opened.Items(), m_messageBoxes, window());
+    dialog.exec();
+}
+
+std::string CDefinePage::RuleToLeaveOut(const std::string& path) const
+{
+    for (const CProfileItem& item : m_opened.Items()) {
+        const std::string root = WithTrailingSeparator(item.strFrom);
+        if (item.kind == EItemKind::Folder && path.size() > root.size() && path.starts_with(root)) {
+            std::string relative = path.substr(root.size());
+            const bool isFolder = EndsWithSeparator(relative);
+            if (isFolder)
+                relative.pop_back();
+            return AnchoredRuleFor(relative, isFolder);
+        }
+    }
+    return {};
+}
+
+void CDefinePage::LeaveOut(const std::string& rule)
+{
+    if (RefuseWithoutOpenedProfile())
+        return;
+    try {
+        std::vector<std::string> lines = RuleLinesOf(LoadExclusionText(m_doc, m_opened.Slot()));
+        if (AddRuleLine(&lines, rule))
+            SaveExclusionText(m_doc, m_opened.Slot(), RulesTextOf(lines));
+    } catch (const CDataFileError& error) {
+        m_doc.ReportDataFileError(error);
+    }
 }

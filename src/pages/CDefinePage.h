@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "pages/CPage.h"
 
 class CCountBand;
@@ -28,6 +30,13 @@ public:
     void AddItem(const std::string& fromPath, const std::string& toPath);
     void OnDeleteFile();
     void OnSave();
+    // Opens the opened profile's exclusion rules to edit.
+    void EditExclusions();
+    // Adds rule to the opened profile's exclusion rules, unless they have it, and saves them.
+    void LeaveOut(const std::string& rule);
+    // The rule that leaves out the entry at path, anchored at the root of a folder item it lies below;
+    // empty when it lies below none.
+    std::string RuleToLeaveOut(const std::string& path) const;
 
     CItemListModel* ItemList() const { return m_pItems; }
     QTreeView* ItemView() const { return m_pItemView; }
@@ -41,6 +50,7 @@ private:
     // With no profile opened (none yet, or after New or a delete) there is no file to add to or save.
     bool RefuseWithoutOpenedProfile();
     void InfoBox(const std::string& text);
+    void OfferContextMenus();
 
     CItemListModel* m_pItems;
     QTreeView* m_pItemView;

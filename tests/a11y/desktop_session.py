@@ -212,13 +212,13 @@ class DesktopSession:
         self.xdotool("type", "--delay", "60", text)
         time.sleep(0.15)
 
-    def click(self, accessible, offset=None, double=False):
-        """A click of the mouse's left button on accessible: at its middle, or offset (x, y) from its top-left
-        corner; two at once for a double click."""
+    def click(self, accessible, offset=None, double=False, button=1):
+        """A click of the mouse's button (1 the left, 3 the right) on accessible: at its middle, or offset
+        (x, y) from its top-left corner; two at once for a double click."""
         x, y, width, height = self.extents(accessible)
         at = (x + offset[0], y + offset[1]) if offset else (x + width // 2, y + height // 2)
         self.xdotool("mousemove", "--sync", str(at[0]), str(at[1]))
-        self.xdotool("click", *(["--repeat", "2", "--delay", "80"] if double else []), "1")
+        self.xdotool("click", *(["--repeat", "2", "--delay", "80"] if double else []), str(button))
         time.sleep(0.15)
 
     def pixels(self, box):

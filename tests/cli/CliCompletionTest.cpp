@@ -52,6 +52,7 @@ TEST_F(CliCompletionTest, OffersCommandsOptionsAndTheProfilesOfTheDatabaseFolder
 {
     Cli({"new", "Work"});
     Cli({"new", "My Letters"});
+    Cli({"exclude", "Work", "*.tmp", "/build/"});
     CTempDir other;
     Cli({"--database", other.Path(), "new", "Elsewhere"});
     const std::string notes = m_home.CreateFile("docs/notes", "");
@@ -76,6 +77,13 @@ TEST_F(CliCompletionTest, OffersCommandsOptionsAndTheProfilesOfTheDatabaseFolder
         {"zephyrcask-cli settings keep-versions ", "yes\nno\n"},
         {"zephyrcask-cli settings keep-all-versions-days ", "\n"},
         {"zephyrcask-cli schedule Work --weekly S", "Sat\nSun\n"},
+        {"zephyrcask-cli exc", "exclude\nexclusions\n"},
+        {"zephyrcask-cli exclusions W", "Work\n"},
+        {"zephyrcask-cli exclusions Work --c", "--check\n"},
+        {"zephyrcask-cli exclusions Work --check " + m_home.Path("docs/n"), notes + "\n"},
+        {"zephyrcask-cli include Work ", "\\*.tmp\n/build/\n"}, // the profile's rules, not the built-in one
+        {"zephyrcask-cli include Work /", "/build/\n"},
+        {"zephyrcask-cli exclude Work ", "\n"},
         {"zephyrcask-cli new ", "\n"},
         {"zephyrcask-cli rename Work ", "\n"},
     };

@@ -10,6 +10,8 @@
 #include "engine/CTreeMirror.h"
 #include "engine/TreeCompare.h"
 #include "engine/ExclusionRules.h"
+#include "engine/LeftOutCount.h"
+#include "engine/RuleLines.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
@@ -337,3 +339,75 @@ TEST(ExclusionMirrorTest, AnEntryMarkedNodumpIsLeftOutUnlessTheBuiltInRuleIsOff)
 }
 
 } // namespace
+
+// The count a rules editor shows is the number a backup of the same tree leaves out: a folder left out
+// once, nothing below it.
+TEST(LeftOutCountTest, EachRuleSetCountsWhatABackupLeavesOut)
+{
+    const CTempDir dir;
+    dir.CreateFile("home/notes.txt", "notes");
+    dir.CreateFile("home/a.tmp", "a");
+    dir.CreateFile("home/deep/b.tmp", "b");
+    dir.CreateFile("home/deep/keep.tmp", "keep");
+    dir.CreateFile("home/node_modules/x/1.js", "1");
+    dir.CreateFile("home/node_modules/x/2.tmp", "2");
+    dir.CreateFile("home/.cache/CACHEDIR.TAG", kCacheTag);
+    dir.CreateFile("home/.cache/blob.tmp", "blob");
+    const struct
+    {
+        const char* rules;
+        std::uint64_t leftOut;
+    } cases[] = {
+        {"", 1},                                     // the tagged folder alone
+        {"#!no-cachedir-tag\n", 0},
+        {"*.tmp\n", 5},             // a.tmp, deep/b.tmp, deep/keep.tmp, node_modules/x/2.tmp, .cache
+        {"*.tmp\n!keep.tmp\n", 4},
+        {"node_modules/\n*.tmp\n", 5}, // the folder once, nothing below it
+        {"/deep/\n#!no-cachedir-tag\n*.tmp\n", 4},   // deep, a.tmp, node_modules/x/2.tmp, .cache/blob.tmp
+        {"**/x/**\n", 3},
+    };
+    for (const auto& c : cases) {
+        const CExclusionRules rules = CExclusionRules::Parse(c.rules);
+        const std::vector<CProfileItem> items = {{dir.Path("home/"), dir.Path("save"), EItemKind::Folder},
+                                                 {dir.Path("home/a.tmp"), dir.Path("elsewhere"), EItemKind::File}};
+        EXPECT_EQ(CountLeftOut(rules, items, [] { return false; }), c.leftOut) << c.rules;
+        const CMirrorResult backup = MirrorWith(dir.Path("home"), dir.Path("save"), &rules);
+        ASSERT_TRUE(backup.bSucceeded) << c.rules;
+        EXPECT_EQ(backup.counts.nLeftOut, c.leftOut) << c.rules;
+    }
+    const CExclusionRules all = CExclusionRules::Parse("*\n");
+    EXPECT_EQ(CountLeftOut(all, {{dir.Path("home/"), dir.Path("save"), EItemKind::Folder}}, [] { return true; }),
+              std::nullopt)
+        << "a count stopped says nothing";
+}
+
+// The rule that leaves out one entry leaves out that one and no other, whatever its name holds.
+TEST(LeftOutCountTest, AnAnchoredRuleLeavesOutItsEntryAloneAndIsAddedOnce)
+{
+    const struct
+    {
+        const char* relative;
+        bool isFolder;
+        const char* rule;
+        const char* sibling;
+    } cases[] = {
+        {"Photos/raw", true, "/Photos/raw/", "old/Photos/raw"},
+        {"a.txt", false, "/a.txt", "sub/a.txt"},
+        {"star*[1]?.txt", false, "/star\\*\\[1]\\?.txt", "star-[1]x.txt"},
+        {"back\\slash ", true, "/back\\\\slash\\ /", "back\\slash"},
+        {"#note", false, "/#note", "x/#note"},
+    };
+    for (const auto& c : cases) {
+        const std::string rule = AnchoredRuleFor(c.relative, c.isFolder);
+        EXPECT_EQ(rule, c.rule);
+        std::vector<CExclusionRules::CBadLine> bad;
+        const CExclusionRules rules = CExclusionRules::Parse(rule, &bad);
+        EXPECT_TRUE(bad.empty()) << rule;
+        EXPECT_TRUE(rules.LeavesOut(c.relative, c.isFolder)) << rule;
+        EXPECT_FALSE(rules.LeavesOut(c.sibling, c.isFolder)) << rule;
+    }
+    std::vector<std::string> lines = RuleLinesOf("*.tmp\n/a/\n");
+    EXPECT_FALSE(AddRuleLine(&lines, "/a/"));
+    EXPECT_TRUE(AddRuleLine(&lines, "/b/"));
+    EXPECT_EQ(RulesTextOf(lines), "*.tmp\n/a/\n/b/\n");
+}

@@ -22,6 +22,9 @@ QWindow* WindowOf(const QWidget* widget)
 // else the visible main window.
 QWindow* KeyboardWindow()
 {
+    // An open menu has the keyboard while it is up, whatever window had it before.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->windowHandle() != nullptr)
+        return popup->windowHandle();
     if (QGuiApplication::focusWindow() != nullptr)
         return QGuiApplication::focusWindow();
     QWidget* next = QApplication::activeModalWidget();
@@ -108,6 +111,12 @@ QPoint VisibleItemPoint(const QTreeWidget* tree, const QTreeWidgetItem* item)
     return tree->viewport()->mapTo(tree, tree->visualItemRect(item).center());
 }
 
+void RightClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
+{
+    // Only the press, as with a row.
+    QTest::mousePress(WindowOf(tree), Qt::RightButton, {}, InWindow(tree, VisibleItemPoint(tree, item)));
+}
+
 void ClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
 {
     Click(tree, VisibleItemPoint(tree, item));
@@ -166,8 +175,9 @@ void WhenPopup(std::function<void(QWidget* popup)> act)
             return;
         look->stop();
         look->deleteLater();
-        // The button that opened it comes up over it, choosing nothing.
-        QTest::mouseRelease(popup->windowHandle(), Qt::RightButton, {}, QPoint(0, 0));
+        // The button that opened it comes up over its corner, where it opened, choosing nothing. Not at
+        // (0, 0): to QTest that is the popup's middle, on a command, which the release would choose.
+        QTest::mouseRelease(popup->windowHandle(), Qt::RightButton, {}, QPoint(1, 1));
         act(popup);
     });
     look->start(10);

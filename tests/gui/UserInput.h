@@ -33,6 +33,7 @@ void ClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item);
 // A right click on a row, where a person asks for its context menu: the press on the row, the release on
 // the menu that opens (WhenPopup gives it), as the window system hands them out.
 void RightClickRow(const QAbstractItemView* view, int row);
+void RightClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item);
 // Opens or closes a tree item as a person does: a double click on it.
 void DoubleClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item);
 
