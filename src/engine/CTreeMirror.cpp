@@ -267,8 +267,8 @@ CTreeTotals CTreeMirror::CountTree(const CTotalsSource& from)
     // The totals leave out what the walk leaves out: a cache folder left out would swell them.
     TotalsLeaveOut leftOut;
     if (const CExclusionRules* rules = m_run.options.pExclusions) {
-        leftOut = [this, rules](int folderFd, const std::string& relative, const struct stat& st) {
-            return LeavesOutBelowRoot(relative, S_ISDIR(st.st_mode)) ||
+        leftOut = [this, rules](int folderFd, const std::string& relative, const struct stat& st, bool noDump) {
+            return rules->LeavesOutMarked(noDump) || LeavesOutBelowRoot(relative, S_ISDIR(st.st_mode)) ||
                    (S_ISDIR(st.st_mode) &&
                     rules->LeavesOutFolderAt(m_run.sourceCalls, folderFd, std::string(LastPathComponent(relative))));
         };

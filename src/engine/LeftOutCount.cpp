@@ -23,8 +23,9 @@ std::uint64_t CountLeftOutBelow(const CExclusionRules& rules, std::string origin
     const CFd parent(OpenFolder(ParentFolder(original)));
     std::uint64_t count = 0;
     CountTreeTotals(parent.Get(), std::string(LastPathComponent(original)), st, copy, CFolderStack::kOpenLevels,
-                    stopped, SystemCalls(), [&](int folderFd, const std::string& relative, const struct stat& entry) {
-                        const bool leftOut = rules.LeavesOutEntry(SystemCalls(), folderFd, relative, entry);
+                    stopped, SystemCalls(), [&](int folderFd, const std::string& relative, const struct stat& entry, bool noDump) {
+                        const bool leftOut = rules.LeavesOutMarked(noDump) ||
+                                             rules.LeavesOutEntry(SystemCalls(), folderFd, relative, entry);
                         count += leftOut ? 1 : 0;
                         return leftOut;
                     });

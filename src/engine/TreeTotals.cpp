@@ -25,8 +25,9 @@ CTreeTotals CountTreeTotals(int dirFd, const std::string& name, const struct sta
         if (stopped())
             return false;
         struct stat childStat = {};
-        if (calls.FstatAt(folderFd, child.c_str(), &childStat, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !(leftOut && leftOut(folderFd, std::string(walk.PathBelowStart()) + child, childStat)))
+        bool noDump = false;
+        if (calls.FstatAtMarked(folderFd, child.c_str(), &childStat, &noDump) == 0 &&
+            !(leftOut && leftOut(folderFd, std::string(walk.PathBelowStart()) + child, childStat, noDump)))
             meet(folderFd, child, childStat);
         return true;
     });

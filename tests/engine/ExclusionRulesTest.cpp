@@ -332,6 +332,9 @@ TEST(ExclusionMirrorTest, AnEntryMarkedNodumpIsLeftOutUnlessTheBuiltInRuleIsOff)
     EXPECT_EQ(CompareTrees(dir.Path("source"), dir.Path("copy"), quiet, SystemCalls(), SystemCalls(), &rules).differences,
               std::vector<CDifference>{})
         << "verify leaves them out too";
+    const std::vector<CProfileItem> items = {{dir.Path("source"), dir.Path("copy"), EItemKind::Folder}};
+    EXPECT_EQ(CountLeftOut(CExclusionRules{}, items, [] { return false; }), std::optional<std::uint64_t>(2))
+        << "the rules editor's count knows the marks";
 
     rules = CExclusionRules::Parse(std::string(CExclusionRules::kNoDumpLine) + "\n");
     ASSERT_TRUE(MirrorWith(dir.Path("source"), dir.Path("copy"), &rules).bSucceeded);
