@@ -11,6 +11,7 @@
 #include "engine/RemoveTree.h"
 #include "engine/VersionHistory.h"
 #include "platform/CFd.h"
+#include "platform/EntryBelow.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -43,45 +44,23 @@ private:
     std::string m_strTargetName;
 };
 
-// An entry at relative (a path below the folder baseFd), reached one folder at a time, never through a
-// link: the rebuilt tree and the versions hold links as the copy held them.
-class CRebuiltEntry
+// Why the folder an entry is in could not be opened; 0 for one simply not there (a run stopped before it
+// was made, or one of ours above is a file now, leaves the entry out).
+int MissingFolderError(const CEntryBelow& entry)
 {
-public:
-    CRebuiltEntry(int baseFd, const std::string& relative)
-    {
-        const std::string::size_type last = relative.rfind(kSeparator);
-        m_strName = last == std::string::npos ? relative : relative.substr(last + 1);
-        m_folder.Reset(OpenFolderBelow(baseFd, last == std::string::npos ? std::string() : relative.substr(0, last)));
-        m_nError = m_folder.IsOpen() ? 0 : errno;
-    }
+    const int error = entry.FolderError();
+    return error == ENOENT || error == ENOTDIR ? 0 : error;
+}
 
-    // Whether the folder it is in is there (a run stopped before it was made, or one of ours above is a
-    // file now, leaves it out).
-    bool FolderIsThere() const { return m_nError == 0; }
-    // Why it is not; 0 for a folder that is simply not there.
-    int FolderError() const { return m_nError == ENOENT || m_nError == ENOTDIR ? 0 : m_nError; }
-    int Error() const { return m_nError; }
-    int Folder() const { return m_folder.Get(); }
-    const std::string& Name() const { return m_strName; }
-    // Whether the entry itself is there.
-    bool IsThere() const
-    {
-        struct stat st = {};
-        return FolderIsThere() && ::fstatat(Folder(), m_strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-    // Its path for the mirror, through the folder it is in as found just now.
-    std::string Path() const { return JoinPath("/proc/self/fd/" + std::to_string(Folder()), m_strName); }
-
-private:
-    CFd m_folder;
-    std::string m_strName;
-    int m_nError = 0;
-};
+// The entry's path for the mirror, through the folder it is in as found just now.
+std::string MirrorPathOf(const CEntryBelow& entry)
+{
+    return JoinPath("/proc/self/fd/" + std::to_string(entry.Folder()), entry.Name());
+}
 
 // Runs change on entry, then gives the folder it is in back its times: what the rebuild does there is
 // not a change of the copy's.
-template <class Change> int KeepingFolderTimes(const CRebuiltEntry& entry, Change change)
+template <class Change> int KeepingFolderTimes(const CEntryBelow& entry, Change change)
 {
     struct stat before = {};
     const bool known = ::fstat(entry.Folder(), &before) == 0;
@@ -94,7 +73,7 @@ template <class Change> int KeepingFolderTimes(const CRebuiltEntry& entry, Chang
 }
 
 // Gives entry the mode, owner and times a run found it with, where it is of the same kind.
-int GiveBackAttributes(const CRebuiltEntry& entry, const CVersionRecord::CAttributes& attributes)
+int GiveBackAttributes(const CEntryBelow& entry, const CVersionRecord::CAttributes& attributes)
 {
     const char* name = entry.Name().c_str();
     struct stat now = {};
@@ -112,13 +91,13 @@ int GiveBackAttributes(const CRebuiltEntry& entry, const CVersionRecord::CAttrib
 
 // Puts back, in entry of the rebuilt tree, what a run set aside as its versions hold it at relative (below
 // the run's folder keptFd).
-void PutBack(const CRebuiltEntry& entry, int keptFd, const std::string& relative, CCopyMonitor& monitor,
+void PutBack(const CEntryBelow& entry, int keptFd, const std::string& relative, CCopyMonitor& monitor,
              CMirrorResult* result)
 {
     KeepingFolderTimes(entry, [&] {
         RemoveTreeAt(SystemCalls(), entry.Folder(), entry.Name());
-        if (const CRebuiltEntry version(keptFd, relative); version.IsThere())
-            result->Add(CTreeMirror(monitor).Mirror(version.Path(), entry.Path()));
+        if (const CEntryBelow version(keptFd, relative); version.IsThere())
+            result->Add(CTreeMirror(monitor).Mirror(MirrorPathOf(version), MirrorPathOf(entry)));
         return 0;
     });
 }
@@ -132,11 +111,11 @@ void Undo(const CVersionRunInfo& run, const std::string& versions, int targetPar
     for (const std::string& created : run.record.created) {
         if (scope.PlaceOf(created) == EPlace::Outside)
             continue;
-        const CRebuiltEntry entry(targetParentFd, scope.Mapped(created));
-        const int error = entry.FolderIsThere() ? KeepingFolderTimes(entry, [&entry] {
+        const CEntryBelow entry(targetParentFd, scope.Mapped(created));
+        const int error = entry.FolderIsOpen() ? KeepingFolderTimes(entry, [&entry] {
             return RemoveTreeAt(SystemCalls(), entry.Folder(), entry.Name());
         })
-                                                : entry.FolderError();
+                                                : MissingFolderError(entry);
         if (error != 0)
             result->AddFailure(error, scope.Mapped(created));
     }
@@ -147,13 +126,13 @@ void Undo(const CVersionRunInfo& run, const std::string& versions, int targetPar
         const EPlace place = scope.PlaceOf(setAside);
         // Written down, then the run stopped before it was moved: it stayed in its place.
         if (place == EPlace::Outside || dropped.contains(setAside) || !kept.IsOpen() ||
-            !CRebuiltEntry(kept.Get(), setAside).IsThere())
+            !CEntryBelow(kept.Get(), setAside).IsThere())
             continue;
         // The folders above it were folders when the run set it aside: found so, step by step, the path
         // below is theirs (nothing but the rebuild writes in the rebuilt tree).
-        const CRebuiltEntry entry(targetParentFd, scope.Mapped(setAside));
-        if (!entry.FolderIsThere()) {
-            result->AddFailure(entry.Error(), scope.Mapped(setAside));
+        const CEntryBelow entry(targetParentFd, scope.Mapped(setAside));
+        if (!entry.FolderIsOpen()) {
+            result->AddFailure(entry.FolderError(), scope.Mapped(setAside));
             continue;
         }
         // Where a folder above the entry rebuilt was set aside, the entry is as that folder's version holds it.
@@ -162,8 +141,8 @@ void Undo(const CVersionRunInfo& run, const std::string& versions, int targetPar
     for (const CVersionRecord::CAttributes& attributes : run.record.attributes) {
         if (scope.PlaceOf(attributes.strPath) != EPlace::Inside)
             continue;
-        const CRebuiltEntry entry(targetParentFd, scope.Mapped(attributes.strPath));
-        const int error = entry.FolderIsThere() ? GiveBackAttributes(entry, attributes) : entry.FolderError();
+        const CEntryBelow entry(targetParentFd, scope.Mapped(attributes.strPath));
+        const int error = entry.FolderIsOpen() ? GiveBackAttributes(entry, attributes) : MissingFolderError(entry);
         if (error != 0)
             result->AddFailure(error, scope.Mapped(attributes.strPath));
     }
@@ -189,10 +168,10 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
     }
     const std::string copyName(LastPathComponent(copyPath));
     const CRebuiltScope scope(below.empty() ? copyName : JoinPath(copyName, below), std::string(LastPathComponent(target)));
-    if (const CRebuiltEntry present(copyParent.Get(), scope.Root()); present.IsThere()) {
+    if (const CEntryBelow present(copyParent.Get(), scope.Root()); present.IsThere()) {
         CMirrorOptions options;
         options.bLeaveOutLeftovers = true;
-        result = CTreeMirror(monitor, options).Mirror(present.Path(), target);
+        result = CTreeMirror(monitor, options).Mirror(MirrorPathOf(present), target);
     }
     std::vector<CVersionRunInfo> runs;
     if (const int error = ListVersionRuns(SystemCalls(), copyPath, &runs); error != 0) {

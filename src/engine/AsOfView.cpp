@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "engine/CMirrorRun.h"
+#include "platform/EntryBelow.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -17,17 +18,6 @@ namespace {
 bool IsNotThere(int error)
 {
     return error == ENOENT || error == ENOTDIR || error == ELOOP;
-}
-
-// The status of the entry at relative below the folder baseFd, reached one folder at a time; 0 or errno.
-int StatBelow(int baseFd, const std::string& relative, struct stat* st)
-{
-    const std::string::size_type last = relative.rfind(kSeparator);
-    const CFd folder(OpenFolderBelow(baseFd, last == std::string::npos ? std::string() : relative.substr(0, last)));
-    if (!folder.IsOpen())
-        return errno;
-    const std::string name = last == std::string::npos ? relative : relative.substr(last + 1);
-    return ::fstatat(folder.Get(), name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // Adds the names in the folder at relative below baseFd; 0 or errno (none when it is no folder there).
@@ -62,9 +52,8 @@ bool IsAtOrBelowAny(const std::vector<std::string>& paths, const std::string& re
 // stopped between writing an entry down and moving it left it in its place.
 bool IsSetAsideThere(const std::vector<std::string>& setAside, int keptFd, const std::string& recorded)
 {
-    struct stat st = {};
     return keptFd >= 0 && std::any_of(setAside.begin(), setAside.end(), [&](const std::string& path) {
-               return IsAtOrBelow(recorded, path) && StatBelow(keptFd, path, &st) == 0;
+               return IsAtOrBelow(recorded, path) && CEntryBelow(keptFd, path).IsThere();
            });
 }
 
@@ -117,7 +106,7 @@ std::optional<CAsOfEntry> CAsOfView::EntryAt(const std::string& below) const
     const std::string recorded = Recorded(below);
     const CSource source = SourceOf(recorded);
     struct stat st = {};
-    if (m_nError != 0 || source.nFolderFd < 0 || StatBelow(source.nFolderFd, recorded, &st) != 0)
+    if (m_nError != 0 || source.nFolderFd < 0 || CEntryBelow(source.nFolderFd, recorded).Stat(&st) != 0)
         return std::nullopt;
     if (source.pAttributes != nullptr && (source.pAttributes->nMode & S_IFMT) == (st.st_mode & S_IFMT))
         st.st_mtim = source.pAttributes->mtime;

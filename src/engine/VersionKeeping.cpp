@@ -8,6 +8,7 @@
 
 #include "engine/RemoveTree.h"
 #include "platform/CFd.h"
+#include "platform/EntryBelow.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -44,24 +45,11 @@ std::time_t MonthsBefore(std::time_t now, int months)
     return std::mktime(&parts);
 }
 
-// The entry at relative among the versions of the run stamp (in the versions folder versionsFd): its
-// folder, opened one folder at a time and never through a link, and its name.
-struct CKeptEntry
+// The entry at relative among the versions of the run stamp (in the versions folder versionsFd).
+CEntryBelow KeptEntry(CSystemCalls& calls, int versionsFd, const std::string& stamp, const std::string& relative)
 {
-    CKeptEntry(CSystemCalls& calls, int versionsFd, const std::string& stamp, const std::string& relative)
-        : strName(LastPathComponent(relative)),
-          folder(OpenFolderBelow(versionsFd, JoinPath(stamp, ParentFolder(relative)), calls), calls)
-    {
-    }
-    bool IsThere(CSystemCalls& calls) const
-    {
-        struct stat st = {};
-        return folder.IsOpen() && calls.FstatAt(folder.Get(), strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-
-    std::string strName;
-    CFd folder;
-};
+    return CEntryBelow(versionsFd, JoinPath(stamp, relative), calls);
+}
 
 // Whether path, or a folder it is in, is among paths.
 bool IsWithin(const std::set<std::string>& paths, const std::string& path)
@@ -81,7 +69,7 @@ void AddDecided(CSystemCalls& calls, int versionsFd, const CVersionRunInfo& run,
     decided->insert(run.record.created.begin(), run.record.created.end());
     for (const std::string& setAside : run.record.setAside) {
         // One written down and never moved (a stopped run's last) decides nothing.
-        if (CKeptEntry(calls, versionsFd, run.strStamp, setAside).IsThere(calls))
+        if (KeptEntry(calls, versionsFd, run.strStamp, setAside).IsThere())
             decided->insert(setAside);
     }
 }
@@ -103,10 +91,10 @@ int DropNeedless(CSystemCalls& calls, int versionsFd, CVersionRunInfo& run, cons
         run.record.dropped.insert(run.record.dropped.end(), needless.begin(), needless.end());
     }
     for (const std::string& dropped : run.record.dropped) {
-        const CKeptEntry entry(calls, versionsFd, run.strStamp, dropped);
-        if (!entry.IsThere(calls))
+        const CEntryBelow entry = KeptEntry(calls, versionsFd, run.strStamp, dropped);
+        if (!entry.IsThere())
             continue;
-        if (const int error = RemoveTreeAt(calls, entry.folder.Get(), entry.strName); error != 0 && error != ENOENT)
+        if (const int error = RemoveTreeAt(calls, entry.Folder(), entry.Name()); error != 0 && error != ENOENT)
             return error;
     }
     return 0;
