@@ -268,9 +268,8 @@ CTreeTotals CTreeMirror::CountTree(const CTotalsSource& from)
     TotalsLeaveOut leftOut;
     if (const CExclusionRules* rules = m_run.options.pExclusions) {
         leftOut = [this, rules](int folderFd, const std::string& relative, const struct stat& st, bool noDump) {
-            return rules->LeavesOutMarked(noDump) || LeavesOutBelowRoot(relative, S_ISDIR(st.st_mode)) ||
-                   (S_ISDIR(st.st_mode) &&
-                    rules->LeavesOutFolderAt(m_run.sourceCalls, folderFd, std::string(LastPathComponent(relative))));
+            return rules->LeavesOutMarked(noDump) ||
+                   rules->LeavesOutEntry(m_run.sourceCalls, folderFd, RulePathOf(relative), st);
         };
     }
     return CountTreeTotals(from.folder.Get(), from.strName, from.st, from.destinationRoot, OpenLevelsPerWalk(),
@@ -679,9 +678,13 @@ bool CTreeMirror::IsLeftOut(const std::string& sourcePath, bool isFolder, bool n
 bool CTreeMirror::LeavesOutBelowRoot(const std::string& relative, bool isFolder) const
 {
     const CExclusionRules* rules = m_run.options.pExclusions;
+    return rules != nullptr && rules->HasPatterns() && rules->LeavesOut(RulePathOf(relative), isFolder);
+}
+
+std::string CTreeMirror::RulePathOf(const std::string& relative) const
+{
     const std::string& below = m_run.options.strRootBelowItem;
-    return rules != nullptr && rules->HasPatterns() &&
-           rules->LeavesOut(below.empty() ? relative : below + "/" + relative, isFolder);
+    return below.empty() ? relative : JoinPath(below, relative);
 }
 
 void CTreeMirror::LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale)
@@ -695,8 +698,9 @@ void CTreeMirror::LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<st
         struct stat st = {};
         if (m_run.destinationCalls.FstatAt(copyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
-        const bool leftOut = IsLeftOut(JoinPath(walk.strSourcePath, name), S_ISDIR(st.st_mode)) ||
-                             (S_ISDIR(st.st_mode) && rules->LeavesOutFolderAt(m_run.destinationCalls, copyFd, name));
+        const std::string sourcePath = JoinPath(walk.strSourcePath, name);
+        const bool leftOut = rules->LeavesOutEntry(m_run.destinationCalls, copyFd,
+                                                   RulePathOf(sourcePath.substr(m_run.strSourceRoot.size() + 1)), st);
         if (leftOut)
             m_run.ledger.CountLeftOut();
         return leftOut;

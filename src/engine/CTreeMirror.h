@@ -110,9 +110,12 @@ private:
     // Hands each entry of the copy's folder just gone into that its source folder lacks to the applier.
     void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames, const std::set<std::string>& spared);
     // Whether the profile's exclusions leave out the entry of the source at sourcePath.
-    bool IsLeftOut(const std::string& sourcePath, bool isFolder, bool noDump = false) const;
-    // The same for the entry at relative below the mirror's root.
+    bool IsLeftOut(const std::string& sourcePath, bool isFolder, bool noDump) const;
+    // The same for the entry at relative below the mirror's root, by its patterns alone.
     bool LeavesOutBelowRoot(const std::string& relative, bool isFolder) const;
+    // The path the rules judge for the entry at relative below the mirror's root: they are written from
+    // the item's root, which a run below it does not start from.
+    std::string RulePathOf(const std::string& relative) const;
     // Takes out of the stale names of the copy's folder copyFd (the one of walk's folder) those the
     // exclusions leave out, counting them.
     void LeaveOutExcluded(const CWalk& walk, int copyFd, std::vector<std::string>* stale);

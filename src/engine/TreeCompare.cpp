@@ -133,12 +133,10 @@ private:
             return false;
         struct stat st = {};
         bool noDump = false;
-        const bool isFolder = calls.FstatAtMarked(dirFd, name.c_str(), &st, &noDump) == 0 && S_ISDIR(st.st_mode);
-        bool leftOut = m_pRules->LeavesOutMarked(noDump) || m_pRules->LeavesOut(RelativeToRoot(PathOf(name)), isFolder);
-        if (!leftOut && isFolder) {
-            const CFd folder(OpenFolderAt(dirFd, name, calls), calls);
-            leftOut = folder.IsOpen() && m_pRules->LeavesOutFolder(calls, folder.Get());
-        }
+        if (calls.FstatAtMarked(dirFd, name.c_str(), &st, &noDump) != 0)
+            st.st_mode = 0;
+        const bool leftOut = m_pRules->LeavesOutMarked(noDump) ||
+                             m_pRules->LeavesOutEntry(calls, dirFd, RelativeToRoot(PathOf(name)), st);
         m_nLeftOut += leftOut ? 1 : 0;
         return leftOut;
     }
