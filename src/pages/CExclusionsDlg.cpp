@@ -35,7 +35,6 @@ CExclusionsDlg::CExclusionsDlg(CZephyrcaskDoc& doc, int slot, const std::string&
                                CMessageBoxService& messageBoxes, QWidget* parent)
     : QDialog(parent), m_doc(doc), m_nSlot(slot), m_items(std::move(items)), m_messageBoxes(messageBoxes),
       m_pRules(new QPlainTextEdit(this)),
-      m_pCacheDirTags(new QCheckBox(QStringLiteral("Leave out folders holding a &CACHEDIR.TAG"), this)),
       m_pCount(new QLabel(this)), m_pBadLines(new QLabel(this))
 {
     setObjectName(QStringLiteral("exclusionsDlg"));
@@ -52,9 +51,19 @@ CExclusionsDlg::CExclusionsDlg(CZephyrcaskDoc& doc, int slot, const std::string&
     // Tab moves on to the next control, as everywhere else in the window.
     m_pRules->setTabChangesFocus(true);
     m_pRules->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pCacheDirTags->setObjectName(QStringLiteral("cacheDirTags"));
-    m_pCacheDirTags->setAccessibleDescription(
-        QStringLiteral("Folders a program marks as a cache it can make again are not copied"));
+    const auto addBuiltIn = [this](const char* name, const QString& label, const QString& description,
+                                   std::string_view offLine) {
+        auto* box = new QCheckBox(label, this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setAccessibleDescription(description);
+        m_builtIns.push_back({box, offLine});
+    };
+    addBuiltIn("cacheDirTags", QStringLiteral("Leave out folders holding a &CACHEDIR.TAG"),
+               QStringLiteral("Folders a program marks as a cache it can make again are not copied"),
+               CExclusionRules::kNoCacheDirTagLine);
+    addBuiltIn("noDump", QStringLiteral("Leave out entries marked no&dump (chattr +d)"),
+               QStringLiteral("Files and folders given the nodump attribute are not copied"),
+               CExclusionRules::kNoDumpLine);
     m_pCount->setObjectName(QStringLiteral("leftOutCount"));
     m_pCount->setWordWrap(true);
     m_pBadLines->setObjectName(QStringLiteral("badLines"));
@@ -67,18 +76,21 @@ CExclusionsDlg::CExclusionsDlg(CZephyrcaskDoc& doc, int slot, const std::string&
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(rulesLabel);
     layout->addWidget(m_pRules, 1);
-    layout->addWidget(m_pCacheDirTags);
+    for (const CBuiltInBox& builtIn : m_builtIns)
+        layout->addWidget(builtIn.pBox);
     layout->addWidget(m_pCount);
     layout->addWidget(m_pBadLines);
     layout->addWidget(buttons);
 
-    // The built-in rule's line is the check box, not a line to edit.
+    // A built-in rule's line is its check box, not a line to edit.
     std::vector<std::string> lines = RuleLinesOf(text);
-    m_pCacheDirTags->setChecked(std::erase(lines, std::string(CExclusionRules::kNoCacheDirTagLine)) == 0);
+    for (const CBuiltInBox& builtIn : m_builtIns) {
+        builtIn.pBox->setChecked(std::erase(lines, std::string(builtIn.offLine)) == 0);
+        connect(builtIn.pBox, &QCheckBox::toggled, this, &CExclusionsDlg::OnRulesChanged);
+    }
     m_pRules->setPlainText(ToQt(RulesTextOf(lines)));
 
     connect(m_pRules, &QPlainTextEdit::textChanged, this, &CExclusionsDlg::OnRulesChanged);
-    connect(m_pCacheDirTags, &QCheckBox::toggled, this, &CExclusionsDlg::OnRulesChanged);
     connect(buttons, &QDialogButtonBox::accepted, this, &CExclusionsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CExclusionsDlg::reject);
     m_pRules->setFocus();
@@ -96,8 +108,10 @@ std::string CExclusionsDlg::RulesText() const
     std::vector<std::string> lines = RuleLinesOf(FromQt(m_pRules->toPlainText()));
     while (!lines.empty() && lines.back().empty())
         lines.pop_back();
-    if (!m_pCacheDirTags->isChecked())
-        lines.emplace_back(CExclusionRules::kNoCacheDirTagLine);
+    for (const CBuiltInBox& builtIn : m_builtIns) {
+        if (!builtIn.pBox->isChecked())
+            lines.emplace_back(builtIn.offLine);
+    }
     return RulesTextOf(lines);
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/ProfileFile.h"
@@ -14,8 +15,8 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 
-// "Exclusions": the opened profile's rules as lines to edit, the built-in rule for cache folders as a
-// check box, how many entries of the profile's items the rules in the editor leave out (counted off the
+// "Exclusions": the opened profile's rules as lines to edit, the built-in rules (cache folders, entries
+// marked nodump) as check boxes, how many entries of the profile's items the rules in the editor leave out (counted off the
 // window's thread, a new count replacing one still running), and the lines that are no rule with their
 // reasons. OK saves the rules whole, and is refused while a line is no rule; Cancel changes nothing.
 class CExclusionsDlg final : public QDialog
@@ -41,7 +42,13 @@ private:
     std::vector<CProfileItem> m_items;
     CMessageBoxService& m_messageBoxes;
     QPlainTextEdit* m_pRules;
-    QCheckBox* m_pCacheDirTags;
+    // Each built-in rule's box, and the line that turns the rule off when the box is not ticked.
+    struct CBuiltInBox
+    {
+        QCheckBox* pBox;
+        std::string_view offLine;
+    };
+    std::vector<CBuiltInBox> m_builtIns;
     QLabel* m_pCount;
     QLabel* m_pBadLines;
     // Set to stop the count still running when a newer one starts, or the dialog goes.

@@ -119,24 +119,30 @@ TEST_F(ExclusionsTest, FromTheMenuBarTypedRulesAreCountedABadLineIsRefusedAndOkS
         AltKey('c'); // its underlined letter clicks it, as a click shows, a moment later
         EXPECT_TRUE(QTest::qWaitFor([builtIn] { return !builtIn->isChecked(); }));
         ExpectCount(dialog, Counted(2));
+        auto* noDump = dialog->findChild<QCheckBox*>(QStringLiteral("noDump"));
+        EXPECT_TRUE(noDump->isChecked());
+        AltKey('d');
+        EXPECT_TRUE(QTest::qWaitFor([noDump] { return !noDump->isChecked(); }));
+        ExpectCount(dialog, Counted(2));
         Screenshot(dialog, QStringLiteral("exclusions"));
         Click(dialog->findChild<QWidget*>(QStringLiteral("okButton")));
     });
     ChooseMenuItem(QStringLiteral("File"), kExclusions);
-    EXPECT_EQ(ReadWholeFile(RulesFile()), "*.tmp\nbuild/\n#!no-cachedir-tag\n");
+    EXPECT_EQ(ReadWholeFile(RulesFile()), "*.tmp\nbuild/\n#!no-cachedir-tag\n#!no-nodump\n");
 }
 
-// From the item list's context menu, opened with Shift+F10 on its row: the rules as saved, the built-in
-// rule's line as the check box; Cancel writes nothing.
+// From the item list's context menu, opened with Shift+F10 on its row: the rules as saved, each built-in
+// rule's line as its check box; Cancel writes nothing.
 TEST_F(ExclusionsTest, FromTheItemListsMenuTheSavedRulesShowAndCancelWritesNothing)
 {
-    StartOnTheDefinePage("*.tmp\n#!no-cachedir-tag\n");
+    StartOnTheDefinePage("*.tmp\n#!no-nodump\n#!no-cachedir-tag\n");
     ClickRow(Page().ItemView(), 0);
     WhenPopup([this](QWidget* /*popup*/) {
         WhenModal([this](QWidget* dialog) {
             EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("rulesEditor"))->toPlainText(),
                       QStringLiteral("*.tmp\n"));
             EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("cacheDirTags"))->isChecked());
+            EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("noDump"))->isChecked());
             ExpectCount(dialog, Counted(1));
             Key(Qt::Key_End, Qt::ControlModifier);
             Type(QStringLiteral("*.o"));
@@ -146,7 +152,7 @@ TEST_F(ExclusionsTest, FromTheItemListsMenuTheSavedRulesShowAndCancelWritesNothi
         Key(Qt::Key_E); // the command's underlined letter
     });
     Key(Qt::Key_F10, Qt::ShiftModifier);
-    EXPECT_EQ(ReadWholeFile(RulesFile()), "*.tmp\n#!no-cachedir-tag\n");
+    EXPECT_EQ(ReadWholeFile(RulesFile()), "*.tmp\n#!no-nodump\n#!no-cachedir-tag\n");
     EXPECT_TRUE(m_messages.Shown().empty());
 }
 
