@@ -1,11 +1,13 @@
 #include "pages/CDefinePage.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusTipEvent>
 #include <QTreeView>
 
 #include "qtbase/AccessibleStatus.h"
@@ -311,8 +313,14 @@ void CDefinePage::LeaveOut(const std::string& rule)
         return;
     try {
         std::vector<std::string> lines = RuleLinesOf(LoadExclusionText(m_doc, m_opened.Slot()));
-        if (AddRuleLine(&lines, rule))
+        const bool added = AddRuleLine(&lines, rule);
+        if (added)
             SaveExclusionText(m_doc, m_opened.Slot(), RulesTextOf(lines));
+        // Said where the window says what it did: a menu closing gives no other sign that it worked.
+        const QString said = added ? QStringLiteral("The profile now leaves out %1.").arg(ToQt(rule))
+                                   : QStringLiteral("The profile already leaves out %1.").arg(ToQt(rule));
+        QStatusTipEvent tip(said);
+        QCoreApplication::sendEvent(window(), &tip);
     } catch (const CDataFileError& error) {
         m_doc.ReportDataFileError(error);
     }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -165,9 +166,12 @@ TEST_F(ExclusionsTest, LeaveThisOutOnAFolderBelowTheItemAddsItsRuleOnceAndTheBac
     CShellTreeCtrl* tree = Page().SourceTree();
     QTreeWidgetItem* docs = OpenDocsInSourceTree();
     const QStringList both = {kLeaveOut, kExclusions};
-    for (int time = 0; time < 2; ++time) {
+    const QStatusBar* statusBar = View().window()->findChild<QStatusBar*>();
+    for (const QString& said : {QStringLiteral("The profile now leaves out /build/."),
+                                QStringLiteral("The profile already leaves out /build/.")}) {
         ChooseInPopup(kLeaveOut, both);
         RightClickItem(tree, ChildNamed(docs, QStringLiteral("build")));
+        EXPECT_EQ(statusBar->currentMessage(), said);
     }
     EXPECT_EQ(ReadWholeFile(RulesFile()), "/build/\n");
     // The Menu key opens it on the current row.
