@@ -21,6 +21,7 @@
 #include "controls/CFolderDialog.h"
 #include "controls/CHelpWindow.h"
 #include "pages/CDefinePage.h"
+#include "pages/CEarlierVersionDlg.h"
 #include "pages/CExclusionsDlg.h"
 #include "pages/CLogRestorePage.h"
 #include "platform/CInstanceLock.h"
@@ -127,9 +128,10 @@ void CZephyrcaskApp::OnHelp()
 
 namespace {
 
-// Menus, message boxes, the folder picker, the help window and the exclusions' editor keep the platform's
-// keys: Enter answers a message box's default button, follows a link or starts a rule's line, Escape closes
-// a menu or the help window or cancels the picker or the rules' changes.
+// Menus, message boxes, the folder picker, the help window, the exclusions' editor and the earlier versions'
+// window keep the platform's keys: Enter answers a message box's default button, follows a link or starts a
+// rule's line, Escape closes a menu, the help window or the earlier versions, or cancels the picker or the
+// rules' changes.
 bool KeepsPlatformKeys(QObject* receiver)
 {
     const QWidget* window = nullptr;
@@ -143,7 +145,7 @@ bool KeepsPlatformKeys(QObject* receiver)
     }
     return qobject_cast<const QMenu*>(window) != nullptr || qobject_cast<const QMessageBox*>(window) != nullptr ||
            dynamic_cast<const CFolderDialog*>(window) != nullptr || dynamic_cast<const CHelpWindow*>(window) != nullptr ||
-           dynamic_cast<const CExclusionsDlg*>(window) != nullptr;
+           dynamic_cast<const CExclusionsDlg*>(window) != nullptr || dynamic_cast<const CEarlierVersionDlg*>(window) != nullptr;
 }
 
 } // namespace

@@ -111,6 +111,8 @@ CEarlierVersionDlg::CEarlierVersionDlg(CZephyrcaskDoc& doc, CRunPage& restorePag
     buttons->addButton(m_pRestore, QDialogButtonBox::ActionRole);
     buttons->addButton(m_pRestoreTo, QDialogButtonBox::ActionRole);
     QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
+    // Enter on the list of backups or the tree closes the window: it never starts a restore by itself.
+    close->setDefault(true);
     close->setObjectName(QStringLiteral("closeButton"));
 
     // The backups on the left, the entries on the right; the status and the buttons below.

@@ -101,7 +101,7 @@ TEST_F(EarlierVersionTest, FromALogRecordATickedFileGoesBackOverItsOriginalAndTh
             TickInFirstBackup(dialog, QStringLiteral("letter.txt"));
             m_messages.QueueAnswer(IDYES);
             Click(dialog->findChild<QWidget*>(QStringLiteral("restoreChosen")));
-            Click(dialog->findChild<QWidget*>(QStringLiteral("closeButton")));
+            Key(Qt::Key_Escape); // closes it, as Escape closes any dialog
         });
         Click(menu, menu->actionGeometry(menu->actions()[0]).center());
     });
