@@ -8,8 +8,8 @@ for need in "$@"; do
     case "$need" in
         build) packages+=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra libcli11-dev nlohmann-json3-dev libsystemd-dev) ;;
         test) packages+=(libgtest-dev libgmock-dev util-linux rsync python3 acl libcap2-bin systemd dbus mount fuse3 fusefat dosfstools exfat-fuse exfatprogs ntfs-3g xvfb
-                         at-spi2-core python3-pyatspi xdotool imagemagick clang git) ;;
-        bench) packages+=(libbenchmark-dev rsync coreutils diffutils python3 acl time) ;;
+                         at-spi2-core python3-pyatspi xdotool imagemagick clang git openssh-server openssh-client rclone) ;;
+        bench) packages+=(libbenchmark-dev rsync coreutils diffutils python3 acl time openssh-server openssh-client) ;;
         fuzz) packages+=(clang libclang-rt-dev) ;;
         tidy) packages+=(clang-tidy) ;;
         package) packages+=(dpkg-dev file lintian appstream) ;;
