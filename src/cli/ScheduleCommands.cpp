@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/CCliDatabase.h"
-#include "cli/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "cli/ExitCodes.h"
 #include "cli/SavedItems.h"
 #include "cli/TextTable.h"
