@@ -1,6 +1,7 @@
 #include "cli/CommandTable.h"
 
 #include "cli/ExclusionCommands.h"
+#include "cli/HostKeyCommand.h"
 #include "cli/ListCommands.h"
 #include "cli/ProfileCommands.h"
 #include "cli/RunCommands.h"
@@ -25,5 +26,5 @@ std::vector<std::unique_ptr<CCommand>> CommandTable()
     return MakeCommands<CFolderCommand, CProfilesCommand, CItemsCommand, CLogCommand, CBackupCommand, CRestoreCommand,
                         CSettingsCommand, CVerifyCommand, CVersionsCommand, CExcludeCommand, CIncludeCommand, CExclusionsCommand, CNewProfileCommand, CAddItemCommand, CRemoveItemCommand,
                         CCommentCommand, CRenameCommand, CDeleteProfileCommand, CScheduleCommand, CUnscheduleCommand,
-                        CSchedulesCommand>();
+                        CSchedulesCommand, CAcceptHostKeyCommand>();
 }

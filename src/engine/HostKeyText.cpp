@@ -1,0 +1,34 @@
+#include "engine/HostKeyText.h"
+
+std::string UnknownHostKeyText(const CSshTarget& target, const CHostKeyCheck& check)
+{
+    return "The host key of " + target.KnownHostsName() + " is not known yet. Its " + check.strType +
+           " key has the fingerprint " + check.strFingerprint + ".";
+}
+
+std::string ChangedHostKeyText(const CSshTarget& target, const CHostKeyCheck& check)
+{
+    return "WARNING: THE HOST KEY OF " + target.KnownHostsName() + " HAS CHANGED. Its " + check.strType +
+           " key now has the fingerprint " + check.strFingerprint +
+           ", which is not the key your known_hosts files hold for it. Someone may be listening in on the "
+           "connection, or the machine's key was replaced. Nothing was copied. If the key was replaced on "
+           "purpose, remove the old one with: ssh-keygen -R \"" + target.KnownHostsName() + "\"";
+}
+
+namespace {
+
+// text as one word of a shell's command line, whatever it holds.
+std::string ShellWord(const std::string& text)
+{
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+} // namespace
+
+std::string AcceptHostKeyCommand(const std::string& location, const CHostKeyCheck& check)
+{
+    return "zephyrcask-cli accept-host-key " + ShellWord(location) + " " + check.strFingerprint;
+}
