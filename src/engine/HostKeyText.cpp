@@ -1,12 +1,12 @@
 #include "engine/HostKeyText.h"
 
-std::string UnknownHostKeyText(const CSshTarget& target, const CHostKeyCheck& check)
+std::string UnknownHostKeyText(const CResolvedHost& target, const CHostKeyCheck& check)
 {
     return "The host key of " + target.KnownHostsName() + " is not known yet. Its " + check.strType +
            " key has the fingerprint " + check.strFingerprint + ".";
 }
 
-std::string ChangedHostKeyText(const CSshTarget& target, const CHostKeyCheck& check)
+std::string ChangedHostKeyText(const CResolvedHost& target, const CHostKeyCheck& check)
 {
     return "WARNING: THE HOST KEY OF " + target.KnownHostsName() + " HAS CHANGED. Its " + check.strType +
            " key now has the fingerprint " + check.strFingerprint +

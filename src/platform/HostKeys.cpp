@@ -53,7 +53,7 @@ std::vector<CKeyLine> KeyLinesOf(const std::string& text)
 }
 
 // The keys filed under the machine's name in every known_hosts file ssh reads for it.
-std::vector<CKeyLine> FiledKeys(const CSshTarget& target)
+std::vector<CKeyLine> FiledKeys(const CResolvedHost& target)
 {
     std::vector<CKeyLine> filed;
     std::vector<std::string> files = target.userKnownHostsFiles;
@@ -71,7 +71,7 @@ std::vector<CKeyLine> FiledKeys(const CSshTarget& target)
 }
 
 // The key offered that ssh would use: the first of its algorithms the machine has a key of.
-const CKeyLine* PreferredKey(const std::vector<CKeyLine>& offered, const CSshTarget& target)
+const CKeyLine* PreferredKey(const std::vector<CKeyLine>& offered, const CResolvedHost& target)
 {
     for (const std::string& algorithm : target.hostKeyAlgorithms) {
         // rsa-sha2-* signatures are made with an ssh-rsa key.
@@ -126,7 +126,7 @@ int MakeFolderFor(const std::string& file)
 
 } // namespace
 
-std::optional<CHostKeyCheck> CheckHostKey(const CSshTarget& target, std::string* error)
+std::optional<CHostKeyCheck> CheckHostKey(const CResolvedHost& target, std::string* error)
 {
     std::vector<std::string> scan = {"ssh-keyscan", "-T", kScanTimeoutSeconds, "-p", std::to_string(target.nPort)};
     // The name hashed as ssh would file it; a key alias is filed by ssh under the alias, which the scan
@@ -154,7 +154,7 @@ std::optional<CHostKeyCheck> CheckHostKey(const CSshTarget& target, std::string*
     return check;
 }
 
-int AcceptHostKey(const CSshTarget& target, const CHostKeyCheck& check, std::string* error)
+int AcceptHostKey(const CResolvedHost& target, const CHostKeyCheck& check, std::string* error)
 {
     if (target.userKnownHostsFiles.empty()) {
         *error = "ssh's set-up names no known_hosts file of your own to file the key in";

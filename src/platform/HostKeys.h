@@ -25,8 +25,8 @@ struct CHostKeyCheck
 
 // nullopt with *error set when the machine cannot be asked (it does not answer within seconds, or ssh's
 // tools are missing).
-std::optional<CHostKeyCheck> CheckHostKey(const CSshTarget& target, std::string* error);
+std::optional<CHostKeyCheck> CheckHostKey(const CResolvedHost& target, std::string* error);
 
 // Files the key check found in the first of the person's own known_hosts files (made, with its folder,
 // where there is none). Returns 0 or errno, with *error the sentence to show.
-int AcceptHostKey(const CSshTarget& target, const CHostKeyCheck& check, std::string* error);
+int AcceptHostKey(const CResolvedHost& target, const CHostKeyCheck& check, std::string* error);

@@ -20,7 +20,7 @@ std::vector<std::string> Words(const std::string& text, char separator)
 }
 
 // Takes one "key value..." line of "ssh -G" into target; keys are matched whatever their case.
-void TakeSetting(const std::string& key, const std::string& value, CSshTarget* target)
+void TakeSetting(const std::string& key, const std::string& value, CResolvedHost* target)
 {
     const auto is = [&key](const char* name) { return ::strcasecmp(key.c_str(), name) == 0; };
     if (is("hostname"))
@@ -62,14 +62,14 @@ std::vector<std::string> SshTargetArguments(const CRemoteLocation& location)
     return arguments;
 }
 
-std::string CSshTarget::KnownHostsName() const
+std::string CResolvedHost::KnownHostsName() const
 {
     if (!strHostKeyAlias.empty())
         return strHostKeyAlias;
     return nPort == 22 ? strHostName : "[" + strHostName + "]:" + std::to_string(nPort);
 }
 
-std::optional<CSshTarget> ResolveSshTarget(const CRemoteLocation& location, std::string* error)
+std::optional<CResolvedHost> ResolveSshTarget(const CRemoteLocation& location, std::string* error)
 {
     std::vector<std::string> command = SshProgram();
     command.push_back("-G");
@@ -81,7 +81,7 @@ std::optional<CSshTarget> ResolveSshTarget(const CRemoteLocation& location, std:
                  (result.nExitCode == 127 ? std::string("the ssh program was not found") : result.strOutput);
         return std::nullopt;
     }
-    CSshTarget resolved;
+    CResolvedHost resolved;
     std::istringstream lines(result.strOutput);
     for (std::string line; std::getline(lines, line);) {
         const std::string::size_type space = line.find(' ');

@@ -17,7 +17,7 @@ std::vector<std::string> SshTargetArguments(const CRemoteLocation& location);
 
 // What the person's own ssh set-up (~/.ssh/config, the system's) makes of a location's machine, as
 // "ssh -G" tells it: where a connection goes and where its host keys are looked up.
-struct CSshTarget
+struct CResolvedHost
 {
     std::string strHostName;
     int nPort = 22;
@@ -33,4 +33,4 @@ struct CSshTarget
 };
 
 // nullopt with *error set when ssh cannot say (not installed, a configuration it refuses).
-std::optional<CSshTarget> ResolveSshTarget(const CRemoteLocation& location, std::string* error);
+std::optional<CResolvedHost> ResolveSshTarget(const CRemoteLocation& location, std::string* error);
