@@ -69,7 +69,7 @@ std::string CResolvedHost::KnownHostsName() const
     return nPort == 22 ? strHostName : "[" + strHostName + "]:" + std::to_string(nPort);
 }
 
-std::optional<CResolvedHost> ResolveSshTarget(const CRemoteLocation& location, std::string* error)
+std::optional<CResolvedHost> ResolveHost(const CRemoteLocation& location, std::string* error)
 {
     std::vector<std::string> command = SshProgram();
     command.push_back("-G");

@@ -33,4 +33,4 @@ struct CResolvedHost
 };
 
 // nullopt with *error set when ssh cannot say (not installed, a configuration it refuses).
-std::optional<CResolvedHost> ResolveSshTarget(const CRemoteLocation& location, std::string* error);
+std::optional<CResolvedHost> ResolveHost(const CRemoteLocation& location, std::string* error);
