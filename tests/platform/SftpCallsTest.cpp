@@ -17,7 +17,6 @@
 #include "platform/Folders.h"
 #include "platform/SftpCalls.h"
 #include "platform/SftpConnection.h"
-#include "support/CScopedEnv.h"
 #include "support/CSmallDrive.h"
 #include "support/CTempDir.h"
 #include "support/CTestSshServer.h"
@@ -163,21 +162,12 @@ protected:
     {
         if (!m_server.Problem().empty())
             GTEST_SKIP() << m_server.Problem();
-        m_connection = Connect();
+        m_connection = m_server.Connect();
         ASSERT_EQ(m_connection->Error(), 0) << m_connection->Problem();
         m_calls = std::make_unique<CSftpCalls>(*m_connection);
     }
 
-    std::unique_ptr<CSftpConnection> Connect(int port = 0) const
-    {
-        CSshTarget target;
-        target.strHost = CTestSshServer::kHost;
-        target.nPort = port;
-        return std::make_unique<CSftpConnection>(target);
-    }
-
     CTestSshServer m_server;
-    CScopedEnv m_ssh{"ZEPHYRCASK_SSH", m_server.SshCommand()};
     CTempDir m_dir;
     std::unique_ptr<CSftpConnection> m_connection;
     std::unique_ptr<CSftpCalls> m_calls;
@@ -352,7 +342,7 @@ TEST_F(SftpCallsTest, ACutConnectionFailsEveryCallAtOnceAndLeavesNoFileUnderItsN
 
 TEST_F(SftpCallsTest, ConnectingWhereNothingListensFailsWithSshsOwnWords)
 {
-    const std::unique_ptr<CSftpConnection> refused = Connect(FreeLocalPort());
+    const std::unique_ptr<CSftpConnection> refused = m_server.Connect(FreeLocalPort());
     EXPECT_EQ(refused->Error(), ENOTCONN);
     EXPECT_NE(refused->Problem().find("Connection refused"), std::string::npos) << refused->Problem();
 }

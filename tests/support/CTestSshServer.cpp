@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/CScopedEnv.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -172,4 +173,13 @@ void CTestSshServer::CutSessions() const
 {
     for (const pid_t session : ChildrenOf(m_pid))
         ::kill(session, SIGKILL);
+}
+
+std::unique_ptr<CSftpConnection> CTestSshServer::Connect(int port) const
+{
+    const CScopedEnv ssh("ZEPHYRCASK_SSH", SshCommand());
+    CSshTarget target;
+    target.strHost = kHost;
+    target.nPort = port;
+    return std::make_unique<CSftpConnection>(target);
 }

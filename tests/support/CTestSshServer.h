@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
+#include "platform/SftpConnection.h"
 #include "support/CTempDir.h"
 
 // An OpenSSH server of the test's own (Debian's /usr/sbin/sshd) on a free port of 127.0.0.1, with a host
@@ -23,6 +25,9 @@ public:
     int Port() const { return m_nPort; }
     // What ZEPHYRCASK_SSH holds for ssh to read the test's client configuration: "ssh -F <config>".
     std::string SshCommand() const { return "ssh -F " + m_dir.Path("ssh_config"); }
+    // A connection to it made as the program makes one, ssh reading the test's configuration; to port
+    // instead of the server's when given.
+    std::unique_ptr<CSftpConnection> Connect(int port = 0) const;
     // Kills the server's processes of every open session, as a network failure cuts a connection; the
     // server itself keeps listening.
     void CutSessions() const;
