@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sstream>
 
 #include "platform/SftpRequests.h"
 
@@ -60,6 +61,16 @@ std::uint32_t TimeAsked(const struct timespec& asked, const struct timespec& pre
     return static_cast<std::uint32_t>(asked.tv_sec);
 }
 
+// OpenSSH writes a listing's long name as ls -l does ("-rw-r--r--    2 user group ..."): its second word
+// is the link count, which version 3's attributes lack. 1 for a long name of another shape.
+nlink_t LinkCountOf(const std::string& longName)
+{
+    std::istringstream words(longName);
+    std::string mode;
+    unsigned long count = 0;
+    return words >> mode >> count && mode.size() == 10 && count > 0 ? static_cast<nlink_t>(count) : 1;
+}
+
 // Hands visit the names of one READDIR reply with their stats. 0 or EBADMSG.
 int VisitNames(const std::string& body, const std::string& folder,
                const std::function<void(const char*, const struct stat&)>& visit)
@@ -70,11 +81,12 @@ int VisitNames(const std::string& body, const std::string& folder,
         return EBADMSG;
     for (; count > 0; --count) {
         std::string name;
-        std::string longName; // ls -l's line, for people
+        std::string longName;
         struct stat st = {};
         if (!reader.String(&name) || !reader.String(&longName) || !ReadAttributes(reader, &st))
             return EBADMSG;
         SetIdentity(NormalRemotePath(folder + "/" + name), &st);
+        st.st_nlink = LinkCountOf(longName);
         if (name != "." && name != "..")
             visit(name.c_str(), st);
     }

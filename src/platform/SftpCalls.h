@@ -25,7 +25,8 @@ public:
     CSftpCalls& operator=(const CSftpCalls&) = delete;
 
     // Hands visit each name in the folder open at folderFd with its stat (its link not followed) as the
-    // listing brings them: no request per name. Returns 0 or errno.
+    // listing brings them: no request per name. The link count is known here alone, from the listing's
+    // long name (OpenSSH's is a line of ls -l); a stat says 1. Returns 0 or errno.
     int ForEachNameWithStat(int folderFd, const std::function<void(const char*, const struct stat&)>& visit);
     // The size and free space of the drive that holds path (statvfs@openssh.com). 0 or errno (ENOTSUP
     // from a server without it).

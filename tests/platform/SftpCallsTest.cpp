@@ -192,6 +192,9 @@ TEST_F(SftpCallsTest, TheCallsOfACopyAnswerAndLeaveTheTreeAsTheLocalDrivesDo)
                                                m_calls->FstatAt(top.Get(), name, &st, AT_SYMLINK_NOFOLLOW);
                                                EXPECT_EQ(StatLine(fromListing), StatLine(st)) << name;
                                                EXPECT_EQ(fromListing.st_ino, st.st_ino) << name;
+                                               struct stat onDisk = {};
+                                               ::lstat((there + "/" + name).c_str(), &onDisk);
+                                               EXPECT_EQ(fromListing.st_nlink, onDisk.st_nlink) << name;
                                                ++listed;
                                            }),
               0);
