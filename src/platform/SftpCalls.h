@@ -14,7 +14,7 @@
 // device nodes and FIFOs (EPERM), swapping two entries (EINVAL), copies inside the server (EXDEV: the
 // bytes go through the caller). Times are whole seconds. A stat's st_dev is 0 and its st_ino a hash of
 // the entry's path: the same path gives the same identity, which is what a walk checks when it goes back
-// up to a folder; two names of one file are not known to be one.
+// up to a folder; two names of one file are not known to be one. The connection outlives the calls.
 class CSftpCalls final : public CSystemCalls
 {
 public:
