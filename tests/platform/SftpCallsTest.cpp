@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +135,8 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     log += std::to_string(st.st_size) + "\n";
     int error = 0;
     log += "target " + ReadLinkAt(top.Get(), "link", &error, calls) + "\n";
+    const std::string real = calls.RealPath((root + "/./docs/../link").c_str());
+    log += "real path " + (real.rfind(root, 0) == 0 ? real.substr(root.size()) : real) + "\n";
 
     CFd gone(calls.OpenAt(top.Get(), "gone", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), calls);
     note("close gone", gone.Close(calls) == 0 ? 0 : -1);
@@ -150,6 +153,10 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     const struct timespec times[2] = {{1500000000, 0}, {1600000000, 0}};
     note("link's own times", calls.UtimensAt(top.Get(), "link", times));
     note("file's times", calls.UtimensAt(docs.Get(), "report", times));
+    const struct timespec modifiedOnly[2] = {{0, UTIME_OMIT}, {1650000000, 0}};
+    note("file's modification time alone", calls.UtimensAt(docs.Get(), "report", modifiedOnly));
+    note("stat", calls.FstatAt(docs.Get(), "report", &st, AT_SYMLINK_NOFOLLOW));
+    log += "accessed " + std::to_string(st.st_atim.tv_sec) + ", modified " + std::to_string(st.st_mtim.tv_sec) + "\n";
     note("folder's times", calls.Futimens(docs.Get(), times));
     note("root's times", calls.Futimens(top.Get(), times));
     return log;
@@ -199,6 +206,21 @@ TEST_F(SftpCallsTest, TheCallsOfACopyAnswerAndLeaveTheTreeAsTheLocalDrivesDo)
                                            }),
               0);
     EXPECT_EQ(listed, 3);
+}
+
+TEST_F(SftpCallsTest, TheServerSaysWhatItOffersAndHowFullItsDriveIs)
+{
+    for (const char* extension : {"posix-rename@openssh.com", "fsync@openssh.com", "hardlink@openssh.com",
+                                  "statvfs@openssh.com", "lsetstat@openssh.com", "limits@openssh.com"})
+        EXPECT_TRUE(m_calls->HasExtension(extension)) << extension;
+    EXPECT_GT(m_connection->MaxRead(), 32768U) << "the server's limits were not asked for";
+    EXPECT_GT(m_connection->MaxWrite(), 32768U) << "the server's limits were not asked for";
+    struct statvfs remote = {};
+    struct statvfs local = {};
+    ASSERT_EQ(m_calls->StatVfs(m_dir.Path(""), &remote), 0);
+    ASSERT_EQ(::statvfs(m_dir.Path("").c_str(), &local), 0);
+    EXPECT_EQ(remote.f_blocks, local.f_blocks);
+    EXPECT_EQ(remote.f_frsize, local.f_frsize);
 }
 
 TEST_F(SftpCallsTest, FailuresComeBackAsTheErrnoTheLocalDriveGives)
