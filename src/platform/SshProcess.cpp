@@ -59,8 +59,11 @@ std::vector<std::string> SshArguments(const CSshTarget& target)
         arguments.insert(arguments.end(), {"-l", target.strUser});
     if (target.bBatchMode)
         arguments.insert(arguments.end(), {"-o", "BatchMode=yes"});
-    // A host that does not answer fails the connection in seconds rather than at the system's TCP timeout.
-    arguments.insert(arguments.end(), {"-o", "ConnectTimeout=10", "-s", target.strHost, "sftp"});
+    // A host that does not answer fails the connection in seconds rather than at the system's TCP timeout,
+    // and a link that dies silently (a cable pulled, a laptop asleep) ends it within a minute: a request
+    // waiting on it is then answered, never left hanging.
+    arguments.insert(arguments.end(), {"-o", "ConnectTimeout=10", "-o", "ServerAliveInterval=15", "-o",
+                                       "ServerAliveCountMax=4", "-s", target.strHost, "sftp"});
     return arguments;
 }
 

@@ -63,7 +63,9 @@ TEST(SftpPacketTest, SshIsStartedAsThePersonWouldWithItsProgramReplacedByTheEnvi
     target.strHost = "backup.example";
     target.nPort = 2222;
     target.strUser = "ann";
-    const std::vector<std::string> tail = {"-o", "ConnectTimeout=10", "-s", "backup.example", "sftp"};
+    const std::vector<std::string> tail = {"-o",  "ConnectTimeout=10",     "-o", "ServerAliveInterval=15",
+                                           "-o",  "ServerAliveCountMax=4", "-s", "backup.example",
+                                           "sftp"};
     std::vector<std::string> expected = {"ssh", "-p", "2222", "-l", "ann", "-o", "BatchMode=yes"};
     expected.insert(expected.end(), tail.begin(), tail.end());
     {
