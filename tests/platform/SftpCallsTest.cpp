@@ -365,6 +365,33 @@ TEST_F(SftpCallsTest, ACutConnectionFailsEveryCallAtOnceAndLeavesNoFileUnderItsN
     EXPECT_FALSE(FileExists(m_dir.Path("there/file")));
 }
 
+TEST_F(SftpCallsTest, ACutConnectionWakesEveryThreadWaitingOnItWithTheSameError)
+{
+    const std::string content = Pattern(2 << 20, 4);
+    m_dir.CreateFile("there/large", content);
+    CFd folder(OpenFolder(m_dir.Path("there"), *m_calls), *m_calls);
+    std::atomic<int> reads{0};
+    std::vector<std::string> lastErrors(6);
+    std::vector<std::thread> readers;
+    for (std::size_t thread = 0; thread < lastErrors.size(); ++thread) {
+        readers.emplace_back([&, thread] {
+            // Reads in flight ahead of each reader when the cut comes, and stats besides.
+            for (std::string got = content; got == content; ++reads) {
+                CFd file(m_calls->OpenAt(folder.Get(), "large", O_RDONLY, 0), *m_calls);
+                got = file.IsOpen() ? ReadAll(*m_calls, file.Get(), 256 * 1024, true) : "open failed: " + Outcome(-1);
+                lastErrors[thread] = got;
+            }
+        });
+    }
+    while (reads < 6)
+        std::this_thread::yield();
+    m_server.CutSessions();
+    for (std::thread& reader : readers)
+        reader.join();
+    for (const std::string& error : lastErrors)
+        EXPECT_TRUE(error == "read failed: ENOTCONN" || error == "open failed: ENOTCONN") << error;
+}
+
 TEST_F(SftpCallsTest, ConnectingWhereNothingListensFailsWithSshsOwnWords)
 {
     const std::unique_ptr<CSftpConnection> refused = m_server.Connect(FreeLocalPort());
