@@ -293,14 +293,18 @@ int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const cha
     std::string toPath;
     if (!m_descriptors.PathAt(fromDirFd, from, &fromPath) || !m_descriptors.PathAt(toDirFd, to, &toPath))
         return -1;
+    if (flags != 0 && flags != RENAME_NOREPLACE)
+        return Result(EINVAL); // no swap over SFTP, as on a drive that cannot
     Sftp::CWriter fields;
     fields.String(fromPath).String(toPath);
-    if (flags == 0 && m_connection.HasExtension("posix-rename@openssh.com"))
-        return Result(SftpExtendedStatusCall(m_connection, "posix-rename@openssh.com", fields));
     // The plain rename of OpenSSH's server never replaces an entry (it links, then unlinks the old name).
-    if (flags == 0 || flags == RENAME_NOREPLACE)
-        return Result(NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kRename, fields), toPath));
-    return Result(EINVAL); // no swap over SFTP, as on a drive that cannot
+    const int error =
+        flags == 0 && m_connection.HasExtension("posix-rename@openssh.com")
+            ? SftpExtendedStatusCall(m_connection, "posix-rename@openssh.com", fields)
+            : NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kRename, fields), toPath);
+    if (error == 0)
+        m_descriptors.Moved(fromPath, toPath);
+    return Result(error);
 }
 
 int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to, int flags)

@@ -9,7 +9,8 @@
 #include "platform/SftpDescriptors.h"
 
 // A side of a copy on another machine, reached over one SFTP connection. Its descriptors are its own
-// (SftpDescriptors.h): a folder's stands for its remote path, a file's also for its open handle. What SFTP
+// (SftpDescriptors.h): a folder's stands for its remote path, a file's also for its open handle; a rename
+// made through these calls takes the descriptors below it along, one made by others does not. What SFTP
 // version 3 cannot do is refused as a drive that cannot would refuse it: extended attributes (ENOTSUP),
 // device nodes and FIFOs (EPERM), swapping two entries (EINVAL), copies inside the server (EXDEV: the
 // bytes go through the caller). Times are whole seconds. A stat's st_dev is 0 and its st_ino a hash of

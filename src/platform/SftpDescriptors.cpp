@@ -71,6 +71,16 @@ bool CSftpDescriptors::Remove(int fd, std::shared_ptr<CSftpOpenFile>* lastOfFile
     return true;
 }
 
+void CSftpDescriptors::Moved(const std::string& from, const std::string& to)
+{
+    CMutexLock lock(m_mutex);
+    for (auto& [fd, descriptor] : m_open) {
+        std::string& path = descriptor.strPath;
+        if (path.rfind(from, 0) == 0 && (path.size() == from.size() || path[from.size()] == '/'))
+            path.replace(0, from.size(), to);
+    }
+}
+
 void CSftpDescriptors::Clear()
 {
     std::map<int, CDescriptor> open;

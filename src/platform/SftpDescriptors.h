@@ -30,6 +30,9 @@ public:
     // Takes fd out; its file is handed back in *lastOfFile when no other descriptor shares it, for the
     // caller to close. False with errno EBADF for a descriptor not given out.
     bool Remove(int fd, std::shared_ptr<CSftpOpenFile>* lastOfFile) EXCLUDES(m_mutex);
+    // The entry at path from is at to now: the descriptors of it, and of what is below it, follow it, as
+    // a local descriptor follows its entry.
+    void Moved(const std::string& from, const std::string& to) EXCLUDES(m_mutex);
     // Every file still open, taken out, for a side closing down.
     void Clear() EXCLUDES(m_mutex);
     // The path the name in dirFd has: a name from / stands for itself, one relative to AT_FDCWD for

@@ -91,6 +91,7 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     std::string log;
     const auto note = [&log](const std::string& step, long result) { log += step + " " + Outcome(result) + "\n"; };
     const std::string content = Pattern(1100 * 1024 + 13, 1);
+    const struct timespec times[2] = {{1500000000, 0}, {1600000000, 0}}; // whole seconds, which SFTP carries
     CFd top(OpenFolder(root, calls), calls);
     note("open root", top.Get());
     note("mkdir docs", calls.MkdirAt(top.Get(), "docs", 0750));
@@ -138,6 +139,16 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     const std::string real = calls.RealPath((root + "/./docs/../link").c_str());
     log += "real path " + (real.rfind(root, 0) == 0 ? real.substr(root.size()) : real) + "\n";
 
+    // A folder made under a temporary name and renamed into place is still reached through its descriptor.
+    note("mkdir new.tmp", calls.MkdirAt(top.Get(), "new.tmp", 0755));
+    CFd made(OpenFolderAt(top.Get(), "new.tmp", calls), calls);
+    note("rename new.tmp", calls.RenameAt(top.Get(), "new.tmp", top.Get(), "new", RENAME_NOREPLACE));
+    CFd inside(calls.OpenAt(made.Get(), "inside", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644), calls);
+    note("write inside", calls.Write(inside.Get(), "inside", 6));
+    note("file's times through its descriptor", calls.Futimens(inside.Get(), times));
+    note("close inside", inside.Close(calls) == 0 ? 0 : -1);
+    note("folder's times", calls.Futimens(made.Get(), times));
+
     CFd gone(calls.OpenAt(top.Get(), "gone", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), calls);
     note("close gone", gone.Close(calls) == 0 ? 0 : -1);
     note("unlink gone", calls.UnlinkAt(top.Get(), "gone", 0));
@@ -149,8 +160,7 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     for (const std::string& name : names)
         log += "name " + name + "\n";
 
-    // Times last, folders after what is in them, as a copy sets them: whole seconds, which SFTP carries.
-    const struct timespec times[2] = {{1500000000, 0}, {1600000000, 0}};
+    // Times last, folders after what is in them, as a copy sets them.
     note("link's own times", calls.UtimensAt(top.Get(), "link", times));
     note("file's times", calls.UtimensAt(docs.Get(), "report", times));
     const struct timespec modifiedOnly[2] = {{0, UTIME_OMIT}, {1650000000, 0}};
@@ -205,7 +215,7 @@ TEST_F(SftpCallsTest, TheCallsOfACopyAnswerAndLeaveTheTreeAsTheLocalDrivesDo)
                                                ++listed;
                                            }),
               0);
-    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(listed, 4);
 }
 
 TEST_F(SftpCallsTest, TheServerSaysWhatItOffersAndHowFullItsDriveIs)
