@@ -33,15 +33,6 @@ sockaddr_in LocalAddress(int port)
     return address;
 }
 
-bool Accepts(int port)
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = LocalAddress(port);
-    const bool connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return connected;
-}
-
 // The processes whose parent is parent, from /proc.
 std::vector<pid_t> ChildrenOf(pid_t parent)
 {
@@ -84,8 +75,12 @@ CTestSshServer::CTestSshServer()
         m_strProblem = "OpenSSH's server is not installed (scripts/install-deps.sh installs it)";
         return;
     }
-    m_nPort = FreeLocalPort();
-    if (MakeKeys()) {
+    if (!MakeKeys())
+        return;
+    // A port found free may be taken by another test's server before ours binds it: ours then stops, and
+    // another port is tried.
+    for (int attempt = 0; attempt < 5 && m_pid <= 0 && m_strProblem.empty(); ++attempt) {
+        m_nPort = FreeLocalPort();
         WriteConfigs();
         if (Start())
             WaitUntilListening();
@@ -138,6 +133,7 @@ bool CTestSshServer::Start()
     ::mkdir("/run/sshd", 0755);
     const std::string config = m_dir.Path("sshd_config");
     const std::string log = m_dir.Path("sshd.log");
+    ::unlink(m_dir.Path("sshd.pid").c_str());
     m_pid = ::fork();
     if (m_pid == 0) {
         const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -153,20 +149,25 @@ bool CTestSshServer::Start()
     return m_pid > 0;
 }
 
-bool CTestSshServer::WaitUntilListening()
+void CTestSshServer::WaitUntilListening()
 {
+    // sshd writes its pid file once its port is bound: from then on, what answers there is ours.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Accepts(m_nPort)) {
-        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid || std::chrono::steady_clock::now() > deadline) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+    while (ReadWholeFile(m_dir.Path("sshd.pid")).empty()) {
+        const bool ended = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+        if (ended || std::chrono::steady_clock::now() > deadline) {
+            if (!ended) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            }
             m_pid = -1;
-            m_strProblem = "sshd did not start: " + ReadWholeFile(m_dir.Path("sshd.log"));
-            return false;
+            const std::string log = ReadWholeFile(m_dir.Path("sshd.log"));
+            if (log.find("Address already in use") == std::string::npos)
+                m_strProblem = "sshd did not start: " + log;
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
 }
 
 void CTestSshServer::CutSessions() const

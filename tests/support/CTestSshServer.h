@@ -36,7 +36,7 @@ private:
     bool MakeKeys();
     void WriteConfigs() const;
     bool Start();
-    bool WaitUntilListening();
+    void WaitUntilListening();
 
     CTempDir m_dir;
     std::string m_strProblem;
