@@ -61,6 +61,16 @@ std::uint32_t TimeAsked(const struct timespec& asked, const struct timespec& pre
     return static_cast<std::uint32_t>(asked.tv_sec);
 }
 
+// The one name of a NAME reply (to READLINK or REALPATH). 0 or errno.
+int OnlyName(const CSftpReply& reply, std::string* name)
+{
+    if (const int error = reply.ErrorUnless(Sftp::kName))
+        return error;
+    Sftp::CReader reader(reply.strBody);
+    std::uint32_t count = 0;
+    return reader.Uint32(&count) && count >= 1 && reader.String(name) ? 0 : EBADMSG;
+}
+
 // OpenSSH writes a listing's long name as ls -l does ("-rw-r--r--    2 user group ..."): its second word
 // is the link count, which version 3's attributes lack. 1 for a long name of another shape.
 nlink_t LinkCountOf(const std::string& longName)
@@ -105,9 +115,9 @@ std::shared_ptr<CSftpOpenFile> CSftpCalls::FileOf(int fd, int folderError) const
     return descriptor.pFile;
 }
 
-int CSftpCalls::StatAt(const std::string& path, struct stat* st)
+int CSftpCalls::StatAt(const std::string& path, bool follow, struct stat* st)
 {
-    const int error = SftpStat(m_connection, path, false, st);
+    const int error = SftpStat(m_connection, path, follow, st);
     SetIdentity(path, st);
     return error;
 }
@@ -130,9 +140,7 @@ int CSftpCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
     std::string path;
     if (!m_descriptors.PathAt(dirFd, name, &path))
         return -1;
-    const int error = SftpStat(m_connection, path, (flags & AT_SYMLINK_NOFOLLOW) == 0, st);
-    SetIdentity(path, st);
-    return Result(error);
+    return Result(StatAt(path, (flags & AT_SYMLINK_NOFOLLOW) == 0, st));
 }
 
 int CSftpCalls::FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump)
@@ -174,14 +182,9 @@ ssize_t CSftpCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::s
     std::string path;
     if (!m_descriptors.PathAt(dirFd, name, &path))
         return -1;
-    const CSftpReply reply = m_connection.Call(Sftp::kReadlink, PathFields(path));
-    if (const int error = reply.ErrorUnless(Sftp::kName))
-        return Result(error);
-    Sftp::CReader reader(reply.strBody);
-    std::uint32_t count = 0;
     std::string link;
-    if (!reader.Uint32(&count) || count < 1 || !reader.String(&link))
-        return Result(EBADMSG);
+    if (const int error = OnlyName(m_connection.Call(Sftp::kReadlink, PathFields(path)), &link))
+        return Result(error);
     const std::size_t length = std::min(size, link.size());
     std::memcpy(target, link.data(), length);
     return static_cast<ssize_t>(length);
@@ -189,16 +192,11 @@ ssize_t CSftpCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::s
 
 std::string CSftpCalls::RealPath(const char* path)
 {
-    const CSftpReply reply = m_connection.Call(Sftp::kRealpath, PathFields(path));
-    std::uint32_t count = 0;
     std::string resolved;
-    Sftp::CReader reader(reply.strBody);
-    if (const int error = reply.ErrorUnless(Sftp::kName)) {
+    if (const int error = OnlyName(m_connection.Call(Sftp::kRealpath, PathFields(path)), &resolved)) {
         errno = error;
         return {};
     }
-    if (!reader.Uint32(&count) || count < 1 || !reader.String(&resolved))
-        errno = EBADMSG;
     return resolved;
 }
 
@@ -507,7 +505,7 @@ int CSftpCalls::FchownAt(int dirFd, const char* name, uid_t owner, gid_t group)
         return -1;
     CSftpChange change;
     const int error = OwnerChange(
-        owner, group, [&](struct stat* st) { return StatAt(path, st); }, &change);
+        owner, group, [&](struct stat* st) { return StatAt(path, false, st); }, &change);
     return Result(error != 0 ? error : ChangeAt(path, change, true));
 }
 
@@ -526,7 +524,7 @@ int CSftpCalls::UtimensAt(int dirFd, const char* name, const struct timespec tim
         return -1;
     CSftpChange change;
     const int error = TimesChange(
-        times, [&](struct stat* st) { return StatAt(path, st); }, &change);
+        times, [&](struct stat* st) { return StatAt(path, false, st); }, &change);
     return Result(error != 0 ? error : ChangeAt(path, change, true));
 }
 

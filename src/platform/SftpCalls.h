@@ -78,9 +78,9 @@ private:
     // A change of an entry's attributes through fd, or by path (its link not followed when nofollow).
     int ChangeOf(int fd, const CSftpChange& change);
     int ChangeAt(const std::string& path, const CSftpChange& change, bool nofollow);
-    // The stat of what fd stands for (a folder's followed), or of path with its link not followed.
+    // The stat of what fd stands for (a folder's followed), or of path, with its identity. 0 or errno.
     int StatOf(int fd, struct stat* st);
-    int StatAt(const std::string& path, struct stat* st);
+    int StatAt(const std::string& path, bool follow, struct stat* st);
     // The change of owner chown asks for (-1 keeping one), or of times utimensat asks for; current gives
     // the entry's stat when what is kept must be sent again.
     static int OwnerChange(uid_t owner, gid_t group, const std::function<int(struct stat*)>& current,
