@@ -61,6 +61,22 @@ std::uint32_t TimeAsked(const struct timespec& asked, const struct timespec& pre
     return static_cast<std::uint32_t>(asked.tv_sec);
 }
 
+// Whether an LSTAT's reply is of a symbolic link.
+bool IsLink(const CSftpReply& reply)
+{
+    struct stat st = {};
+    Sftp::CReader reader(reply.strBody);
+    return reply.ErrorUnless(Sftp::kAttrs) == 0 && ReadAttributes(reader, &st) && S_ISLNK(st.st_mode);
+}
+
+// The handle of an OPEN's or OPENDIR's reply. 0 or errno.
+int HandleOf(const CSftpReply& reply, std::string* handle)
+{
+    if (const int error = reply.ErrorUnless(Sftp::kHandle))
+        return error;
+    return Sftp::CReader(reply.strBody).String(handle) ? 0 : EBADMSG;
+}
+
 // The one name of a NAME reply (to READLINK or REALPATH). 0 or errno.
 int OnlyName(const CSftpReply& reply, std::string* name)
 {
@@ -217,12 +233,10 @@ int CSftpCalls::List(int folderFd, const std::function<void(const char*, const s
         return errno;
     if (folder.pFile)
         return ENOTDIR;
-    const CSftpReply opened = m_connection.Call(Sftp::kOpendir, PathFields(folder.strPath));
-    if (const int error = opened.ErrorUnless(Sftp::kHandle))
-        return error;
     std::string handle;
-    Sftp::CReader(opened.strBody).String(&handle);
-    int error = 0;
+    int error = HandleOf(m_connection.Call(Sftp::kOpendir, PathFields(folder.strPath)), &handle);
+    if (error != 0)
+        return error;
     for (;;) {
         const CSftpReply batch = m_connection.Call(Sftp::kReaddir, PathFields(handle));
         error = batch.bEof ? 0 : batch.ErrorUnless(Sftp::kName);
@@ -371,10 +385,15 @@ int CSftpCalls::OpenFolderPath(const std::string& path, int flags)
 
 int CSftpCalls::OpenFilePath(const std::string& path, int flags, mode_t mode)
 {
-    // A link at the name is refused as O_NOFOLLOW refuses it; its LSTAT goes out with the OPEN, costing no
-    // round trip of its own. An exclusive create follows no link anyway.
+    // SFTP's OPEN always follows a link, so for O_NOFOLLOW the name is looked at first. A read's LSTAT goes
+    // out with its OPEN, costing no round trip, and what was opened through a link is closed again; an open
+    // that may write waits for the answer, so that nothing is written through a link (short of one put
+    // there in between, which version 3 cannot rule out). An exclusive create follows no link anyway.
     const bool checkLink = (flags & O_NOFOLLOW) != 0 && (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL);
+    const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
     const std::uint32_t lstat = checkLink ? m_connection.Send(Sftp::kLstat, PathFields(path)) : 0;
+    if (checkLink && mayWrite && IsLink(m_connection.Collect(lstat)))
+        return Result(ELOOP);
     CSftpChange change;
     if ((flags & O_CREAT) != 0)
         change.mode = mode & 07777;
@@ -382,15 +401,9 @@ int CSftpCalls::OpenFilePath(const std::string& path, int flags, mode_t mode)
     fields.Uint32(OpenFlags(flags));
     WriteAttributes(change, fields);
     const std::uint32_t open = m_connection.Send(Sftp::kOpen, fields);
-    struct stat st = {};
-    const CSftpReply entry = checkLink ? m_connection.Collect(lstat) : CSftpReply{};
-    Sftp::CReader entryReader(entry.strBody);
-    const bool isLink = entry.nType == Sftp::kAttrs && ReadAttributes(entryReader, &st) && S_ISLNK(st.st_mode);
-    const CSftpReply opened = m_connection.Collect(open);
+    const bool isLink = checkLink && !mayWrite && IsLink(m_connection.Collect(lstat));
     std::string handle;
-    int error = opened.ErrorUnless(Sftp::kHandle);
-    if (error == 0 && !Sftp::CReader(opened.strBody).String(&handle))
-        error = EBADMSG;
+    const int error = HandleOf(m_connection.Collect(open), &handle);
     // What was opened through a link closes with file.
     auto file = error == 0 ? std::make_shared<CSftpOpenFile>(m_connection, path, handle) : nullptr;
     if (isLink)

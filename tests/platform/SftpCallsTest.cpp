@@ -274,6 +274,9 @@ TEST_F(SftpCallsTest, FailuresComeBackAsTheErrnoTheLocalDriveGives)
          EISDIR},
         {"link opened as a file, not followed",
          [](CSystemCalls& c, int top) { return long{c.OpenAt(top, "link", O_RDONLY | O_NOFOLLOW, 0)}; }, ELOOP},
+        {"link to a file opened for writing, not followed",
+         [](CSystemCalls& c, int top) { return long{c.OpenAt(top, "file link", O_WRONLY | O_TRUNC | O_NOFOLLOW, 0)}; },
+         ELOOP},
         {"link opened as a folder, not followed",
          [](CSystemCalls& c, int top) { return long{c.OpenAt(top, "link", O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0)}; },
          ENOTDIR},
@@ -286,6 +289,7 @@ TEST_F(SftpCallsTest, FailuresComeBackAsTheErrnoTheLocalDriveGives)
         m_dir.CreateFile(std::string(side) + "/file", "file");
         m_dir.CreateFile(std::string(side) + "/folder/inner", "inner");
         ::symlink("folder", m_dir.Path(std::string(side) + "/link").c_str());
+        ::symlink("file", m_dir.Path(std::string(side) + "/file link").c_str());
     }
     CFd here(OpenFolder(m_dir.Path("here")));
     CFd there(OpenFolder(m_dir.Path("there"), *m_calls), *m_calls);
