@@ -106,18 +106,18 @@ int CSftpOpenFile::TakeOldestRead()
 {
     const CPending read = m_reads.front();
     m_reads.pop_front();
-    CSftpReply reply = m_connection.Collect(read.nTicket);
-    if (reply.bEof) {
+    const CSftpReply reply = m_connection.Collect(read.nTicket);
+    std::string bytes;
+    if (const int error = reply.bEof ? 0 : reply.ErrorUnless(Sftp::kData))
+        return error;
+    if (!reply.bEof && !Sftp::CReader(reply.strBody).String(&bytes))
+        return EBADMSG;
+    // No data is the end too, whichever way the server says it: asked again, it would say it again.
+    if (bytes.empty()) {
         m_bEnd = true;
         RestartReadsFrom(read.nOffset);
         return 0;
     }
-    if (const int error = reply.ErrorUnless(Sftp::kData))
-        return error;
-    std::string bytes;
-    Sftp::CReader reader(reply.strBody);
-    if (!reader.String(&bytes))
-        return EBADMSG;
     m_strRead += bytes;
     // A short read leaves the reads after it starting at the wrong place: they are asked again.
     if (bytes.size() < read.nLength)

@@ -417,7 +417,9 @@ TEST_F(SftpCallsTest, ManyThreadsReadThroughOneConnectionAndEachGetsItsOwnFile)
 {
     std::vector<std::string> contents;
     for (unsigned i = 0; i < 24; ++i) {
-        contents.push_back(Pattern(i * 37 * 1024 + i, i));
+        // Sizes of every kind, an empty file and one ending where a read of the server's longest ends too.
+        const std::size_t size = i == 23 ? 2 * std::size_t{m_connection->MaxRead()} : i * 37 * 1024 + i;
+        contents.push_back(Pattern(size, i));
         m_dir.CreateFile("there/" + std::to_string(i), contents.back());
     }
     CFd folder(OpenFolder(m_dir.Path("there"), *m_calls), *m_calls);
