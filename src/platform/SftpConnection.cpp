@@ -78,6 +78,12 @@ CSftpConnection::~CSftpConnection()
     }
 }
 
+std::string CSftpConnection::WhyLost() const
+{
+    CMutexLock lock(m_mutex);
+    return m_strLostWhy;
+}
+
 void CSftpConnection::Handshake()
 {
     {
@@ -218,7 +224,8 @@ void CSftpConnection::ReadReplies()
         bytes.append(buffer, static_cast<std::size_t>(got));
         if (!DeliverPackets(&bytes)) {
             m_process.Hangup();
-            Lose("the server's replies are garbled");
+            // Most often a login script on the server that prints text where only SFTP may go.
+            Lose("the server's replies are garbled (does a login script there print text?)");
             return;
         }
     }

@@ -44,6 +44,8 @@ public:
     // 0 once connected, else errno, Problem() saying why in ssh's words ("Permission denied (publickey).").
     int Error() const { return m_nError; }
     const std::string& Problem() const { return m_strProblem; }
+    // Why the connection was lost, in ssh's words where it said any; empty while it holds.
+    std::string WhyLost() const EXCLUDES(m_mutex);
     // Whether the server announced an extension (posix-rename@openssh.com, fsync@openssh.com, ...).
     bool HasExtension(const std::string& name) const { return m_extensions.count(name) != 0; }
     const std::set<std::string>& Extensions() const { return m_extensions; }
@@ -91,7 +93,7 @@ private:
     std::uint32_t m_nMaxRead = 32768; // what every server must take, when it says nothing
     std::uint32_t m_nMaxWrite = 32768;
 
-    CMutex m_mutex;
+    mutable CMutex m_mutex;
     std::condition_variable m_arrived;
     std::map<std::uint32_t, CWaiting> m_waiting GUARDED_BY(m_mutex);
     std::uint32_t m_nNextId GUARDED_BY(m_mutex) = 1;

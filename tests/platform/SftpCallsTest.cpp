@@ -377,6 +377,7 @@ TEST_F(SftpCallsTest, ACutConnectionFailsEveryCallAtOnceAndLeavesNoFileUnderItsN
     EXPECT_EQ(m_calls->FstatAt(folder.Get(), "file.tmp", &st, AT_SYMLINK_NOFOLLOW), -1);
     EXPECT_EQ(ErrnoName(errno), ErrnoName(ENOTCONN));
     EXPECT_FALSE(FileExists(m_dir.Path("there/file")));
+    EXPECT_NE(m_connection->WhyLost(), "");
 }
 
 TEST_F(SftpCallsTest, ACutConnectionWakesEveryThreadWaitingOnItWithTheSameError)
