@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -47,6 +48,11 @@ public:
     // Waits once, the mutex released meanwhile and held again on return. Callers loop on their condition
     // themselves: in the loop the analysis sees the mutex held, which it cannot see inside a predicate.
     void Wait(std::condition_variable& condition) { condition.wait(m_lock); }
+    // The same, waking at deadline at the latest.
+    void WaitUntil(std::condition_variable& condition, std::chrono::steady_clock::time_point deadline)
+    {
+        condition.wait_until(m_lock, deadline);
+    }
 
 private:
     std::unique_lock<std::mutex> m_lock;

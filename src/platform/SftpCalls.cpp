@@ -1,0 +1,547 @@
+#include "platform/SftpCalls.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sstream>
+
+#include "platform/SftpRequests.h"
+
+namespace {
+
+// The system calls' way of failing: -1 with errno set; 0 for no error.
+int Result(int error)
+{
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
+
+// The same identity for the same path, whichever way it was reached (FNV-1a).
+void SetIdentity(const std::string& path, struct stat* st)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const char c : path)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    st->st_dev = 0;
+    st->st_ino = static_cast<ino_t>(hash);
+}
+
+Sftp::CWriter PathFields(const std::string& path)
+{
+    Sftp::CWriter fields;
+    fields.String(path);
+    return fields;
+}
+
+std::uint32_t OpenFlags(int flags)
+{
+    const int access = flags & O_ACCMODE;
+    std::uint32_t open = 0;
+    open |= access == O_RDONLY || access == O_RDWR ? Sftp::kOpenRead : 0;
+    open |= access == O_WRONLY || access == O_RDWR ? Sftp::kOpenWrite : 0;
+    open |= (flags & O_APPEND) != 0 ? Sftp::kOpenAppend : 0;
+    open |= (flags & O_CREAT) != 0 ? Sftp::kOpenCreate : 0;
+    open |= (flags & O_TRUNC) != 0 ? Sftp::kOpenTruncate : 0;
+    open |= (flags & O_EXCL) != 0 ? Sftp::kOpenExclusive : 0;
+    return open;
+}
+
+// What a timespec of utimensat asks for, given the entry's present time.
+std::uint32_t TimeAsked(const struct timespec& asked, const struct timespec& present)
+{
+    if (asked.tv_nsec == UTIME_OMIT)
+        return static_cast<std::uint32_t>(present.tv_sec);
+    if (asked.tv_nsec == UTIME_NOW)
+        return static_cast<std::uint32_t>(std::time(nullptr));
+    return static_cast<std::uint32_t>(asked.tv_sec);
+}
+
+// Whether an LSTAT's reply is of a symbolic link.
+bool IsLink(const CSftpReply& reply)
+{
+    struct stat st = {};
+    Sftp::CReader reader(reply.strBody);
+    return reply.ErrorUnless(Sftp::kAttrs) == 0 && ReadAttributes(reader, &st) && S_ISLNK(st.st_mode);
+}
+
+// The handle of an OPEN's or OPENDIR's reply. 0 or errno.
+int HandleOf(const CSftpReply& reply, std::string* handle)
+{
+    if (const int error = reply.ErrorUnless(Sftp::kHandle))
+        return error;
+    return Sftp::CReader(reply.strBody).String(handle) ? 0 : EBADMSG;
+}
+
+// The one name of a NAME reply (to READLINK or REALPATH). 0 or errno.
+int OnlyName(const CSftpReply& reply, std::string* name)
+{
+    if (const int error = reply.ErrorUnless(Sftp::kName))
+        return error;
+    Sftp::CReader reader(reply.strBody);
+    std::uint32_t count = 0;
+    return reader.Uint32(&count) && count >= 1 && reader.String(name) ? 0 : EBADMSG;
+}
+
+// OpenSSH writes a listing's long name as ls -l does ("-rw-r--r--    2 user group ..."): its second word
+// is the link count, which version 3's attributes lack. 1 for a long name of another shape.
+nlink_t LinkCountOf(const std::string& longName)
+{
+    std::istringstream words(longName);
+    std::string mode;
+    unsigned long count = 0;
+    return words >> mode >> count && mode.size() == 10 && count > 0 ? static_cast<nlink_t>(count) : 1;
+}
+
+// Hands visit the names of one READDIR reply with their stats. 0 or EBADMSG.
+int VisitNames(const std::string& body, const std::string& folder,
+               const std::function<void(const char*, const struct stat&)>& visit)
+{
+    Sftp::CReader reader(body);
+    std::uint32_t count = 0;
+    if (!reader.Uint32(&count))
+        return EBADMSG;
+    for (; count > 0; --count) {
+        std::string name;
+        std::string longName;
+        struct stat st = {};
+        if (!reader.String(&name) || !reader.String(&longName) || !ReadAttributes(reader, &st))
+            return EBADMSG;
+        SetIdentity(NormalRemotePath(folder + "/" + name), &st);
+        st.st_nlink = LinkCountOf(longName);
+        if (name != "." && name != "..")
+            visit(name.c_str(), st);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::shared_ptr<CSftpOpenFile> CSftpCalls::FileOf(int fd, int folderError) const
+{
+    CSftpDescriptors::CDescriptor descriptor;
+    if (!m_descriptors.Find(fd, &descriptor))
+        return nullptr;
+    if (!descriptor.pFile)
+        errno = folderError;
+    return descriptor.pFile;
+}
+
+int CSftpCalls::StatAt(const std::string& path, bool follow, struct stat* st)
+{
+    const int error = SftpStat(m_connection, path, follow, st);
+    SetIdentity(path, st);
+    return error;
+}
+
+int CSftpCalls::StatOf(int fd, struct stat* st)
+{
+    CSftpDescriptors::CDescriptor descriptor;
+    if (!m_descriptors.Find(fd, &descriptor))
+        return errno;
+    const int error =
+        descriptor.pFile ? descriptor.pFile->Stat(st) : SftpStat(m_connection, descriptor.strPath, true, st);
+    SetIdentity(descriptor.strPath, st);
+    return error;
+}
+
+int CSftpCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
+{
+    if ((flags & AT_EMPTY_PATH) != 0 && name[0] == '\0')
+        return Fstat(dirFd, st);
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    return Result(StatAt(path, (flags & AT_SYMLINK_NOFOLLOW) == 0, st));
+}
+
+int CSftpCalls::FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump)
+{
+    *noDump = false; // SFTP carries no file attributes
+    return FstatAt(dirFd, name, st, AT_SYMLINK_NOFOLLOW);
+}
+
+int CSftpCalls::Fstat(int fd, struct stat* st)
+{
+    return Result(StatOf(fd, st));
+}
+
+int CSftpCalls::Dup(int fd)
+{
+    return m_descriptors.Dup(fd);
+}
+
+ssize_t CSftpCalls::Read(int fd, void* data, std::size_t size)
+{
+    const auto file = FileOf(fd, EISDIR);
+    return file ? file->Read(data, size) : -1;
+}
+
+ssize_t CSftpCalls::Pread(int fd, void* data, std::size_t size, off_t offset)
+{
+    const auto file = FileOf(fd, EISDIR);
+    return file ? file->Pread(data, size, offset) : -1;
+}
+
+off_t CSftpCalls::Lseek(int fd, off_t offset, int whence)
+{
+    const auto file = FileOf(fd, EINVAL);
+    return file ? file->Seek(offset, whence) : -1;
+}
+
+ssize_t CSftpCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size)
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    std::string link;
+    if (const int error = OnlyName(m_connection.Call(Sftp::kReadlink, PathFields(path)), &link))
+        return Result(error);
+    const std::size_t length = std::min(size, link.size());
+    std::memcpy(target, link.data(), length);
+    return static_cast<ssize_t>(length);
+}
+
+std::string CSftpCalls::RealPath(const char* path)
+{
+    std::string resolved;
+    if (const int error = OnlyName(m_connection.Call(Sftp::kRealpath, PathFields(path)), &resolved)) {
+        errno = error;
+        return {};
+    }
+    return resolved;
+}
+
+int CSftpCalls::ForEachName(int folderFd, const std::function<void(const char*)>& visit)
+{
+    return List(folderFd, [&visit](const char* name, const struct stat&) { visit(name); });
+}
+
+int CSftpCalls::ForEachNameWithStat(int folderFd, const std::function<void(const char*, const struct stat&)>& visit)
+{
+    return List(folderFd, visit);
+}
+
+int CSftpCalls::List(int folderFd, const std::function<void(const char*, const struct stat&)>& visit)
+{
+    CSftpDescriptors::CDescriptor folder;
+    if (!m_descriptors.Find(folderFd, &folder))
+        return errno;
+    if (folder.pFile)
+        return ENOTDIR;
+    std::string handle;
+    int error = HandleOf(m_connection.Call(Sftp::kOpendir, PathFields(folder.strPath)), &handle);
+    if (error != 0)
+        return error;
+    for (;;) {
+        const CSftpReply batch = m_connection.Call(Sftp::kReaddir, PathFields(handle));
+        error = batch.bEof ? 0 : batch.ErrorUnless(Sftp::kName);
+        if (batch.bEof || error != 0 || (error = VisitNames(batch.strBody, folder.strPath, visit)) != 0)
+            break;
+    }
+    m_connection.Forget(m_connection.Send(Sftp::kClose, PathFields(handle)));
+    return error;
+}
+
+ssize_t CSftpCalls::GetXattr(int, const char*, const char*, void*, std::size_t)
+{
+    return Result(ENOTSUP);
+}
+
+ssize_t CSftpCalls::ListXattr(int, const char*, char*, std::size_t)
+{
+    return Result(ENOTSUP);
+}
+
+ssize_t CSftpCalls::Write(int fd, const void* data, std::size_t size)
+{
+    const auto file = FileOf(fd, EBADF);
+    return file ? file->Write(data, size) : -1;
+}
+
+ssize_t CSftpCalls::Pwrite(int fd, const void* data, std::size_t size, off_t offset)
+{
+    const auto file = FileOf(fd, EBADF);
+    return file ? file->Pwrite(data, size, offset) : -1;
+}
+
+ssize_t CSftpCalls::CopyFileRange(int, loff_t*, int, loff_t*, std::size_t)
+{
+    return Result(EXDEV); // the server copies nothing by itself: the bytes go through the caller
+}
+
+int CSftpCalls::Ftruncate(int fd, off_t length)
+{
+    CSftpChange change;
+    change.size = static_cast<std::uint64_t>(length);
+    return Result(length < 0 ? EINVAL : ChangeOf(fd, change));
+}
+
+int CSftpCalls::Fsync(int fd)
+{
+    CSftpDescriptors::CDescriptor descriptor;
+    if (!m_descriptors.Find(fd, &descriptor))
+        return -1;
+    // A folder's entries are the server's to keep once each request has its status; SFTP has no fsync for
+    // them.
+    return Result(descriptor.pFile ? descriptor.pFile->Sync() : 0);
+}
+
+int CSftpCalls::Close(int fd)
+{
+    std::shared_ptr<CSftpOpenFile> last;
+    if (!m_descriptors.Remove(fd, &last))
+        return -1;
+    return Result(last ? last->Close() : 0);
+}
+
+int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags)
+{
+    std::string fromPath;
+    std::string toPath;
+    if (!m_descriptors.PathAt(fromDirFd, from, &fromPath) || !m_descriptors.PathAt(toDirFd, to, &toPath))
+        return -1;
+    if (flags != 0 && flags != RENAME_NOREPLACE)
+        return Result(EINVAL); // no swap over SFTP, as on a drive that cannot
+    Sftp::CWriter fields;
+    fields.String(fromPath).String(toPath);
+    // The plain rename of OpenSSH's server never replaces an entry (it links, then unlinks the old name).
+    const int error =
+        flags == 0 && m_connection.HasExtension("posix-rename@openssh.com")
+            ? SftpExtendedStatusCall(m_connection, "posix-rename@openssh.com", fields)
+            : NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kRename, fields), toPath);
+    if (error == 0)
+        m_descriptors.Moved(fromPath, toPath);
+    return Result(error);
+}
+
+int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to, int flags)
+{
+    std::string fromPath;
+    std::string toPath;
+    if (!m_descriptors.PathAt(fromDirFd, from, &fromPath) || !m_descriptors.PathAt(toDirFd, to, &toPath))
+        return -1;
+    if (flags != 0)
+        return Result(EINVAL);
+    if (!m_connection.HasExtension("hardlink@openssh.com"))
+        return Result(EPERM); // as a drive that has no hard links answers
+    Sftp::CWriter fields;
+    fields.String(fromPath).String(toPath);
+    const int error = SftpExtendedStatusCall(m_connection, "hardlink@openssh.com", fields);
+    return Result(NarrowMakeFailure(m_connection, error, toPath));
+}
+
+int CSftpCalls::UnlinkAt(int dirFd, const char* name, int flags)
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    const bool folder = (flags & AT_REMOVEDIR) != 0;
+    const int error = SftpStatusCall(m_connection, folder ? Sftp::kRmdir : Sftp::kRemove, PathFields(path));
+    struct stat st = {};
+    if (error != EIO || SftpStat(m_connection, path, false, &st) != 0)
+        return Result(error);
+    // A failure on an entry that is still there: rmdir's is almost always a folder not empty, unlink's a
+    // folder, which it cannot remove.
+    if (folder)
+        return Result(S_ISDIR(st.st_mode) ? ENOTEMPTY : ENOTDIR);
+    return Result(S_ISDIR(st.st_mode) ? EISDIR : error);
+}
+
+int CSftpCalls::MkdirAt(int dirFd, const char* name, mode_t mode)
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    CSftpChange change;
+    change.mode = mode & 07777;
+    Sftp::CWriter fields = PathFields(path);
+    WriteAttributes(change, fields);
+    return Result(NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kMkdir, fields), path));
+}
+
+int CSftpCalls::OpenAt(int dirFd, const char* name, int flags, mode_t mode)
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    return (flags & O_DIRECTORY) != 0 ? OpenFolderPath(path, flags) : OpenFilePath(path, flags, mode);
+}
+
+int CSftpCalls::OpenFolderPath(const std::string& path, int flags)
+{
+    struct stat st = {};
+    if (const int error = SftpStat(m_connection, path, (flags & O_NOFOLLOW) == 0, &st))
+        return Result(error);
+    // A link there, not followed, is not a folder either: the kernel answers ENOTDIR for it too.
+    if (!S_ISDIR(st.st_mode))
+        return Result(ENOTDIR);
+    return m_descriptors.Add(path, nullptr);
+}
+
+int CSftpCalls::OpenFilePath(const std::string& path, int flags, mode_t mode)
+{
+    // SFTP's OPEN always follows a link, so for O_NOFOLLOW the name is looked at first. A read's LSTAT goes
+    // out with its OPEN, costing no round trip, and what was opened through a link is closed again; an open
+    // that may write waits for the answer, so that nothing is written through a link (short of one put
+    // there in between, which version 3 cannot rule out). An exclusive create follows no link anyway.
+    const bool checkLink = (flags & O_NOFOLLOW) != 0 && (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL);
+    const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+    const std::uint32_t lstat = checkLink ? m_connection.Send(Sftp::kLstat, PathFields(path)) : 0;
+    if (checkLink && mayWrite && IsLink(m_connection.Collect(lstat)))
+        return Result(ELOOP);
+    CSftpChange change;
+    if ((flags & O_CREAT) != 0)
+        change.mode = mode & 07777;
+    Sftp::CWriter fields = PathFields(path);
+    fields.Uint32(OpenFlags(flags));
+    WriteAttributes(change, fields);
+    const std::uint32_t open = m_connection.Send(Sftp::kOpen, fields);
+    const bool isLink = checkLink && !mayWrite && IsLink(m_connection.Collect(lstat));
+    std::string handle;
+    const int error = HandleOf(m_connection.Collect(open), &handle);
+    // What was opened through a link closes with file.
+    auto file = error == 0 ? std::make_shared<CSftpOpenFile>(m_connection, path, handle) : nullptr;
+    if (isLink)
+        return Result(ELOOP);
+    if (error != 0)
+        return Result((flags & O_EXCL) != 0 ? NarrowMakeFailure(m_connection, error, path) : error);
+    return m_descriptors.Add(path, std::move(file));
+}
+
+int CSftpCalls::SymlinkAt(const char* target, int dirFd, const char* name)
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    // OpenSSH's server takes the target first and the link's path second, the reverse of the draft's order;
+    // every server in use follows OpenSSH here.
+    Sftp::CWriter fields;
+    fields.String(target).String(path);
+    return Result(NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kSymlink, fields), path));
+}
+
+int CSftpCalls::MknodAt(int, const char*, mode_t, dev_t)
+{
+    return Result(EPERM);
+}
+
+int CSftpCalls::SetXattr(int, const char*, const char*, const void*, std::size_t)
+{
+    return Result(ENOTSUP);
+}
+
+int CSftpCalls::RemoveXattr(int, const char*, const char*)
+{
+    return Result(ENOTSUP);
+}
+
+int CSftpCalls::ChangeOf(int fd, const CSftpChange& change)
+{
+    CSftpDescriptors::CDescriptor descriptor;
+    if (!m_descriptors.Find(fd, &descriptor))
+        return errno;
+    return descriptor.pFile ? descriptor.pFile->Change(change) : ChangeAt(descriptor.strPath, change, false);
+}
+
+int CSftpCalls::ChangeAt(const std::string& path, const CSftpChange& change, bool nofollow)
+{
+    Sftp::CWriter fields = PathFields(path);
+    WriteAttributes(change, fields);
+    if (nofollow && m_connection.HasExtension("lsetstat@openssh.com"))
+        return SftpExtendedStatusCall(m_connection, "lsetstat@openssh.com", fields);
+    // Without lsetstat a link's own attributes cannot be set: SETSTAT would change its target's.
+    struct stat st = {};
+    if (nofollow && SftpStat(m_connection, path, false, &st) == 0 && S_ISLNK(st.st_mode))
+        return EOPNOTSUPP;
+    return SftpStatusCall(m_connection, Sftp::kSetstat, fields);
+}
+
+int CSftpCalls::Fchmod(int fd, mode_t mode)
+{
+    CSftpChange change;
+    change.mode = mode & 07777;
+    return Result(ChangeOf(fd, change));
+}
+
+int CSftpCalls::FchmodAt(int dirFd, const char* name, mode_t mode)
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    CSftpChange change;
+    change.mode = mode & 07777;
+    return Result(ChangeAt(path, change, false)); // fchmodat follows a link, as chmod does
+}
+
+int CSftpCalls::OwnerChange(uid_t owner, gid_t group, const std::function<int(struct stat*)>& current,
+                            CSftpChange* change)
+{
+    struct stat st = {};
+    const bool keepsOne = owner == static_cast<uid_t>(-1) || group == static_cast<gid_t>(-1);
+    if (const int error = keepsOne ? current(&st) : 0)
+        return error;
+    change->owner = {owner == static_cast<uid_t>(-1) ? st.st_uid : owner,
+                     group == static_cast<gid_t>(-1) ? st.st_gid : group};
+    return 0;
+}
+
+int CSftpCalls::TimesChange(const struct timespec times[2], const std::function<int(struct stat*)>& current,
+                            CSftpChange* change)
+{
+    static const struct timespec kNow[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    const struct timespec* asked = times != nullptr ? times : kNow;
+    struct stat st = {};
+    const bool keepsOne = asked[0].tv_nsec == UTIME_OMIT || asked[1].tv_nsec == UTIME_OMIT;
+    if (const int error = keepsOne ? current(&st) : 0)
+        return error;
+    change->times = {TimeAsked(asked[0], st.st_atim), TimeAsked(asked[1], st.st_mtim)};
+    return 0;
+}
+
+int CSftpCalls::Fchown(int fd, uid_t owner, gid_t group)
+{
+    CSftpChange change;
+    const int error = OwnerChange(
+        owner, group, [&](struct stat* st) { return StatOf(fd, st); }, &change);
+    return Result(error != 0 ? error : ChangeOf(fd, change));
+}
+
+int CSftpCalls::FchownAt(int dirFd, const char* name, uid_t owner, gid_t group)
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    CSftpChange change;
+    const int error = OwnerChange(
+        owner, group, [&](struct stat* st) { return StatAt(path, false, st); }, &change);
+    return Result(error != 0 ? error : ChangeAt(path, change, true));
+}
+
+int CSftpCalls::Futimens(int fd, const struct timespec times[2])
+{
+    CSftpChange change;
+    const int error = TimesChange(
+        times, [&](struct stat* st) { return StatOf(fd, st); }, &change);
+    return Result(error != 0 ? error : ChangeOf(fd, change));
+}
+
+int CSftpCalls::UtimensAt(int dirFd, const char* name, const struct timespec times[2])
+{
+    std::string path;
+    if (!m_descriptors.PathAt(dirFd, name, &path))
+        return -1;
+    CSftpChange change;
+    const int error = TimesChange(
+        times, [&](struct stat* st) { return StatAt(path, false, st); }, &change);
+    return Result(error != 0 ? error : ChangeAt(path, change, true));
+}
+
+int CSftpCalls::StatVfs(const std::string& path, struct statvfs* st)
+{
+    return SftpStatVfs(m_connection, path, st);
+}

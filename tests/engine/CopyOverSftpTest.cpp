@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "engine/CTreeMirror.h"
+#include "platform/SftpCalls.h"
+#include "support/CRecordingMonitor.h"
+#include "support/CTempDir.h"
+#include "support/CTestSshServer.h"
+#include "support/RunProgram.h"
+
+namespace {
+
+// Sets an entry's own times (a link's, not its target's) to whole seconds, which SFTP carries.
+void SetWholeSecondTimes(const std::string& path, std::time_t when)
+{
+    const struct timeval times[2] = {{when, 0}, {when, 0}};
+    ::lutimes(path.c_str(), times);
+}
+
+// What rsync would change to make to the same tree as from, down to each file's bytes: nothing for a copy.
+std::string Differences(const std::string& from, const std::string& to)
+{
+    const CProgramResult rsync =
+        RunProgram("/usr/bin/rsync", {"-a", "-c", "--dry-run", "-i", "--delete", from + "/", to + "/"});
+    return rsync.nExitCode == 0 ? rsync.strOut : "rsync failed: " + rsync.strErr;
+}
+
+TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncSeesIt)
+{
+    const CTestSshServer server;
+    if (!server.Problem().empty())
+        GTEST_SKIP() << server.Problem();
+    const auto connection = server.Connect();
+    ASSERT_EQ(connection->Error(), 0) << connection->Problem();
+    CSftpCalls far(*connection);
+
+    CTempDir dir;
+    const std::string source = dir.CreateDir("source");
+    dir.CreateFile("source/notes.txt", "notes", 1000000000);
+    dir.CreateFile("source/deep/deeper/large", std::string(3 << 20, 'x') + "end", 1100000000);
+    dir.CreateFile("source/script", "#!/bin/sh\n", 1200000000);
+    ::chmod(dir.Path("source/script").c_str(), 0750);
+    ::chmod(dir.Path("source/deep").c_str(), 0700);
+    ::link(dir.Path("source/notes.txt").c_str(), dir.Path("source/deep/second name").c_str());
+    ::symlink("notes.txt", dir.Path("source/link").c_str());
+    for (const char* entry : {"source/link", "source/deep/deeper", "source/deep", "source"})
+        SetWholeSecondTimes(dir.Path(entry), 1300000000);
+    const std::string copy = dir.Path("copy");
+
+    CRecordingMonitor monitor;
+    CMirrorOptions options;
+    options.pDestinationCalls = &far;
+    const CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
+    ASSERT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
+
+    EXPECT_EQ(Differences(source, copy), "");
+
+    // And it comes back from there as it was.
+    CMirrorOptions back;
+    back.pSourceCalls = &far;
+    const CMirrorResult restored = CTreeMirror(monitor, back).Mirror(copy, dir.Path("restored"));
+    ASSERT_TRUE(restored.bSucceeded) << DescribeFileOperationError(restored.FirstError());
+    EXPECT_EQ(Differences(source, dir.Path("restored")), "");
+    // Not checked: that the two names share one file in the copy. SFTP version 3 tells no inode and no
+    // link count, so the copy's names cannot be told to be one file; the mirror gives each its own, with
+    // the same bytes, which rsync -c has checked.
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "platform/SftpConnection.h"
+#include "support/CTempDir.h"
+
+// An OpenSSH server of the test's own (Debian's /usr/sbin/sshd) on a free port of 127.0.0.1, with a host
+// key and a user key made for it, and a client configuration that reaches it as host kHost with nothing
+// asked: the current user, the test's key, the test's known host. Runs until destroyed. Where it cannot
+// run (no sshd installed), Problem() says why, for the test to skip.
+class CTestSshServer
+{
+public:
+    static constexpr const char* kHost = "zc-test";
+
+    CTestSshServer();
+    ~CTestSshServer();
+    CTestSshServer(const CTestSshServer&) = delete;
+    CTestSshServer& operator=(const CTestSshServer&) = delete;
+
+    const std::string& Problem() const { return m_strProblem; }
+    int Port() const { return m_nPort; }
+    // What ZEPHYRCASK_SSH holds for ssh to read the test's client configuration: "ssh -F <config>".
+    std::string SshCommand() const { return "ssh -F " + m_dir.Path("ssh_config"); }
+    // A connection to it made as the program makes one, ssh reading the test's configuration; to port
+    // instead of the server's when given.
+    std::unique_ptr<CSftpConnection> Connect(int port = 0) const;
+    // Kills the server's processes of every open session, as a network failure cuts a connection; the
+    // server itself keeps listening.
+    void CutSessions() const;
+
+private:
+    bool MakeKeys();
+    void WriteConfigs() const;
+    bool Start();
+    void WaitUntilListening();
+
+    CTempDir m_dir;
+    std::string m_strProblem;
+    int m_nPort = 0;
+    pid_t m_pid = -1;
+};
+
+// A port of 127.0.0.1 where nothing listens (one just free).
+int FreeLocalPort();
