@@ -104,7 +104,7 @@ EHostKey StateOf(const std::vector<CKeyLine>& offered, const std::vector<CKeyLin
 // ssh-keygen's fingerprint line of a key: "256 SHA256:... name (ED25519)".
 bool Fingerprint(const CKeyLine& key, CHostKeyCheck* check)
 {
-    const CChildResult printed = RunChild({"ssh-keygen", "-l", "-f", "/dev/stdin"}, key.strType + " " + key.strKey + "\n");
+    const CChildResult printed = RunChild({"ssh-keygen", "-l", "-f", "-"}, key.strType + " " + key.strKey + "\n");
     std::istringstream words(printed.strOutput);
     std::string bits;
     std::string rest;

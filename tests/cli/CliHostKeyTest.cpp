@@ -1,0 +1,67 @@
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/SshSetUp.h"
+#include "support/CScopedEnv.h"
+#include "support/CTempDir.h"
+#include "support/CTestSshServer.h"
+#include "support/RunProgram.h"
+
+namespace {
+
+// The known_hosts file ssh files the test machine's keys in, as its configuration names it.
+std::string KnownHostsOf(const CTestSshServer& server)
+{
+    const CScopedEnv ssh("ZEPHYRCASK_SSH", server.SshCommand());
+    std::string error;
+    const std::optional<CResolvedHost> host = ResolveHost({"", CTestSshServer::kHost, 0, "/"}, &error);
+    return host && !host->userKnownHostsFiles.empty() ? host->userKnownHostsFiles.front() : error;
+}
+
+} // namespace
+
+// accept-host-key files an unknown machine's key only when the machine still offers the fingerprint
+// given; once filed it is known; a changed key is refused with the warning and never filed.
+TEST(CliHostKeyTest, AnUnknownKeyIsFiledOnlyForItsFingerprintAndAChangedOneNever)
+{
+    const CTestSshServer server;
+    if (!server.Problem().empty())
+        GTEST_SKIP() << server.Problem();
+    const CTempDir db;
+    const auto cli = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--database", db.Path(), "accept-host-key"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(ZC_CLI_PATH, all, {{"ZEPHYRCASK_SSH", server.SshCommand()}});
+    };
+    const std::string knownHosts = KnownHostsOf(server);
+    const std::string filed = ReadWholeFile(knownHosts);
+    const std::string name = "[127.0.0.1]:" + std::to_string(server.Port());
+    const std::string location = std::string(CTestSshServer::kHost) + ":/srv";
+    const CProgramResult printed = RunProgram("/usr/bin/ssh-keygen", {"-l", "-f", knownHosts});
+    const std::string fingerprint = printed.strOut.substr(printed.strOut.find("SHA256:"), 50);
+
+    std::ofstream(knownHosts, std::ios::trunc) << "";
+    const CProgramResult wrong = cli({location, "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"});
+    EXPECT_EQ(wrong.nExitCode, 7);
+    EXPECT_EQ(wrong.strErr, "zephyrcask-cli: " + name + " offers the ED25519 key with the fingerprint " + fingerprint +
+                                ", not SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA; nothing was added.\n");
+    EXPECT_EQ(ReadWholeFile(knownHosts), "");
+
+    const CProgramResult accepted = cli({location, fingerprint});
+    EXPECT_EQ(accepted.nExitCode, 0) << accepted.strErr;
+    EXPECT_EQ(accepted.strOut, "Added the ED25519 key " + fingerprint + " of " + name + " to " + knownHosts + ".\n");
+    const CProgramResult again = cli({location, fingerprint});
+    EXPECT_EQ(again.strOut, "The host key of " + name + " is known already.\n");
+
+    std::ofstream(knownHosts, std::ios::trunc) << "@revoked " << filed;
+    const CProgramResult changed = cli({location, fingerprint});
+    EXPECT_EQ(changed.nExitCode, 7);
+    EXPECT_EQ(changed.strErr.rfind("zephyrcask-cli: WARNING: THE HOST KEY OF " + name + " HAS CHANGED. Its ED25519 key now has the fingerprint " + fingerprint, 0), 0U)
+        << changed.strErr;
+    EXPECT_EQ(ReadWholeFile(knownHosts), "@revoked " + filed);
+
+    const CProgramResult bad = cli({"sftp://" + std::string(CTestSshServer::kHost), fingerprint});
+    EXPECT_EQ(bad.nExitCode, 2);
+    EXPECT_EQ(bad.strErr, "zephyrcask-cli: \"sftp://zc-test\" is no location on another machine: it names no folder "
+                          "after the machine: write sftp://host/folder.\n");
+}
