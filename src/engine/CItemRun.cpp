@@ -35,11 +35,11 @@ struct CLossFinder final : CChangeSink
     void OnChange(EChange change, const std::string&) override { bLoses = bLoses || change != EChange::Created; }
 };
 
-bool IsEmptyFolder(const std::string& path)
+bool IsEmptyFolder(const CRunSide& side, const std::string& path)
 {
-    const CFd folder(OpenFolder(path));
+    const CFd folder(OpenFolder(path, *side.pCalls), *side.pCalls);
     int error = 0;
-    return folder.IsOpen() && ListFolderNames(folder.Get(), &error).empty() && error == 0;
+    return folder.IsOpen() && ListFolderNames(folder.Get(), &error, *side.pCalls).empty() && error == 0;
 }
 
 } // namespace
@@ -96,15 +96,25 @@ void CItemRun::Plan(ERunKind kind, CPlanReceiver& receiver)
     }
 }
 
-CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
+CMirrorOptions CItemRun::MirrorOptionsOf(const CTarget& target) const
 {
     CMirrorOptions options;
-    options.bPlanOnly = true;
     options.bKeepRecords = m_kind == ERunKind::Backup;
-    options.bCountSetAside = m_kind == ERunKind::Backup && m_keeping.has_value();
-    options.pChanges = changes;
     options.pExclusions = m_pExclusions;
     options.strRootBelowItem = target.strBelowItem;
+    options.pSourceCalls = target.fromSide.pCalls;
+    options.pDestinationCalls = target.toSide.pCalls;
+    // No syncfs reaches another machine's drive: each file is flushed there before it takes its name.
+    options.bFlushEachFile = target.toSide.bRemote;
+    return options;
+}
+
+CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
+{
+    CMirrorOptions options = MirrorOptionsOf(target);
+    options.bPlanOnly = true;
+    options.bCountSetAside = m_kind == ERunKind::Backup && m_keeping.has_value();
+    options.pChanges = changes;
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
         result = CTreeMirror(monitor, options).Mirror(target.from.strPath, target.strTo);
@@ -149,13 +159,31 @@ void CItemRun::CopyRows()
     m_summary.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-CItemRun::CTarget CItemRun::TargetOf(int row) const
+bool CItemRun::FindSides(int row, CTarget* target)
 {
-    const std::string destination = m_rows[static_cast<std::size_t>(row)].strTo;
+    const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
+    std::string problem;
+    std::optional<CRunSide> from = m_sides.SideOf(item.strFrom, &problem);
+    std::optional<CRunSide> to = from ? m_sides.SideOf(item.strTo, &problem) : std::nullopt;
+    if (!to) {
+        target->refusal = EItemOutcome::Refused;
+        target->why = Report(ERunReason::MachineUnreachable, row);
+        target->why.strProblem = problem;
+        return false;
+    }
+    target->fromSide = std::move(*from);
+    target->toSide = std::move(*to);
+    return true;
+}
+
+CItemRun::CTarget CItemRun::TargetOf(int row)
+{
     CTarget target;
     if (static_cast<std::size_t>(row) < m_belowItems.size())
         target.strBelowItem = m_belowItems[static_cast<std::size_t>(row)];
-    target.from = LookUpRoot(m_rows[static_cast<std::size_t>(row)].strFrom);
+    if (!FindSides(row, &target))
+        return target;
+    target.from = LookUpRoot(target.fromSide.strPath, *target.fromSide.pCalls);
     if (target.from.kind == ERootKind::Missing || target.from.kind == ERootKind::BrokenLink) {
         target.refusal = EItemOutcome::NotFound;
         target.why = Report(ERunReason::SourceNotFound, row);
@@ -171,8 +199,12 @@ CItemRun::CTarget CItemRun::TargetOf(int row) const
     }
     // A link at the to path is followed to an entry of the source's kind; one that leads elsewhere is
     // itself the entry in the way.
-    target.existing = LookUpRoot(destination);
+    const std::string& destination = target.toSide.strPath;
+    target.existing = LookUpRoot(destination, *target.toSide.pCalls);
     target.strTo = target.existing.kind == target.from.kind ? target.existing.strPath : destination;
+    // Paths on two machines never overlap; the drive checks are of drives this machine mounts.
+    if (target.fromSide.bRemote || target.toSide.bRemote)
+        return target;
     if (const EOverlap overlap = FindOverlap(target.from.strPath, target.strTo); overlap != EOverlap::None) {
         target.refusal = EItemOutcome::Refused;
         target.why = Report(ERunReason::Overlap, row);
@@ -240,8 +272,8 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
             return declined(EItemOutcome::Refused);
     }
     // An empty source with a full copy is what an unmounted drive looks like: ask before emptying.
-    if (from.kind == ERootKind::Folder && IsEmptyFolder(from.strPath) && target.existing.kind == ERootKind::Folder &&
-        !IsEmptyFolder(target.strTo)) {
+    if (from.kind == ERootKind::Folder && IsEmptyFolder(target.fromSide, from.strPath) &&
+        target.existing.kind == ERootKind::Folder && !IsEmptyFolder(target.toSide, target.strTo)) {
         CRunQuestion empty = Question(EQuestion::EmptyFolder);
         empty.strSource = source;
         empty.strDestination = m_rows[static_cast<std::size_t>(row)].strTo;
@@ -257,20 +289,19 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
             return EItemOutcome::Refused;
         }
     }
-    CMirrorOptions options;
-    options.bKeepRecords = m_kind == ERunKind::Backup;
-    options.pExclusions = m_pExclusions;
-    options.strRootBelowItem = target.strBelowItem;
+    CMirrorOptions options = MirrorOptionsOf(target);
     std::optional<CVersionRun> versions;
     if (m_kind == ERunKind::Backup && m_keeping)
-        KeepAsVersions(versions.emplace(SystemCalls(), target.strTo, RunStart()), &options);
+        KeepAsVersions(versions.emplace(*target.toSide.pCalls, target.strTo, RunStart()), &options);
     else if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
     const CMirrorResult result = MirrorItem(from.strPath, target.strTo, options, versions ? &*versions : nullptr);
     if (versions && !versions->Dropped().empty())
         m_summary.droppedVersions.push_back({target.strTo, versions->Dropped()});
-    m_destinationFolders.insert(ParentFolder(target.strTo));
-    if (target.drive != EDriveCheck::Same && m_kind == ERunKind::Backup)
+    // A copy on another machine was flushed file by file as it was written.
+    if (!target.toSide.bRemote)
+        m_destinationFolders.insert(ParentFolder(target.strTo));
+    if (target.drive != EDriveCheck::Same && m_kind == ERunKind::Backup && !target.toSide.bRemote)
         RecordCopyDrive(target.strTo);
     *counts = result.counts;
     if (result.bSucceeded)
@@ -305,14 +336,14 @@ CMirrorResult CItemRun::MirrorItem(const std::string& from, const std::string& t
         if (const int error = versions != nullptr ? versions->End(result.bSucceeded) : 0; error != 0)
             result.AddFailure(error, VersionsFolderOf(to));
         else if (versions != nullptr && result.bSucceeded && !versions->Stamp().empty())
-            ThinAfter(to, &result);
+            ThinAfter(*options.pDestinationCalls, to, &result);
     });
     return result;
 }
 
-void CItemRun::ThinAfter(const std::string& copyPath, CMirrorResult* result)
+void CItemRun::ThinAfter(CSystemCalls& calls, const std::string& copyPath, CMirrorResult* result)
 {
-    if (const int error = ThinVersions(SystemCalls(), copyPath, TimeOf(m_doc.Clock().Now()), *m_keeping); error != 0)
+    if (const int error = ThinVersions(calls, copyPath, TimeOf(m_doc.Clock().Now()), *m_keeping); error != 0)
         result->AddFailure(error, VersionsFolderOf(copyPath));
 }
 
@@ -322,7 +353,8 @@ bool CItemRun::ChooseDisposal(const CTarget& target, CMirrorOptions* options)
         return true;
     if (!m_pTrash)
         m_pTrash = std::make_unique<CTrashBin>(HomeTrashFolder(), m_doc.Clock());
-    if (m_pTrash->PrepareFor(target.strTo) == 0) {
+    // The Trash is this machine's: what a copy on another one replaces cannot go there.
+    if (!target.toSide.bRemote && m_pTrash->PrepareFor(target.strTo) == 0) {
         KeepInTrash(*m_pTrash, target.strTo, options);
         return true;
     }

@@ -12,6 +12,7 @@
 #include "engine/DroppedVersions.h"
 #include "engine/CTreeMirror.h"
 #include "engine/RunPlan.h"
+#include "engine/RunSides.h"
 #include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
 #include "store/ProfileFile.h"
@@ -68,16 +69,20 @@ private:
     {
         EItemOutcome refusal = EItemOutcome::Copied; // Copied when nothing stands in the way
         CRunReport why;                              // why not, when refused
+        CRunSide fromSide;   // where the from path lies: the local drive, or another machine
+        CRunSide toSide;     // where the to path lies
         CRootEntry from;
         CRootEntry existing; // what is at the to path now
-        std::string strTo;   // the path the copy goes to
+        std::string strTo;   // the path the copy goes to, as the to side's calls take it
         std::string strBelowItem; // where the row's entry lies below its item's root: "" for an item
         EDriveCheck drive = EDriveCheck::Same; // a backup's: whether its copy's drive is the one it was made on
     };
 
     bool Start();
     void CopyRows();
-    CTarget TargetOf(int row) const;
+    CTarget TargetOf(int row);
+    // Finds the two sides of target's row; false, with target refused, when a machine cannot be reached.
+    bool FindSides(int row, CTarget* target);
     void CopyItem(int row);
     // What became of a found item; why, in *why, when it did not end copied.
     EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts, CRunReport* why);
@@ -87,7 +92,9 @@ private:
     std::time_t RunStart();
     // Mirrors from to to; versions, when given, are ended with it.
     // Thins the versions of the copy at copyPath after a backup; what stands in the way fails result.
-    void ThinAfter(const std::string& copyPath, CMirrorResult* result);
+    void ThinAfter(CSystemCalls& calls, const std::string& copyPath, CMirrorResult* result);
+    // How target's row is mirrored: its sides' calls, the exclusions, the records a backup keeps.
+    CMirrorOptions MirrorOptionsOf(const CTarget& target) const;
     CMirrorResult MirrorItem(const std::string& from, const std::string& to, const CMirrorOptions& options,
                              CVersionRun* versions);
     CMirrorResult PlanTarget(const CTarget& target, CChangeSink* changes);
@@ -123,4 +130,5 @@ private:
     std::set<std::string> m_destinationFolders; // where this run wrote, to be flushed at its end
     std::vector<CItemFailure> m_failures;       // the items of this run that did not end copied
     std::unique_ptr<CTrashBin> m_pTrash;        // what the run replaces or removes goes there, when it keeps it
+    CRunSides m_sides;                          // the machines the run's paths lie on, connected to once each
 };

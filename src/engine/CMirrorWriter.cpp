@@ -370,7 +370,10 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         if (m_run.destinationCalls.Fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get(), m_run.sourceCalls), original,
                           CEntryRef::Open(to.Get(), m_run.destinationCalls), now, newEntrySync, destination.strPath);
-        error = to.Close(m_run.destinationCalls);
+        if (m_run.options.bFlushEachFile && m_run.destinationCalls.Fsync(to.Get()) != 0)
+            error = errno;
+        else
+            error = to.Close(m_run.destinationCalls);
     }
     if (error != 0 || changed) {
         to.Reset();

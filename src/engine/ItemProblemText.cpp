@@ -61,6 +61,8 @@ std::vector<std::string> ItemProblemLines(const CRunReport& report)
         return {"The copy was cancelled; each entry of its copy is whole, the old version or the new."};
     case ERunReason::CancelledBefore:
         return {"It was not copied: the run was cancelled before it."};
+    case ERunReason::MachineUnreachable:
+        return {report.strProblem};
     }
     return {};
 }

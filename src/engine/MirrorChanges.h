@@ -51,6 +51,9 @@ struct CMirrorOptions
     // Keep what the copy's drive cannot hold (modes, owners, exact times, links) in records beside the
     // copy: a backup's copy is read back through them. A restore's originals need none.
     bool bKeepRecords = false;
+    // Each file written is flushed before it takes its name: for a copy no syncfs at the run's end reaches
+    // (on another machine).
+    bool bFlushEachFile = false;
     CChangeSink* pChanges = nullptr; // told of each change made (or planned)
     SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
     // Told of each entry of the copy about to be made where nothing stood (path: its place in the copy),

@@ -46,6 +46,7 @@ enum class ERunReason
     CopyFailed,      // the copy met problems; what it holds is whole, each entry old or new
     Cancelled,       // the person cancelled the item's copy
     CancelledBefore, // the person cancelled the run before the item
+    MachineUnreachable, // the other machine a path lies on cannot be reached, or its host key is not known
 };
 
 // What a run tells its host. Only the fields of its reason are set.
@@ -60,6 +61,7 @@ struct CRunReport
     std::string strFolder;                   // DriveElsewhere, FolderNotThere: the destination folder
     std::vector<CFileOperationError> errors; // CopyFailed: the problems, as many as were kept
     int nErrorCount = 0;                     // CopyFailed: every problem, kept or not
+    std::string strProblem;                  // MachineUnreachable: why, in ssh's words or of its host key
 };
 
 // The questions a run may ask, each answered Yes or No.

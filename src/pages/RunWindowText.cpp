@@ -34,6 +34,8 @@ const char* ItemCaption(ERunReason reason)
     case ERunReason::DriveElsewhere:
     case ERunReason::FolderNotThere:
         return "Drive not there";
+    case ERunReason::MachineUnreachable:
+        return "Machine not reached";
     case ERunReason::CopyFailed:
     case ERunReason::Cancelled:
     case ERunReason::CancelledBefore:

@@ -1,0 +1,76 @@
+#include "engine/RunSides.h"
+
+#include "engine/HostKeyText.h"
+#include "platform/HostKeys.h"
+#include "platform/Paths.h"
+#include "platform/RemoteLocation.h"
+#include "platform/SftpCalls.h"
+#include "platform/SftpConnection.h"
+
+struct CRunSides::CMachine
+{
+    std::unique_ptr<CSftpConnection> connection;
+    std::unique_ptr<CSftpCalls> calls;
+    std::string strHome; // where a folder written relative to the home folder there lies
+};
+
+namespace {
+
+// Why the machine may not be connected to: its host key is not the one filed, or is filed nowhere yet.
+// Empty when it is known.
+std::string HostKeyProblem(const CRemoteLocation& location, const std::string& text)
+{
+    std::string problem;
+    const std::optional<CResolvedHost> host = ResolveHost(location, &problem);
+    const std::optional<CHostKeyCheck> check = host ? CheckHostKey(*host, &problem) : std::nullopt;
+    if (!check)
+        return problem;
+    if (check->state == EHostKey::Changed)
+        return ChangedHostKeyText(*host, *check);
+    if (check->state == EHostKey::Unknown)
+        return UnknownHostKeyText(*host, *check) + " If that is the key of your machine, accept it with: " +
+               AcceptHostKeyCommand(text, *check);
+    return {};
+}
+
+} // namespace
+
+CRunSides::CRunSides() = default;
+CRunSides::~CRunSides() = default;
+CRunSides::CRunSides(CRunSides&&) noexcept = default;
+CRunSides& CRunSides::operator=(CRunSides&&) noexcept = default;
+
+std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* problem)
+{
+    if (!LooksRemote(text))
+        return CRunSide{&SystemCalls(), text, false};
+    const std::optional<CRemoteLocation> location = ParseRemoteLocation(text, problem);
+    if (!location)
+        return std::nullopt;
+    const std::string key = location->strUser + "@" + location->strHost + ":" + std::to_string(location->nPort);
+    std::unique_ptr<CMachine>& machine = m_machines[key];
+    if (!machine) {
+        if (*problem = HostKeyProblem(*location, text); !problem->empty()) {
+            m_machines.erase(key);
+            return std::nullopt;
+        }
+        auto made = std::make_unique<CMachine>();
+        made->connection = std::make_unique<CSftpConnection>(CSshTarget{location->strHost, location->nPort, location->strUser});
+        if (made->connection->Error() != 0) {
+            *problem = "Cannot connect to " + location->strHost + ": " + made->connection->Problem();
+            m_machines.erase(key);
+            return std::nullopt;
+        }
+        made->calls = std::make_unique<CSftpCalls>(*made->connection);
+        made->strHome = made->calls->RealPath(".");
+        if (made->strHome.empty()) {
+            *problem = "Cannot find the home folder on " + location->strHost + ".";
+            m_machines.erase(key);
+            return std::nullopt;
+        }
+        machine = std::move(made);
+    }
+    const std::string path = location->strPath.starts_with(kSeparator) ? location->strPath
+                                                                       : JoinPath(machine->strHome, location->strPath);
+    return CRunSide{machine->calls.get(), path, true};
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/CSystemCalls.h"
+
+class CSftpCalls;
+class CSftpConnection;
+
+// The side of a run a path lies on: the local drive, or a folder on another machine.
+struct CRunSide
+{
+    CSystemCalls* pCalls = &SystemCalls();
+    std::string strPath; // the path as the side's calls take it: on another machine, its path there
+    bool bRemote = false;
+};
+
+// The sides of one run's paths. A machine is connected to once, when a path first names it, and every
+// item that copies there, with all its walkers, shares that connection until the run ends.
+class CRunSides
+{
+public:
+    CRunSides();
+    ~CRunSides();
+    CRunSides(CRunSides&&) noexcept;
+    CRunSides& operator=(CRunSides&&) noexcept;
+
+    // The side text lies on; nullopt with *problem the sentence that says why when its machine cannot be
+    // reached: a location that is not one, a host key not known or changed, ssh's own words for a
+    // connection refused.
+    std::optional<CRunSide> SideOf(const std::string& text, std::string* problem);
+
+private:
+    struct CMachine;
+    std::map<std::string, std::unique_ptr<CMachine>> m_machines; // by what ssh is asked to reach
+};
