@@ -407,11 +407,30 @@ TEST_F(SftpCallsTest, ACutConnectionWakesEveryThreadWaitingOnItWithTheSameError)
         EXPECT_TRUE(error == "read failed: ENOTCONN" || error == "open failed: ENOTCONN") << error;
 }
 
-TEST_F(SftpCallsTest, ConnectingWhereNothingListensFailsWithSshsOwnWords)
+TEST_F(SftpCallsTest, AConnectionThatCannotBeMadeFailsAtOnceWithSshsOwnWords)
 {
-    const std::unique_ptr<CSftpConnection> refused = m_server.Connect(FreeLocalPort());
-    EXPECT_EQ(refused->Error(), ENOTCONN);
-    EXPECT_NE(refused->Problem().find("Connection refused"), std::string::npos) << refused->Problem();
+    struct CCase
+    {
+        const char* szWhat;
+        int nPort;
+        const char* szUser;
+        const char* szSshOptions;
+        const char* szWords;
+    };
+    const CCase cases[] = {
+        {"nothing listens", FreeLocalPort(), "", "", "Connection refused"},
+        {"the host key is not known", 0, "", "-o UserKnownHostsFile=/dev/null", "Host key verification failed."},
+        {"the key is not the user's", 0, "zc-no-such-user", "", "Permission denied (publickey)"},
+    };
+    for (const CCase& tried : cases) {
+        CSshTarget target = CTestSshServer::Target();
+        target.nPort = tried.nPort;
+        target.strUser = tried.szUser;
+        const std::unique_ptr<CSftpConnection> failed = m_server.Connect(target, tried.szSshOptions);
+        EXPECT_EQ(ErrnoName(failed->Error()), "ENOTCONN") << tried.szWhat;
+        EXPECT_NE(failed->Problem().find(tried.szWords), std::string::npos)
+            << tried.szWhat << ": " << failed->Problem();
+    }
 }
 
 TEST_F(SftpCallsTest, ManyThreadsReadThroughOneConnectionAndEachGetsItsOwnFile)
