@@ -143,6 +143,8 @@ int CSftpCalls::StatOf(int fd, struct stat* st)
     CSftpDescriptors::CDescriptor descriptor;
     if (!m_descriptors.Find(fd, &descriptor))
         return errno;
+    // A folder's path is followed: one opened through a link (a root given by a path that holds one) is
+    // the folder, as its descriptor would be locally.
     const int error =
         descriptor.pFile ? descriptor.pFile->Stat(st) : SftpStat(m_connection, descriptor.strPath, true, st);
     SetIdentity(descriptor.strPath, st);
