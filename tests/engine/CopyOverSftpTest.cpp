@@ -42,11 +42,18 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     dir.CreateFile("source/notes.txt", "notes", 1000000000);
     dir.CreateFile("source/deep/deeper/large", std::string(3 << 20, 'x') + "end", 1100000000);
     dir.CreateFile("source/script", "#!/bin/sh\n", 1200000000);
+    dir.CreateFile("source/written now", "a time to the nanosecond");
+    // Enough files in enough folders for the engine's walkers and copiers to share the connection at once.
+    for (int i = 0; i < 300; ++i)
+        dir.CreateFile("source/many/" + std::to_string(i % 12) + "/" + std::to_string(i), std::string(i * 97, 'm'),
+                       1400000000 + i);
     ::chmod(dir.Path("source/script").c_str(), 0750);
     ::chmod(dir.Path("source/deep").c_str(), 0700);
     ::link(dir.Path("source/notes.txt").c_str(), dir.Path("source/deep/second name").c_str());
     ::symlink("notes.txt", dir.Path("source/link").c_str());
-    for (const char* entry : {"source/link", "source/deep/deeper", "source/deep", "source"})
+    for (int folder = 0; folder < 12; ++folder)
+        SetWholeSecondTimes(dir.Path("source/many/" + std::to_string(folder)), 1300000000);
+    for (const char* entry : {"source/link", "source/deep/deeper", "source/deep", "source/many", "source"})
         SetWholeSecondTimes(dir.Path(entry), 1300000000);
     const std::string copy = dir.Path("copy");
 
@@ -57,6 +64,11 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     ASSERT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
 
     EXPECT_EQ(Differences(source, copy), "");
+    // A second run keeps what is there, the copy's whole seconds passing for the source's nanoseconds. Only the second
+    // name of the linked pair is written again, SFTP version 3 giving no way to see that it is the first's file.
+    const CMirrorCounts again = CTreeMirror(monitor, options).Mirror(source, copy).counts;
+    EXPECT_EQ(again.nCreated + again.nRemoved, 0U);
+    EXPECT_EQ(again.nReplaced, 1U);
 
     // And it comes back from there as it was.
     CMirrorOptions back;
