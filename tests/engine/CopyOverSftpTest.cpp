@@ -64,11 +64,24 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     ASSERT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
 
     EXPECT_EQ(Differences(source, copy), "");
-    // A second run keeps what is there, the copy's whole seconds passing for the source's nanoseconds. Only the second
-    // name of the linked pair is written again, SFTP version 3 giving no way to see that it is the first's file.
+    struct stat first = {};
+    struct stat second = {};
+    ::stat(dir.Path("copy/notes.txt").c_str(), &first);
+    ::stat(dir.Path("copy/deep/second name").c_str(), &second);
+    EXPECT_EQ(first.st_ino, second.st_ino) << "the two names of one file are two files in the copy";
+    // A second run keeps what is there, the copy's whole seconds passing for the source's nanoseconds.
+    EXPECT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).counts.IsUnchanged());
+    // Over another connection the two names cannot be seen to be one file (SFTP version 3 tells no inode):
+    // they are linked again, without a byte sent.
+    const auto later = server.Connect();
+    CSftpCalls laterCalls(*later);
+    options.pDestinationCalls = &laterCalls;
     const CMirrorCounts again = CTreeMirror(monitor, options).Mirror(source, copy).counts;
     EXPECT_EQ(again.nCreated + again.nRemoved, 0U);
-    EXPECT_EQ(again.nReplaced, 1U);
+    EXPECT_EQ(again.nBytesWritten, 0U);
+    ::stat(dir.Path("copy/deep/second name").c_str(), &second);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(Differences(source, copy), "") << "the link made to put in place was left behind";
 
     // And it comes back from there as it was.
     CMirrorOptions back;
@@ -76,9 +89,6 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     const CMirrorResult restored = CTreeMirror(monitor, back).Mirror(copy, dir.Path("restored"));
     ASSERT_TRUE(restored.bSucceeded) << DescribeFileOperationError(restored.FirstError());
     EXPECT_EQ(Differences(source, dir.Path("restored")), "");
-    // Not checked: that the two names share one file in the copy. SFTP version 3 tells no inode and no
-    // link count, so the copy's names cannot be told to be one file; the mirror gives each its own, with
-    // the same bytes, which rsync -c has checked.
 }
 
 } // namespace

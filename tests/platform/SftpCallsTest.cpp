@@ -109,6 +109,10 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     note("close", temporary.Close(calls) == 0 ? 0 : -1);
     note("rename over report", calls.RenameAt(docs.Get(), "report.tmp", docs.Get(), "report", 0));
     note("hard link", calls.LinkAt(docs.Get(), "report", top.Get(), "hard", 0));
+    struct stat linked[2] = {};
+    calls.FstatAt(docs.Get(), "report", &linked[0], AT_SYMLINK_NOFOLLOW);
+    calls.FstatAt(top.Get(), "hard", &linked[1], AT_SYMLINK_NOFOLLOW);
+    log += std::string("the two names are ") + (IsSameEntry(linked[0], linked[1]) ? "one file" : "two files") + "\n";
     note("symbolic link", calls.SymlinkAt("docs/report", top.Get(), "link"));
     note("chmod by name", calls.FchmodAt(docs.Get(), "report", 0604));
     note("chmod folder", calls.Fchmod(docs.Get(), 0751));
