@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/SftpCalls.h"
 #include "platform/SftpConnection.h"
+#include "support/CScopedEnv.h"
 #include "support/CSmallDrive.h"
 #include "support/CTempDir.h"
 #include "support/CTestSshServer.h"
@@ -435,6 +436,10 @@ TEST_F(SftpCallsTest, AConnectionThatCannotBeMadeFailsAtOnceWithSshsOwnWords)
         EXPECT_NE(failed->Problem().find(tried.szWords), std::string::npos)
             << tried.szWhat << ": " << failed->Problem();
     }
+    const CScopedEnv missing("ZEPHYRCASK_SSH", m_dir.Path("no-such-ssh"));
+    const CSftpConnection withoutSsh(CTestSshServer::Target());
+    EXPECT_EQ(ErrnoName(withoutSsh.Error()), "ENOENT");
+    EXPECT_NE(withoutSsh.Problem().find("cannot start ssh"), std::string::npos) << withoutSsh.Problem();
 }
 
 TEST_F(SftpCallsTest, ManyThreadsReadThroughOneConnectionAndEachGetsItsOwnFile)
