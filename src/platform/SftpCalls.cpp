@@ -21,14 +21,10 @@ int Result(int error)
     return -1;
 }
 
-// The same identity for the same path, whichever way it was reached (FNV-1a).
-void SetIdentity(const std::string& path, struct stat* st)
+void SetIdentity(const CSftpLinkIdentities& identities, const std::string& path, struct stat* st)
 {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const char c : path)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     st->st_dev = 0;
-    st->st_ino = static_cast<ino_t>(hash);
+    st->st_ino = identities.Of(path);
 }
 
 Sftp::CWriter PathFields(const std::string& path)
@@ -98,7 +94,7 @@ nlink_t LinkCountOf(const std::string& longName)
 }
 
 // Hands visit the names of one READDIR reply with their stats. 0 or EBADMSG.
-int VisitNames(const std::string& body, const std::string& folder,
+int VisitNames(const std::string& body, const std::string& folder, const CSftpLinkIdentities& identities,
                const std::function<void(const char*, const struct stat&)>& visit)
 {
     Sftp::CReader reader(body);
@@ -111,7 +107,7 @@ int VisitNames(const std::string& body, const std::string& folder,
         struct stat st = {};
         if (!reader.String(&name) || !reader.String(&longName) || !ReadAttributes(reader, &st))
             return EBADMSG;
-        SetIdentity(NormalRemotePath(folder + "/" + name), &st);
+        SetIdentity(identities, NormalRemotePath(folder + "/" + name), &st);
         st.st_nlink = LinkCountOf(longName);
         if (name != "." && name != "..")
             visit(name.c_str(), st);
@@ -134,7 +130,7 @@ std::shared_ptr<CSftpOpenFile> CSftpCalls::FileOf(int fd, int folderError) const
 int CSftpCalls::StatAt(const std::string& path, bool follow, struct stat* st)
 {
     const int error = SftpStat(m_connection, path, follow, st);
-    SetIdentity(path, st);
+    SetIdentity(m_links, path, st);
     return error;
 }
 
@@ -143,9 +139,11 @@ int CSftpCalls::StatOf(int fd, struct stat* st)
     CSftpDescriptors::CDescriptor descriptor;
     if (!m_descriptors.Find(fd, &descriptor))
         return errno;
+    // A folder's path is followed: one opened through a link (a root given by a path that holds one) is
+    // the folder, as its descriptor would be locally.
     const int error =
         descriptor.pFile ? descriptor.pFile->Stat(st) : SftpStat(m_connection, descriptor.strPath, true, st);
-    SetIdentity(descriptor.strPath, st);
+    SetIdentity(m_links, descriptor.strPath, st);
     return error;
 }
 
@@ -240,7 +238,7 @@ int CSftpCalls::List(int folderFd, const std::function<void(const char*, const s
     for (;;) {
         const CSftpReply batch = m_connection.Call(Sftp::kReaddir, PathFields(handle));
         error = batch.bEof ? 0 : batch.ErrorUnless(Sftp::kName);
-        if (batch.bEof || error != 0 || (error = VisitNames(batch.strBody, folder.strPath, visit)) != 0)
+        if (batch.bEof || error != 0 || (error = VisitNames(batch.strBody, folder.strPath, m_links, visit)) != 0)
             break;
     }
     m_connection.Forget(m_connection.Send(Sftp::kClose, PathFields(handle)));
@@ -314,9 +312,23 @@ int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const cha
         flags == 0 && m_connection.HasExtension("posix-rename@openssh.com")
             ? SftpExtendedStatusCall(m_connection, "posix-rename@openssh.com", fields)
             : NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kRename, fields), toPath);
-    if (error == 0)
+    if (error == 0 && m_links.IsLinked(fromPath))
+        FinishRenameOfLink(fromPath);
+    if (error == 0) {
         m_descriptors.Moved(fromPath, toPath);
+        m_links.Moved(fromPath, toPath);
+    }
     return Result(error);
+}
+
+void CSftpCalls::FinishRenameOfLink(const std::string& from)
+{
+    // A rename between two names of one file does nothing and succeeds (rename(2)): a link made to put it
+    // in place of a name that, unseen from here, was already the same file stays behind. It goes, as the
+    // rename would have taken it; the file keeps its other names.
+    struct stat st = {};
+    if (SftpStat(m_connection, from, false, &st) == 0)
+        SftpStatusCall(m_connection, Sftp::kRemove, PathFields(from));
 }
 
 int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to, int flags)
@@ -332,6 +344,8 @@ int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char*
     Sftp::CWriter fields;
     fields.String(fromPath).String(toPath);
     const int error = SftpExtendedStatusCall(m_connection, "hardlink@openssh.com", fields);
+    if (error == 0)
+        m_links.Linked(fromPath, toPath);
     return Result(NarrowMakeFailure(m_connection, error, toPath));
 }
 
@@ -342,6 +356,8 @@ int CSftpCalls::UnlinkAt(int dirFd, const char* name, int flags)
         return -1;
     const bool folder = (flags & AT_REMOVEDIR) != 0;
     const int error = SftpStatusCall(m_connection, folder ? Sftp::kRmdir : Sftp::kRemove, PathFields(path));
+    if (error == 0)
+        m_links.Removed(path);
     struct stat st = {};
     if (error != EIO || SftpStat(m_connection, path, false, &st) != 0)
         return Result(error);

@@ -7,6 +7,7 @@
 #include "platform/CSystemCalls.h"
 #include "platform/SftpConnection.h"
 #include "platform/SftpDescriptors.h"
+#include "platform/SftpLinkIdentities.h"
 
 // A side of a copy on another machine, reached over one SFTP connection. Its descriptors are its own
 // (SftpDescriptors.h): a folder's stands for its remote path, a file's also for its open handle; a rename
@@ -14,8 +15,9 @@
 // version 3 cannot do is refused as a drive that cannot would refuse it: extended attributes (ENOTSUP),
 // device nodes and FIFOs (EPERM), swapping two entries (EINVAL), copies inside the server (EXDEV: the
 // bytes go through the caller). Times are whole seconds. A stat's st_dev is 0 and its st_ino a hash of
-// the entry's path: the same path gives the same identity, which is what a walk checks when it goes back
-// up to a folder; two names of one file are not known to be one. The connection outlives the calls.
+// the entry's path (SftpLinkIdentities.h): the same path gives the same identity, which is what a walk
+// checks when it goes back up to a folder; two names of one file are known to be one only when these
+// calls linked them. The connection outlives the calls.
 class CSftpCalls final : public CSystemCalls
 {
 public:
@@ -73,6 +75,8 @@ public:
 private:
     // The open file behind fd, or null with errno set (EBADF, or EISDIR for a folder's).
     std::shared_ptr<CSftpOpenFile> FileOf(int fd, int folderError) const;
+    // Removes from after it was renamed, when it was a name these calls linked and is still there.
+    void FinishRenameOfLink(const std::string& from);
     int OpenFolderPath(const std::string& path, int flags);
     int OpenFilePath(const std::string& path, int flags, mode_t mode);
     // A change of an entry's attributes through fd, or by path (its link not followed when nofollow).
@@ -91,4 +95,5 @@ private:
 
     CSftpConnection& m_connection;
     CSftpDescriptors m_descriptors;
+    CSftpLinkIdentities m_links;
 };

@@ -42,11 +42,18 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     dir.CreateFile("source/notes.txt", "notes", 1000000000);
     dir.CreateFile("source/deep/deeper/large", std::string(3 << 20, 'x') + "end", 1100000000);
     dir.CreateFile("source/script", "#!/bin/sh\n", 1200000000);
+    dir.CreateFile("source/written now", "a time to the nanosecond");
+    // Enough files in enough folders for the engine's walkers and copiers to share the connection at once.
+    for (int i = 0; i < 300; ++i)
+        dir.CreateFile("source/many/" + std::to_string(i % 12) + "/" + std::to_string(i), std::string(i * 97, 'm'),
+                       1400000000 + i);
     ::chmod(dir.Path("source/script").c_str(), 0750);
     ::chmod(dir.Path("source/deep").c_str(), 0700);
     ::link(dir.Path("source/notes.txt").c_str(), dir.Path("source/deep/second name").c_str());
     ::symlink("notes.txt", dir.Path("source/link").c_str());
-    for (const char* entry : {"source/link", "source/deep/deeper", "source/deep", "source"})
+    for (int folder = 0; folder < 12; ++folder)
+        SetWholeSecondTimes(dir.Path("source/many/" + std::to_string(folder)), 1300000000);
+    for (const char* entry : {"source/link", "source/deep/deeper", "source/deep", "source/many", "source"})
         SetWholeSecondTimes(dir.Path(entry), 1300000000);
     const std::string copy = dir.Path("copy");
 
@@ -57,6 +64,24 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     ASSERT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
 
     EXPECT_EQ(Differences(source, copy), "");
+    struct stat first = {};
+    struct stat second = {};
+    ::stat(dir.Path("copy/notes.txt").c_str(), &first);
+    ::stat(dir.Path("copy/deep/second name").c_str(), &second);
+    EXPECT_EQ(first.st_ino, second.st_ino) << "the two names of one file are two files in the copy";
+    // A second run keeps what is there, the copy's whole seconds passing for the source's nanoseconds.
+    EXPECT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).counts.IsUnchanged());
+    // Over another connection the two names cannot be seen to be one file (SFTP version 3 tells no inode):
+    // they are linked again, without a byte sent.
+    const auto later = server.Connect();
+    CSftpCalls laterCalls(*later);
+    options.pDestinationCalls = &laterCalls;
+    const CMirrorCounts again = CTreeMirror(monitor, options).Mirror(source, copy).counts;
+    EXPECT_EQ(again.nCreated + again.nRemoved, 0U);
+    EXPECT_EQ(again.nBytesWritten, 0U);
+    ::stat(dir.Path("copy/deep/second name").c_str(), &second);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(Differences(source, copy), "") << "the link made to put in place was left behind";
 
     // And it comes back from there as it was.
     CMirrorOptions back;
@@ -64,9 +89,6 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     const CMirrorResult restored = CTreeMirror(monitor, back).Mirror(copy, dir.Path("restored"));
     ASSERT_TRUE(restored.bSucceeded) << DescribeFileOperationError(restored.FirstError());
     EXPECT_EQ(Differences(source, dir.Path("restored")), "");
-    // Not checked: that the two names share one file in the copy. SFTP version 3 tells no inode and no
-    // link count, so the copy's names cannot be told to be one file; the mirror gives each its own, with
-    // the same bytes, which rsync -c has checked.
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/SftpCalls.h"
 #include "platform/SftpConnection.h"
+#include "support/CScopedEnv.h"
 #include "support/CSmallDrive.h"
 #include "support/CTempDir.h"
 #include "support/CTestSshServer.h"
@@ -109,6 +110,10 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     note("close", temporary.Close(calls) == 0 ? 0 : -1);
     note("rename over report", calls.RenameAt(docs.Get(), "report.tmp", docs.Get(), "report", 0));
     note("hard link", calls.LinkAt(docs.Get(), "report", top.Get(), "hard", 0));
+    struct stat linked[2] = {};
+    calls.FstatAt(docs.Get(), "report", &linked[0], AT_SYMLINK_NOFOLLOW);
+    calls.FstatAt(top.Get(), "hard", &linked[1], AT_SYMLINK_NOFOLLOW);
+    log += std::string("the two names are ") + (IsSameEntry(linked[0], linked[1]) ? "one file" : "two files") + "\n";
     note("symbolic link", calls.SymlinkAt("docs/report", top.Get(), "link"));
     note("chmod by name", calls.FchmodAt(docs.Get(), "report", 0604));
     note("chmod folder", calls.Fchmod(docs.Get(), 0751));
@@ -407,11 +412,34 @@ TEST_F(SftpCallsTest, ACutConnectionWakesEveryThreadWaitingOnItWithTheSameError)
         EXPECT_TRUE(error == "read failed: ENOTCONN" || error == "open failed: ENOTCONN") << error;
 }
 
-TEST_F(SftpCallsTest, ConnectingWhereNothingListensFailsWithSshsOwnWords)
+TEST_F(SftpCallsTest, AConnectionThatCannotBeMadeFailsAtOnceWithSshsOwnWords)
 {
-    const std::unique_ptr<CSftpConnection> refused = m_server.Connect(FreeLocalPort());
-    EXPECT_EQ(refused->Error(), ENOTCONN);
-    EXPECT_NE(refused->Problem().find("Connection refused"), std::string::npos) << refused->Problem();
+    struct CCase
+    {
+        const char* szWhat;
+        int nPort;
+        const char* szUser;
+        const char* szSshOptions;
+        const char* szWords;
+    };
+    const CCase cases[] = {
+        {"nothing listens", FreeLocalPort(), "", "", "Connection refused"},
+        {"the host key is not known", 0, "", "-o UserKnownHostsFile=/dev/null", "Host key verification failed."},
+        {"the key is not the user's", 0, "zc-no-such-user", "", "Permission denied (publickey)"},
+    };
+    for (const CCase& tried : cases) {
+        CSshTarget target = CTestSshServer::Target();
+        target.nPort = tried.nPort;
+        target.strUser = tried.szUser;
+        const std::unique_ptr<CSftpConnection> failed = m_server.Connect(target, tried.szSshOptions);
+        EXPECT_EQ(ErrnoName(failed->Error()), "ENOTCONN") << tried.szWhat;
+        EXPECT_NE(failed->Problem().find(tried.szWords), std::string::npos)
+            << tried.szWhat << ": " << failed->Problem();
+    }
+    const CScopedEnv missing("ZEPHYRCASK_SSH", m_dir.Path("no-such-ssh"));
+    const CSftpConnection withoutSsh(CTestSshServer::Target());
+    EXPECT_EQ(ErrnoName(withoutSsh.Error()), "ENOENT");
+    EXPECT_NE(withoutSsh.Problem().find("cannot start ssh"), std::string::npos) << withoutSsh.Problem();
 }
 
 TEST_F(SftpCallsTest, ManyThreadsReadThroughOneConnectionAndEachGetsItsOwnFile)

@@ -176,11 +176,15 @@ void CTestSshServer::CutSessions() const
         ::kill(session, SIGKILL);
 }
 
-std::unique_ptr<CSftpConnection> CTestSshServer::Connect(int port) const
+CSshTarget CTestSshServer::Target()
 {
-    const CScopedEnv ssh("ZEPHYRCASK_SSH", SshCommand());
     CSshTarget target;
     target.strHost = kHost;
-    target.nPort = port;
+    return target;
+}
+
+std::unique_ptr<CSftpConnection> CTestSshServer::Connect(const CSshTarget& target, const std::string& sshOptions) const
+{
+    const CScopedEnv ssh("ZEPHYRCASK_SSH", SshCommand() + " " + sshOptions);
     return std::make_unique<CSftpConnection>(target);
 }

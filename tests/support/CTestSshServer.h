@@ -25,9 +25,12 @@ public:
     int Port() const { return m_nPort; }
     // What ZEPHYRCASK_SSH holds for ssh to read the test's client configuration: "ssh -F <config>".
     std::string SshCommand() const { return "ssh -F " + m_dir.Path("ssh_config"); }
-    // A connection to it made as the program makes one, ssh reading the test's configuration; to port
-    // instead of the server's when given.
-    std::unique_ptr<CSftpConnection> Connect(int port = 0) const;
+    // A connection to it made as the program makes one, ssh reading the test's configuration. The target
+    // may change the port or the user; sshOptions are added to ssh's command line.
+    std::unique_ptr<CSftpConnection> Connect() const { return Connect(Target(), ""); }
+    std::unique_ptr<CSftpConnection> Connect(const CSshTarget& target, const std::string& sshOptions) const;
+    // The server as the person names it: the host of the test's configuration.
+    static CSshTarget Target();
     // Kills the server's processes of every open session, as a network failure cuts a connection; the
     // server itself keeps listening.
     void CutSessions() const;
