@@ -24,7 +24,7 @@ int CAcceptHostKeyCommand::Run(CCliDatabase& /*data*/, std::ostream& out, std::o
 {
     std::string error;
     const std::optional<CRemoteLocation> location = ParseRemoteLocation(m_strLocation, &error);
-    const std::optional<CResolvedHost> target = location ? ResolveHost(*location, &error) : std::nullopt;
+    const std::optional<CResolvedHost> target = location ? ResolveHost(SshTargetOf(*location), &error) : std::nullopt;
     const std::optional<CHostKeyCheck> check = target ? CheckHostKey(*target, &error) : std::nullopt;
     if (!check) {
         err << "zephyrcask-cli: " << error << "\n";

@@ -21,7 +21,7 @@ namespace {
 std::string HostKeyProblem(const CRemoteLocation& location, const std::string& text)
 {
     std::string problem;
-    const std::optional<CResolvedHost> host = ResolveHost(location, &problem);
+    const std::optional<CResolvedHost> host = ResolveHost(SshTargetOf(location), &problem);
     const std::optional<CHostKeyCheck> check = host ? CheckHostKey(*host, &problem) : std::nullopt;
     if (!check)
         return problem;
@@ -55,7 +55,7 @@ std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* 
             return std::nullopt;
         }
         auto made = std::make_unique<CMachine>();
-        made->connection = std::make_unique<CSftpConnection>(CSshTarget{location->strHost, location->nPort, location->strUser});
+        made->connection = std::make_unique<CSftpConnection>(SshTargetOf(*location));
         if (made->connection->Error() != 0) {
             *problem = "Cannot connect to " + location->strHost + ": " + made->connection->Problem();
             m_machines.erase(key);

@@ -19,15 +19,6 @@ namespace {
 constexpr std::size_t kStderrKept = 4096;
 constexpr std::size_t kLinesShown = 3;
 
-std::vector<std::string> SplitOnSpaces(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream stream(text);
-    for (std::string word; stream >> word;)
-        words.push_back(word);
-    return words;
-}
-
 // The last few lines of text that say something.
 std::string LastLines(const std::string& text)
 {
@@ -49,21 +40,17 @@ std::string LastLines(const std::string& text)
 
 std::vector<std::string> SshArguments(const CSshTarget& target)
 {
-    const char* custom = std::getenv("ZEPHYRCASK_SSH");
-    std::vector<std::string> arguments = SplitOnSpaces(custom != nullptr ? custom : "");
-    if (arguments.empty())
-        arguments.emplace_back("ssh");
-    if (target.nPort > 0)
-        arguments.insert(arguments.end(), {"-p", std::to_string(target.nPort)});
-    if (!target.strUser.empty())
-        arguments.insert(arguments.end(), {"-l", target.strUser});
+    std::vector<std::string> arguments = SshProgram();
     if (target.bBatchMode)
         arguments.insert(arguments.end(), {"-o", "BatchMode=yes"});
     // A host that does not answer fails the connection in seconds rather than at the system's TCP timeout,
     // and a link that dies silently (a cable pulled, a laptop asleep) ends it within a minute: a request
     // waiting on it is then answered, never left hanging.
     arguments.insert(arguments.end(), {"-o", "ConnectTimeout=10", "-o", "ServerAliveInterval=15", "-o",
-                                       "ServerAliveCountMax=4", "-s", target.strHost, "sftp"});
+                                       "ServerAliveCountMax=4", "-s"});
+    const std::vector<std::string> machine = SshTargetArguments(target);
+    arguments.insert(arguments.end(), machine.begin(), machine.end());
+    arguments.emplace_back("sftp");
     return arguments;
 }
 

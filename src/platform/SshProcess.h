@@ -6,20 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/SshSetUp.h"
 #include "platform/ThreadSafety.h"
 
-// Where an SFTP connection goes: what a person would type after ssh.
-struct CSshTarget
-{
-    std::string strHost;    // a name of ~/.ssh/config or a host name
-    int nPort = 0;          // 0: as ssh's configuration says
-    std::string strUser;    // empty: as ssh's configuration says
-    bool bBatchMode = true; // no questions asked (passwords, unknown host keys): a run has no one to ask
-};
-
-// The command that starts the SFTP subsystem on target: OpenSSH's own client, so that the person's
-// ~/.ssh/config, keys, agent and known hosts are followed exactly. ZEPHYRCASK_SSH, split on spaces,
-// replaces the program and its leading arguments, as BORG_RSH and RSYNC_RSH do.
+// The command that starts the SFTP subsystem on target: OpenSSH's own client (SshProgram), so that the
+// person's ~/.ssh/config, keys, agent and known hosts are followed exactly.
 std::vector<std::string> SshArguments(const CSshTarget& target);
 
 // OpenSSH's client running as a child: its input and output are one socket of ours, what it says on

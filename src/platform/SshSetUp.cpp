@@ -50,15 +50,20 @@ std::vector<std::string> SshProgram()
     return program.empty() ? std::vector<std::string>{"ssh"} : program;
 }
 
-std::vector<std::string> SshTargetArguments(const CRemoteLocation& location)
+CSshTarget SshTargetOf(const CRemoteLocation& location)
+{
+    return {location.strHost, location.nPort, location.strUser, true};
+}
+
+std::vector<std::string> SshTargetArguments(const CSshTarget& target)
 {
     std::vector<std::string> arguments;
-    if (location.nPort != 0)
-        arguments.insert(arguments.end(), {"-p", std::to_string(location.nPort)});
-    if (!location.strUser.empty())
-        arguments.insert(arguments.end(), {"-l", location.strUser});
+    if (target.nPort != 0)
+        arguments.insert(arguments.end(), {"-p", std::to_string(target.nPort)});
+    if (!target.strUser.empty())
+        arguments.insert(arguments.end(), {"-l", target.strUser});
     // "--" keeps a host name that starts with "-" from being read as an option.
-    arguments.insert(arguments.end(), {"--", location.strHost});
+    arguments.insert(arguments.end(), {"--", target.strHost});
     return arguments;
 }
 
@@ -69,15 +74,15 @@ std::string CResolvedHost::KnownHostsName() const
     return nPort == 22 ? strHostName : "[" + strHostName + "]:" + std::to_string(nPort);
 }
 
-std::optional<CResolvedHost> ResolveHost(const CRemoteLocation& location, std::string* error)
+std::optional<CResolvedHost> ResolveHost(const CSshTarget& target, std::string* error)
 {
     std::vector<std::string> command = SshProgram();
     command.push_back("-G");
-    const std::vector<std::string> target = SshTargetArguments(location);
-    command.insert(command.end(), target.begin(), target.end());
+    const std::vector<std::string> machine = SshTargetArguments(target);
+    command.insert(command.end(), machine.begin(), machine.end());
     const CChildResult result = RunChild(command);
     if (result.nExitCode != 0) {
-        *error = "ssh could not say how to reach " + location.strHost + ": " +
+        *error = "ssh could not say how to reach " + target.strHost + ": " +
                  (result.nExitCode == 127 ? std::string("the ssh program was not found") : result.strOutput);
         return std::nullopt;
     }

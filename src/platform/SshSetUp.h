@@ -11,9 +11,20 @@
 // configuration file or program.
 std::vector<std::string> SshProgram();
 
-// The arguments after the program that name the location's machine to ssh: its port and user where the
-// location gives them, then the host.
-std::vector<std::string> SshTargetArguments(const CRemoteLocation& location);
+// Where a connection goes: what a person would type after ssh.
+struct CSshTarget
+{
+    std::string strHost;    // a name of ~/.ssh/config or a host name
+    int nPort = 0;          // 0: as ssh's configuration says
+    std::string strUser;    // empty: as ssh's configuration says
+    bool bBatchMode = true; // no questions asked (passwords, unknown host keys): a run has no one to ask
+};
+
+CSshTarget SshTargetOf(const CRemoteLocation& location);
+
+// The arguments after ssh's options that name the target's machine: its port and user where the target
+// gives them, then the host.
+std::vector<std::string> SshTargetArguments(const CSshTarget& target);
 
 // What the person's own ssh set-up (~/.ssh/config, the system's) makes of a location's machine, as
 // "ssh -G" tells it: where a connection goes and where its host keys are looked up.
@@ -33,4 +44,4 @@ struct CResolvedHost
 };
 
 // nullopt with *error set when ssh cannot say (not installed, a configuration it refuses).
-std::optional<CResolvedHost> ResolveHost(const CRemoteLocation& location, std::string* error);
+std::optional<CResolvedHost> ResolveHost(const CSshTarget& target, std::string* error);

@@ -14,7 +14,7 @@ std::string KnownHostsOf(const CTestSshServer& server)
 {
     const CScopedEnv ssh("ZEPHYRCASK_SSH", server.SshCommand());
     std::string error;
-    const std::optional<CResolvedHost> host = ResolveHost({"", CTestSshServer::kHost, 0, "/"}, &error);
+    const std::optional<CResolvedHost> host = ResolveHost({CTestSshServer::kHost, 0, "", true}, &error);
     return host && !host->userKnownHostsFiles.empty() ? host->userKnownHostsFiles.front() : error;
 }
 

@@ -20,7 +20,7 @@ protected:
             GTEST_SKIP() << m_server.Problem();
         m_ssh.emplace("ZEPHYRCASK_SSH", m_server.SshCommand());
         std::string error;
-        const std::optional<CResolvedHost> host = ResolveHost({"", CTestSshServer::kHost, 0, "/"}, &error);
+        const std::optional<CResolvedHost> host = ResolveHost({CTestSshServer::kHost, 0, "", true}, &error);
         ASSERT_TRUE(host.has_value()) << error;
         m_host = *host;
         ASSERT_FALSE(m_host.userKnownHostsFiles.empty());

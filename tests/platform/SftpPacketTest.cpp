@@ -63,11 +63,11 @@ TEST(SftpPacketTest, SshIsStartedAsThePersonWouldWithItsProgramReplacedByTheEnvi
     target.strHost = "backup.example";
     target.nPort = 2222;
     target.strUser = "ann";
-    const std::vector<std::string> tail = {"-o",  "ConnectTimeout=10",     "-o", "ServerAliveInterval=15",
-                                           "-o",  "ServerAliveCountMax=4", "-s", "backup.example",
-                                           "sftp"};
-    std::vector<std::string> expected = {"ssh", "-p", "2222", "-l", "ann", "-o", "BatchMode=yes"};
-    expected.insert(expected.end(), tail.begin(), tail.end());
+    const std::vector<std::string> timeouts = {"-o", "ConnectTimeout=10", "-o", "ServerAliveInterval=15",
+                                               "-o", "ServerAliveCountMax=4", "-s"};
+    std::vector<std::string> expected = {"ssh", "-o", "BatchMode=yes"};
+    expected.insert(expected.end(), timeouts.begin(), timeouts.end());
+    expected.insert(expected.end(), {"-p", "2222", "-l", "ann", "--", "backup.example", "sftp"});
     {
         const CScopedEnv none("ZEPHYRCASK_SSH", "");
         EXPECT_EQ(SshArguments(target), expected);
@@ -77,7 +77,8 @@ TEST(SftpPacketTest, SshIsStartedAsThePersonWouldWithItsProgramReplacedByTheEnvi
     target.strUser.clear();
     target.bBatchMode = false;
     expected = {"/opt/ssh", "-F", "/tmp/my", "config"};
-    expected.insert(expected.end(), tail.begin(), tail.end());
+    expected.insert(expected.end(), timeouts.begin(), timeouts.end());
+    expected.insert(expected.end(), {"--", "backup.example", "sftp"});
     EXPECT_EQ(SshArguments(target), expected) << "split on spaces, as RSYNC_RSH is";
 }
 
