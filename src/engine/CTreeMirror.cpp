@@ -161,7 +161,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     m_run.strSourceRoot = source;
     // A copy on a drive that cannot hold everything is read as its records say its original was.
-    m_run.sourceDrive = DriveTraitsOf(sourceDir.Get());
+    m_run.sourceDrive = m_run.sourceCalls.DriveTraitsOf(sourceDir.Get());
     if (!m_run.sourceDrive.KeepsEverything()) {
         m_run.sourceRecords = CEntryRecords::Load(source);
         m_run.nSourceTimeStepNs = m_run.sourceDrive.nTimeStepNs;
@@ -182,7 +182,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
             return m_run.ledger.TakeResult();
         }
     }
-    m_run.drive = DriveTraitsOf(m_run.destinationParent.IsOpen() ? m_run.destinationParent.Get()
+    m_run.drive = m_run.destinationCalls.DriveTraitsOf(m_run.destinationParent.IsOpen() ? m_run.destinationParent.Get()
                                                          : OpenNearestFolder(destinationFolder, m_run.destinationCalls).Get());
     if (m_run.options.bKeepRecords && m_pApplier->Writes() && !m_run.drive.KeepsEverything())
         m_run.pRecordsOut = std::make_unique<CEntryRecords>();

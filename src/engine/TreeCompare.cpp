@@ -243,7 +243,7 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
     }
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
-    CTreeComparer walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get()), originalCalls, copyCalls);
+    CTreeComparer walk(progress, original, to.strPath, copyCalls.DriveTraitsOf(toDir.Get()), originalCalls, copyCalls);
     walk.m_pRules = rules;
     walk.Compare(CEntryRef::Named(fromDir.Get(), fromName, originalCalls),
                  CEntryRef::Named(toDir.Get(), toName, copyCalls), original);

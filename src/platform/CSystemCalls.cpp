@@ -15,6 +15,11 @@
 #include <unistd.h>
 
 
+CDriveTraits CSystemCalls::DriveTraitsOf(int folderFd)
+{
+    return ::DriveTraitsOf(folderFd);
+}
+
 int CSystemCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
 {
     return ::fstatat(dirFd, name, st, flags);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/DriveTraits.h"
+
 // The calls through which one side of a copy (the originals, or the copy) is read and written. Whatever
 // reads a tree or writes to a drive is handed them, as LevelDB's code is handed an Env: the program passes
 // SystemCalls(), the local drive's, which make each call and nothing more; a test passes its own, to make
@@ -44,6 +46,8 @@ public:
     // the folder fd, which is not followed.
     virtual ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size);
     virtual ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size);
+    // What the drive the folder open at folderFd lies on can hold.
+    virtual CDriveTraits DriveTraitsOf(int folderFd);
 
     // Changing.
 

@@ -250,6 +250,19 @@ ssize_t CSftpCalls::GetXattr(int, const char*, const char*, void*, std::size_t)
     return Result(ENOTSUP);
 }
 
+CDriveTraits CSftpCalls::DriveTraitsOf(int /*folderFd*/)
+{
+    CDriveTraits traits;
+    // Names and renames are a POSIX file system's: posix-rename keeps an entry's times.
+    traits.kind = EDriveKind::Posix;
+    traits.strFileSystem = "sftp";
+    traits.nTimeStepNs = 1'000'000'000;
+    traits.bKeepsXattrs = false;
+    traits.bKeepsSpecialFiles = false;
+    traits.bKeepsHardLinks = HasExtension("hardlink@openssh.com");
+    return traits;
+}
+
 ssize_t CSftpCalls::ListXattr(int, const char*, char*, std::size_t)
 {
     return Result(ENOTSUP);
