@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CCliDatabase.h"
+#include "cli/DestinationFolder.h"
 #include "cli/ExitCodes.h"
 #include "cli/FolderLock.h"
 #include "cli/ItemEntries.h"
@@ -104,14 +105,14 @@ int CAddItemCommand::Run(CCliDatabase& data, std::ostream& /*out*/, std::ostream
 {
     return WithProfile(data, m_strProfile, err, [&](CZephyrcaskDoc& doc, int slot) {
         const std::string from = TreePath(m_strFrom);
-        const std::string folder = TreePath(m_strDestinationFolder);
+        const std::string folder = DestinationFolderOf(m_strDestinationFolder);
         // The trees list only what is there: a source that exists, a destination that is a folder.
         if (GetEntryType(from) == EEntryType::Missing) {
             err << "zephyrcask-cli: " << from << " does not exist; nothing was added\n";
             return static_cast<int>(kExitRefused);
         }
-        if (!IsFolderPath(folder)) {
-            err << "zephyrcask-cli: " << folder << " is not a folder; nothing was added\n";
+        if (std::string problem; !IsDestinationFolder(folder, &problem)) {
+            err << "zephyrcask-cli: " << problem << "; nothing was added\n";
             return static_cast<int>(kExitRefused);
         }
         // The to path is built as the Define page's Add builds it: the destination folder with its

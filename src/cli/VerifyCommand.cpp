@@ -10,6 +10,7 @@
 #include "cli/TerminalProgress.h"
 #include "engine/PlanText.h"
 #include "engine/ProfileExclusions.h"
+#include "engine/RunSides.h"
 #include "engine/TreeCompare.h"
 #include "engine/VersionsCheck.h"
 #include "platform/CInstanceLock.h"
@@ -108,14 +109,23 @@ int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err
     std::size_t differences = 0;
     std::size_t refused = 0;
     std::uint64_t bytesBefore = 0;
+    CRunSides sides;
     for (const CProfileItem& item : items) {
+        std::string problem;
+        const std::optional<CRunSide> original = sides.SideOf(item.strFrom, &problem);
+        const std::optional<CRunSide> copy = original ? sides.SideOf(item.strTo, &problem) : std::nullopt;
+        if (!copy) {
+            err << "zephyrcask-cli: " << problem << "; " << item.strTo << " was not compared\n";
+            ++refused;
+            continue;
+        }
         CTerminalProgress progress(err);
         std::uint64_t bytes = 0;
         const CTreeComparison found =
-            CompareTrees(item.strFrom, item.strTo, [&](const std::string& path, std::uint64_t read) {
+            CompareTrees(original->strPath, copy->strPath, [&](const std::string& path, std::uint64_t read) {
                 bytes = read;
                 progress.ShowBytes(bytesBefore + read, path);
-            }, SystemCalls(), SystemCalls(), &rules);
+            }, *original->pCalls, *copy->pCalls, &rules);
         leftOut += found.nLeftOut;
         bytesBefore += bytes;
         if (found.overlap != EOverlap::None) {

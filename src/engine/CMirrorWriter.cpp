@@ -406,8 +406,8 @@ void CMirrorWriter::SaveRecords(const std::string& destination)
     // A run that did not get through keeps the records of what it did not reach: their entries are still
     // the old copy's.
     if (!m_run.ledger.Succeeded())
-        m_run.pRecordsOut->KeepUnrecorded(CEntryRecords::Load(destination));
-    if (const int error = m_run.pRecordsOut->Save(destination); error != 0)
+        m_run.pRecordsOut->KeepUnrecorded(CEntryRecords::Load(m_run.destinationCalls, destination));
+    if (const int error = m_run.pRecordsOut->Save(m_run.destinationCalls, destination); error != 0)
         m_run.ledger.Fail(error, CEntryRecords::FileOf(destination));
 }
 

@@ -161,9 +161,9 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     m_run.strSourceRoot = source;
     // A copy on a drive that cannot hold everything is read as its records say its original was.
-    m_run.sourceDrive = m_run.sourceCalls.DriveTraitsOf(sourceDir.Get());
+    m_run.sourceDrive = DriveTraitsOf(sourceDir.Get(), m_run.sourceCalls);
     if (!m_run.sourceDrive.KeepsEverything()) {
-        m_run.sourceRecords = CEntryRecords::Load(source);
+        m_run.sourceRecords = CEntryRecords::Load(m_run.sourceCalls, source);
         m_run.nSourceTimeStepNs = m_run.sourceDrive.nTimeStepNs;
         m_run.ReadThroughRecords(source, &sourceStat);
     }
@@ -182,8 +182,9 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
             return m_run.ledger.TakeResult();
         }
     }
-    m_run.drive = m_run.destinationCalls.DriveTraitsOf(m_run.destinationParent.IsOpen() ? m_run.destinationParent.Get()
-                                                         : OpenNearestFolder(destinationFolder, m_run.destinationCalls).Get());
+    m_run.drive = DriveTraitsOf(m_run.destinationParent.IsOpen() ? m_run.destinationParent.Get()
+                                                              : OpenNearestFolder(destinationFolder, m_run.destinationCalls).Get(),
+                                 m_run.destinationCalls);
     if (m_run.options.bKeepRecords && m_pApplier->Writes() && !m_run.drive.KeepsEverything())
         m_run.pRecordsOut = std::make_unique<CEntryRecords>();
     // A time either side keeps more finely than the other is the same time.
@@ -525,6 +526,8 @@ void CTreeMirror::MirrorLinkGroup(const std::pair<dev_t, ino_t>& identity, const
             KeepFile(source, at.source, destination, at.destination);
         } else if (copy && (IsLinkedTo(*copy, destinationStat) ||
                             m_pApplier->LinkName(name.strFolder, *copy, destination, destinationStat))) {
+            // Where the copy's drive cannot show which names are one file, its records say so for each.
+            m_run.Record(sourcePath, at.source);
             m_run.ledger.FileDone(sourcePath);
         } else if (auto placed =
                        m_pApplier->PutLinkedFile(source, at.source, destination, destinationStat, name.strFolder)) {

@@ -89,10 +89,13 @@ CEntryRecords::CRecordMap CEntryRecords::TakeAll()
     return std::move(m_records);
 }
 
-CEntryRecords CEntryRecords::Load(const std::string& toPath)
+CEntryRecords CEntryRecords::Load(CSystemCalls& calls, const std::string& toPath)
 {
     CRecordMap records;
-    std::ifstream file(FileOf(toPath), std::ios::binary);
+    std::string text;
+    if (ReadWholeFileAt(calls, FileOf(toPath), &text) != 0)
+        return {};
+    std::istringstream file(text);
     std::string line;
     if (!std::getline(file, line) || line != kHeader)
         return {};
@@ -158,13 +161,13 @@ std::string CEntryRecords::FileText() const
     return text;
 }
 
-int CEntryRecords::Save(const std::string& toPath) const
+int CEntryRecords::Save(CSystemCalls& calls, const std::string& toPath) const
 {
     const std::string path = FileOf(toPath);
-    if (const int error = CreateFolderPath(ParentFolder(path), 0777); error != 0)
+    if (const int error = CreateFolderPath(ParentFolder(path), 0777, calls); error != 0)
         return error;
     try {
-        CAtomicFile file(path);
+        CAtomicFile file(path, calls);
         file.Write(FileText());
         file.Commit();
     } catch (const CFileError& error) {

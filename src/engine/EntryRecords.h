@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "platform/CSystemCalls.h"
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -43,7 +45,7 @@ public:
     };
 
     // The records beside the copy at toPath; none when there are none or they cannot be read.
-    static CEntryRecords Load(const std::string& toPath);
+    static CEntryRecords Load(CSystemCalls& calls, const std::string& toPath);
     // Where they are kept for the copy at toPath.
     static std::string FileOf(const std::string& toPath);
 
@@ -53,7 +55,7 @@ public:
     // Takes previous's records of the entries this one has none of: what a failed run did not get to.
     void KeepUnrecorded(const CEntryRecords& previous);
     // Writes them beside the copy at toPath, whole or not at all. Returns 0 or errno.
-    int Save(const std::string& toPath) const;
+    int Save(CSystemCalls& calls, const std::string& toPath) const;
 
     bool empty() const;
     // Gives st (the drive's own) the original's mode, owner, times and kind from the entry's record,

@@ -35,7 +35,7 @@ public:
     {
         // A copy on a drive that cannot hold everything is compared as its records say its original was.
         if (!copyDrive.KeepsEverything())
-            m_copyRecords = CEntryRecords::Load(copyRoot);
+            m_copyRecords = CEntryRecords::Load(copyCalls, copyRoot);
     }
 
     // Compares the two roots, and everything below them when they are folders.
@@ -243,7 +243,7 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
     }
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
-    CTreeComparer walk(progress, original, to.strPath, copyCalls.DriveTraitsOf(toDir.Get()), originalCalls, copyCalls);
+    CTreeComparer walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get(), copyCalls), originalCalls, copyCalls);
     walk.m_pRules = rules;
     walk.Compare(CEntryRef::Named(fromDir.Get(), fromName, originalCalls),
                  CEntryRef::Named(toDir.Get(), toName, copyCalls), original);

@@ -15,11 +15,6 @@
 #include <unistd.h>
 
 
-CDriveTraits CSystemCalls::DriveTraitsOf(int folderFd)
-{
-    return ::DriveTraitsOf(folderFd);
-}
-
 int CSystemCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
 {
     return ::fstatat(dirFd, name, st, flags);

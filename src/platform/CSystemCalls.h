@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "platform/DriveTraits.h"
+#include "platform/CDriveTraits.h"
 
 // The calls through which one side of a copy (the originals, or the copy) is read and written. Whatever
 // reads a tree or writes to a drive is handed them, as LevelDB's code is handed an Env: the program passes
@@ -46,8 +47,9 @@ public:
     // the folder fd, which is not followed.
     virtual ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size);
     virtual ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size);
-    // What the drive the folder open at folderFd lies on can hold.
-    virtual CDriveTraits DriveTraitsOf(int folderFd);
+    // What the side's drive can hold, where the side knows it without looking (another machine's); the
+    // local drive's is found folder by folder (DriveTraits.h).
+    virtual std::optional<CDriveTraits> KnownDriveTraits() const { return std::nullopt; }
 
     // Changing.
 

@@ -301,3 +301,9 @@ CDriveTraits DriveTraitsOf(int folderFd)
     traits.strFileSystem = mount.strFileSystem;
     return traits;
 }
+
+CDriveTraits DriveTraitsOf(int folderFd, const CSystemCalls& calls)
+{
+    const std::optional<CDriveTraits> known = calls.KnownDriveTraits();
+    return known ? *known : DriveTraitsOf(folderFd);
+}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CFd.h"
 #include "platform/Paths.h"
 #include "platform/CSystemCalls.h"
 
@@ -18,13 +19,13 @@ EEntryType GetEntryType(const std::string& path)
     return S_ISDIR(st.st_mode) ? EEntryType::Folder : EEntryType::Other;
 }
 
-std::string FollowLinks(std::string path)
+std::string FollowLinks(std::string path, CSystemCalls& calls)
 {
     // A longer chain than the kernel itself follows is left for the open that comes next to report.
     constexpr int kMaxLinks = 40;
     char target[PATH_MAX];
     for (int link = 0; link < kMaxLinks; ++link) {
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        const ssize_t length = calls.ReadLinkAt(AT_FDCWD, path.c_str(), target, sizeof target);
         if (length < 0 || static_cast<std::size_t>(length) == sizeof target)
             return path;
         const std::string next(target, static_cast<std::size_t>(length));
@@ -77,6 +78,23 @@ int CreateFolderPath(const std::string& path, unsigned mode, CSystemCalls& calls
     if (calls.FstatAt(AT_FDCWD, path.c_str(), &st, 0) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int ReadWholeFileAt(CSystemCalls& calls, const std::string& path, std::string* text)
+{
+    const CFd file(calls.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0), calls);
+    if (!file.IsOpen())
+        return errno;
+    text->clear();
+    char buffer[65536];
+    for (ssize_t got; (got = calls.Read(file.Get(), buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        text->append(buffer, static_cast<std::size_t>(got));
+    }
+    return 0;
 }
 
 int WriteAll(CSystemCalls& calls, int fd, std::string_view bytes)

@@ -21,7 +21,7 @@ EEntryType GetEntryType(const std::string& path);
 
 // The path with the symbolic links at its end followed, as far as they lead: the entry a save must
 // replace so that the links stay. A path that is no link comes back as it is.
-std::string FollowLinks(std::string path);
+std::string FollowLinks(std::string path, CSystemCalls& calls = SystemCalls());
 
 // Opens the folder and closes it again: 0 when it can be opened, or why not (errno).
 int TryOpenFolder(const std::string& path);
@@ -47,6 +47,9 @@ CRootEntry LookUpRoot(const std::string& path, CSystemCalls& calls = SystemCalls
 
 // Creates the folder and any missing parents with this mode (less the umask). Returns 0 or errno.
 int CreateFolderPath(const std::string& path, unsigned mode, CSystemCalls& calls = SystemCalls());
+
+// The whole of the file at path, read through calls, into *text. Returns 0 or errno.
+int ReadWholeFileAt(CSystemCalls& calls, const std::string& path, std::string* text);
 
 // Writes all of bytes to fd, again after an interruption. Returns 0 or errno.
 int WriteAll(CSystemCalls& calls, int fd, std::string_view bytes);

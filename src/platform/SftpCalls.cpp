@@ -250,7 +250,7 @@ ssize_t CSftpCalls::GetXattr(int, const char*, const char*, void*, std::size_t)
     return Result(ENOTSUP);
 }
 
-CDriveTraits CSftpCalls::DriveTraitsOf(int /*folderFd*/)
+std::optional<CDriveTraits> CSftpCalls::KnownDriveTraits() const
 {
     CDriveTraits traits;
     // Names and renames are a POSIX file system's: posix-rename keeps an entry's times.

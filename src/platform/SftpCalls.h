@@ -52,7 +52,7 @@ public:
     ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size) override;
     // What SFTP version 3 carries of an entry: no extended attributes nor special files, times in whole
     // seconds; hard links where the server links (hardlink@openssh.com).
-    CDriveTraits DriveTraitsOf(int folderFd) override;
+    std::optional<CDriveTraits> KnownDriveTraits() const override;
     ssize_t Write(int fd, const void* data, std::size_t size) override;
     ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) override;
     ssize_t CopyFileRange(int fromFd, loff_t* fromOffset, int toFd, loff_t* toOffset, std::size_t size) override;

@@ -17,14 +17,14 @@ namespace {
 
 // Opens a new file beside the target under a name nobody else uses, readable and writable as a newly
 // created target would be (the process umask applies).
-int CreateTempBeside(const std::string& path, std::string* tempPath)
+int CreateTempBeside(CSystemCalls& calls, const std::string& path, std::string* tempPath)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string stem =
         WithTrailingSeparator(ParentFolder(path)) + CAtomicFile::TempNamePrefix(LastPathComponent(path));
     for (int attempt = 0; attempt < 100; ++attempt) {
         *tempPath = stem + std::to_string(random() % 1000000000);
-        const int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = calls.OpenAt(AT_FDCWD, tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -34,19 +34,20 @@ int CreateTempBeside(const std::string& path, std::string* tempPath)
 
 } // namespace
 
-CAtomicFile::CAtomicFile(const std::string& path, CSystemCalls& calls) : m_calls(calls), m_strPath(FollowLinks(path))
+CAtomicFile::CAtomicFile(const std::string& path, CSystemCalls& calls)
+    : m_calls(calls), m_strPath(FollowLinks(path, calls))
 {
     // A data file is always named with its folder; a bare name comes from an empty database folder
     // path and would land wherever the program happened to be started.
     if (path.find(kSeparator) == std::string::npos)
         throw CFileError(EFileErrorCause::BadPath, path);
-    m_fd = CreateTempBeside(m_strPath, &m_strTempPath);
+    m_fd = CreateTempBeside(m_calls, m_strPath, &m_strTempPath);
     if (m_fd < 0)
         throw CFileError::FromErrno(errno, m_strPath);
     // A replaced file keeps the access rights it had.
     struct stat old = {};
-    if (::stat(m_strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(m_fd, old.st_mode & 07777);
+    if (m_calls.FstatAt(AT_FDCWD, m_strPath.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+        m_calls.Fchmod(m_fd, old.st_mode & 07777);
 }
 
 CAtomicFile::~CAtomicFile()
@@ -77,17 +78,17 @@ void CAtomicFile::Commit()
         Fail(errno);
     m_strTempPath.clear();
     // Make the rename itself durable; a folder that cannot be synced does not undo a finished save.
-    if (const CFd folder(OpenFolder(ParentFolder(m_strPath))); folder.IsOpen())
-        ::fsync(folder.Get());
+    if (const CFd folder(OpenFolder(ParentFolder(m_strPath), m_calls), m_calls); folder.IsOpen())
+        m_calls.Fsync(folder.Get());
 }
 
 void CAtomicFile::Discard()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        m_calls.Close(m_fd);
     m_fd = -1;
     if (!m_strTempPath.empty())
-        ::unlink(m_strTempPath.c_str());
+        m_calls.UnlinkAt(AT_FDCWD, m_strTempPath.c_str(), 0);
     m_strTempPath.clear();
 }
 

@@ -35,9 +35,9 @@ TEST(EntryRecordsTest, WhatTheDriveCannotHoldComesBackForEveryPathAndTarget)
     records.Add("private", StatOf(S_IFREG | 0600, 12, 1577872801, 123456789));
     records.Add(oddName, StatOf(S_IFREG | 0640, 3, 1000, 0));
     records.Add("link", StatOf(S_IFLNK | 0777, 7, 2000, 500), "../a\tb%");
-    ASSERT_EQ(records.Save(copy), 0);
+    ASSERT_EQ(records.Save(SystemCalls(), copy), 0);
 
-    const CEntryRecords loaded = CEntryRecords::Load(copy);
+    const CEntryRecords loaded = CEntryRecords::Load(SystemCalls(), copy);
     // As the drive holds them: modes it cannot keep, times in its steps, a link as a file with its target.
     struct stat folder = StatOf(S_IFDIR | 0755, 0, 999, 0);
     struct stat privateFile = StatOf(S_IFREG | 0755, 12, 1577872800, 0);
@@ -88,17 +88,17 @@ TEST(EntryRecordsTest, ADamagedLineCostsOnlyItsOwnRecord)
     CEntryRecords records;
     records.Add("a", StatOf(S_IFREG | 0600, 1, 1000, 0));
     records.Add("b", StatOf(S_IFREG | 0640, 1, 1000, 0));
-    ASSERT_EQ(records.Save(copy), 0);
+    ASSERT_EQ(records.Save(SystemCalls(), copy), 0);
     {
         std::ofstream file(CEntryRecords::FileOf(copy), std::ios::app);
         file << "broken\tline\n%zz\t100644\t0\t0\t1.0\t1.0\t1\t\t\n";
     }
-    const CEntryRecords loaded = CEntryRecords::Load(copy);
+    const CEntryRecords loaded = CEntryRecords::Load(SystemCalls(), copy);
     for (const auto& [name, mode] : {std::pair{"a", 0600u}, std::pair{"b", 0640u}}) {
         struct stat st = StatOf(S_IFREG | 0755, 1, 1000, 0);
         EXPECT_TRUE(loaded.Apply(name, &st, nullptr, kFatStep)) << name;
         EXPECT_EQ(st.st_mode & 07777, mode) << name;
     }
     std::ofstream(CEntryRecords::FileOf(copy)) << "not our file\n";
-    EXPECT_TRUE(CEntryRecords::Load(copy).empty());
+    EXPECT_TRUE(CEntryRecords::Load(SystemCalls(), copy).empty());
 }

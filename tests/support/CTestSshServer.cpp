@@ -1,5 +1,7 @@
 #include "support/CTestSshServer.h"
 
+#include <filesystem>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -69,12 +71,14 @@ int FreeLocalPort()
     return ntohs(address.sin_port);
 }
 
-CTestSshServer::CTestSshServer()
+CTestSshServer::CTestSshServer(bool ownRoot)
 {
     if (::access(kSshd, X_OK) != 0 || ::access(kKeygen, X_OK) != 0) {
         m_strProblem = "OpenSSH's server is not installed (scripts/install-deps.sh installs it)";
         return;
     }
+    if (ownRoot && !MakeRoot())
+        return;
     if (!MakeKeys())
         return;
     // A port found free may be taken by another test's server before ours binds it: ours then stops, and
@@ -89,11 +93,26 @@ CTestSshServer::CTestSshServer()
 
 CTestSshServer::~CTestSshServer()
 {
-    if (m_pid <= 0)
-        return;
-    CutSessions();
-    ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);
+    if (m_pid > 0) {
+        CutSessions();
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    if (!m_strRoot.empty())
+        std::filesystem::remove_all(m_strRoot);
+}
+
+bool CTestSshServer::MakeRoot()
+{
+    // sshd takes as a root only a folder that root owns and no one else may write to, all the way up:
+    // /run is such a place, the temporary folders are not.
+    char root[] = "/run/zc-test-root-XXXXXX";
+    if (::geteuid() != 0 || ::mkdtemp(root) == nullptr || ::chmod(root, 0755) != 0) {
+        m_strProblem = "the test's sshd gives sessions a folder of their own as their root only as root";
+        return false;
+    }
+    m_strRoot = root;
+    return true;
 }
 
 bool CTestSshServer::MakeKeys()
@@ -116,7 +135,8 @@ void CTestSshServer::WriteConfigs() const
         << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << m_dir.Path("host_key") << "\nAuthorizedKeysFile "
         << m_dir.Path("user_key.pub") << "\nStrictModes no\nUsePAM no\nPidFile " << m_dir.Path("sshd.pid")
         << "\nSubsystem sftp internal-sftp\nPermitRootLogin prohibit-password\n"
-        << "PasswordAuthentication no\nKbdInteractiveAuthentication no\n";
+        << "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+        << (m_strRoot.empty() ? std::string() : "ChrootDirectory " + m_strRoot + "\n");
     const passwd* user = ::getpwuid(::getuid());
     std::ofstream(m_dir.Path("ssh_config"))
         << "Host " << kHost << "\n    HostName 127.0.0.1\n    Port " << port << "\n    User "

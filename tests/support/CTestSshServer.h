@@ -16,12 +16,17 @@ class CTestSshServer
 public:
     static constexpr const char* kHost = "zc-test";
 
-    CTestSshServer();
+    // With ownRoot, every session sees a fresh folder of its own as the machine's "/" (sshd's
+    // ChrootDirectory; as root only): a path there is reached only over the connection, so a call that
+    // wrongly goes to the local drive finds nothing.
+    explicit CTestSshServer(bool ownRoot = false);
     ~CTestSshServer();
     CTestSshServer(const CTestSshServer&) = delete;
     CTestSshServer& operator=(const CTestSshServer&) = delete;
 
     const std::string& Problem() const { return m_strProblem; }
+    // The local folder the sessions see as "/": with an own root, that folder; else "" (the machine's own).
+    const std::string& Root() const { return m_strRoot; }
     int Port() const { return m_nPort; }
     // What ZEPHYRCASK_SSH holds for ssh to read the test's client configuration: "ssh -F <config>".
     std::string SshCommand() const { return "ssh -F " + m_dir.Path("ssh_config"); }
@@ -36,6 +41,7 @@ public:
     void CutSessions() const;
 
 private:
+    bool MakeRoot();
     bool MakeKeys();
     void WriteConfigs() const;
     bool Start();
@@ -43,6 +49,7 @@ private:
 
     CTempDir m_dir;
     std::string m_strProblem;
+    std::string m_strRoot;
     int m_nPort = 0;
     pid_t m_pid = -1;
 };
