@@ -72,6 +72,8 @@ void CPlanJson::OnItemPlanned(const CItemPlan& plan)
     m_json.Number("bytes", plan.counts.nSetAsideBytes);
     m_json.End();
     m_json.Number("left_out", plan.counts.nLeftOut); // entries the profile's exclusions leave out, each a whole tree
+    // entries whose extended attributes and ACLs the copy's drive cannot keep
+    m_json.Number("attributes_not_kept", plan.counts.nAttributesNotKept);
     m_json.End();
     m_out << std::flush;
 }

@@ -84,6 +84,12 @@ void CRunLedger::CountLeftOut()
     ++m_result.counts.nLeftOut;
 }
 
+void CRunLedger::CountAttributesNotKept()
+{
+    const CMutexLock lock(m_mutex);
+    ++m_result.counts.nAttributesNotKept;
+}
+
 void CRunLedger::CountSetAside(std::uint64_t bytes)
 {
     const CMutexLock lock(m_mutex);

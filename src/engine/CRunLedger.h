@@ -36,6 +36,7 @@ public:
     void CountKept() EXCLUDES(m_mutex);
     void CountRemoved() EXCLUDES(m_mutex);
     void CountLeftOut() EXCLUDES(m_mutex);
+    void CountAttributesNotKept() EXCLUDES(m_mutex);
     // An entry a plan's run would set aside among its versions, taking bytes on the copy's drive.
     void CountSetAside(std::uint64_t bytes) EXCLUDES(m_mutex);
 

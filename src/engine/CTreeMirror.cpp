@@ -193,6 +193,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     // from a stick leaves the originals' alone, whatever the drive answers when asked for a list.
     m_run.metadataKept = m_run.drive;
     m_run.metadataKept.bKeepsXattrs = m_run.drive.bKeepsXattrs && m_run.sourceDrive.bKeepsXattrs;
+    m_bCountAttributesNotKept = m_run.sourceDrive.bKeepsXattrs && !m_run.drive.bKeepsXattrs;
     m_run.bParentHasDefaultAcl = HasDefaultAcl(m_run.destinationParent.Get(), m_run.destinationCalls);
     m_run.destinationCalls.FstatAt(m_run.destinationParent.Get(), destinationName.c_str(), &m_destinationRoot,
                                    AT_SYMLINK_NOFOLLOW);
@@ -300,6 +301,9 @@ void CTreeMirror::Walk(CWalk& walk)
             m_run.ledger.CountLeftOut();
             continue;
         }
+        if (m_bCountAttributesNotKept &&
+            m_run.sourceCalls.ListXattr(folder.folder.Get(), name.c_str(), nullptr, 0) > 0)
+            m_run.ledger.CountAttributesNotKept();
         // A plan below a folder still to be made has no folder of the copy open there.
         const int destinationFd = walk.destinationFolders.IsEmpty() ? -1 : walk.destinationFolders.Top().folder.Get();
         MirrorEntry(walk, {folder.folder.Get(), name, sourcePath}, st,

@@ -158,6 +158,8 @@ private:
     CMirrorRun m_run;
     std::unique_ptr<CMirrorApplier> m_pApplier;
     std::int64_t m_nTimeStepNs = 1; // the coarser of the two drives' time steps
+    // The source's drive keeps extended attributes and the copy's cannot: entries that have some are counted.
+    bool m_bCountAttributesNotKept = false;
     bool m_bParentIsNew = false;    // a plan's copy would go in a folder still to be made
     CFd m_sourceParent;
     std::string m_strSourceParent;

@@ -17,6 +17,9 @@ struct CMirrorCounts
     // Entries the profile's exclusions left out on either side, each a whole tree: never walked into,
     // never copied, never removed.
     std::uint64_t nLeftOut = 0;
+    // Entries of the source with extended attributes (ACLs among them) that the copy's drive cannot keep
+    // (another machine's over SFTP, a FAT drive): said, not silently dropped.
+    std::uint64_t nAttributesNotKept = 0;
 
     CMirrorCounts& operator+=(const CMirrorCounts& other);
     // Nothing was written or removed: the copy was already up to date.

@@ -16,6 +16,7 @@ CMirrorCounts& CMirrorCounts::operator+=(const CMirrorCounts& other)
     nSetAside += other.nSetAside;
     nSetAsideBytes += other.nSetAsideBytes;
     nLeftOut += other.nLeftOut;
+    nAttributesNotKept += other.nAttributesNotKept;
     return *this;
 }
 

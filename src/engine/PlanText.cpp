@@ -38,8 +38,13 @@ std::string PlanOutcomeLine(const CItemPlan& plan)
 
 std::string LeftOutText(const CMirrorCounts& counts)
 {
-    return counts.nLeftOut == 0 ? std::string()
-                                : "; " + CountText(counts.nLeftOut, "entry", "entries") + " left out by the exclusions";
+    std::string text;
+    if (counts.nLeftOut != 0)
+        text += "; " + CountText(counts.nLeftOut, "entry", "entries") + " left out by the exclusions";
+    if (counts.nAttributesNotKept != 0)
+        text += "; the extended attributes and ACLs of " + CountText(counts.nAttributesNotKept, "entry", "entries") +
+                " not kept: the copy's drive cannot hold them";
+    return text;
 }
 
 std::string PlanProblemLines(const CItemPlan& plan)

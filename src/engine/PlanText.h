@@ -16,8 +16,8 @@ std::string CountText(std::uint64_t count, const char* one, const char* many);
 // "  2 files to create, 1 to replace, 5 to keep, 3 to remove; 0.1 MiB to write", with "; 4 entries to
 // set aside as versions, taking 0.2 MiB" for a backup that would set some aside; or why a row would not be copied.
 std::string PlanOutcomeLine(const CItemPlan& plan);
-// "; 3 entries left out by the exclusions", or nothing when none were: what a plan's and a run's counts
-// end with.
+// "; 3 entries left out by the exclusions", then what the copy's drive cannot keep of some entries (their
+// extended attributes and ACLs), or nothing: what a plan's and a run's counts end with.
 std::string LeftOutText(const CMirrorCounts& counts);
 // "  problem: /path was not copied: ..." for each problem the row's copy would meet.
 std::string PlanProblemLines(const CItemPlan& plan);

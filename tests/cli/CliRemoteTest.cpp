@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "support/CTempDir.h"
@@ -30,6 +31,7 @@ protected:
         ::chmod(m_files.Path("docs/script").c_str(), 0750);
         ::link(m_files.Path("docs/notes.txt").c_str(), m_files.Path("docs/deep/second name").c_str());
         ::symlink("notes.txt", m_files.Path("docs/link").c_str());
+        ::setxattr(m_files.Path("docs/script").c_str(), "user.origin", "mail", 4, 0);
         ::mkdir((m_server.Root() + "/far").c_str(), 0755);
         m_strFar = m_server.Root() + "/far";
         m_strLocation = std::string(CTestSshServer::kHost) + ":/far";
@@ -80,6 +82,13 @@ TEST_F(CliRemoteTest, AnItemCopiedToAnotherMachineIsBackedUpVerifiedAndRestoredF
 
     const CProgramResult backup = Cli({"backup", "Docs"});
     ASSERT_EQ(backup.nExitCode, 0) << backup.strOut << backup.strErr;
+    // SFTP carries no extended attributes: said in the summary, as the plan said it.
+    for (const CProgramResult* said : {&plan, &backup}) {
+        EXPECT_NE(said->strOut.find("; the extended attributes and ACLs of 1 entry not kept: the copy's drive cannot "
+                                    "hold them"),
+                  std::string::npos)
+            << said->strOut;
+    }
     EXPECT_EQ(Differences(m_files.Path("docs"), copy), "");
     m_files.CreateFile("docs/notes.txt", "edited", 1500000000);
     ::unlink(m_files.Path("docs/script").c_str());
