@@ -1,4 +1,8 @@
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -103,4 +107,72 @@ TEST_F(CliRemoteTest, AnItemCopiedToAnotherMachineIsBackedUpVerifiedAndRestoredF
     const CProgramResult restore = Cli({"restore", "Docs", "--yes"});
     EXPECT_EQ(restore.nExitCode, 0) << restore.strOut << restore.strErr;
     EXPECT_EQ(ListTree(m_files.Path("docs")), before);
+}
+
+namespace {
+
+// The bytes of the file numbered file as the source held it in generation gen: each generation another
+// size and other bytes, so that a file torn between two is none of them.
+std::string Generation(int gen, int file)
+{
+    return std::to_string(gen) + ":" + std::string(150000 + file * 1000 + gen * 7, static_cast<char>('a' + gen % 26));
+}
+
+// Whether the copy's file numbered file holds one generation whole.
+bool IsWhole(const std::string& bytes, int file)
+{
+    const std::string::size_type colon = bytes.find(':');
+    return colon != std::string::npos && colon < 4 && bytes == Generation(std::stoi(bytes.substr(0, colon)), file);
+}
+
+// Whether a version of the file numbered file, set aside by a backup into the copy's folder far, is there
+// whole.
+bool IsAmongTheVersions(const std::string& far, int file)
+{
+    const std::string name = "/work/" + std::to_string(file);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(far + "/.zephyrcask")) {
+        const std::string path = entry.path().string();
+        if (path.ends_with(name) && entry.is_regular_file() && IsWhole(ReadWholeFile(path), file))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A connection cut at twenty moments of backups over an older copy, each with new bytes in every file,
+// never leaves a torn or partial file under a file's own name, and the next run finishes the mirror.
+TEST_F(CliRemoteTest, ACutConnectionNeverLeavesATornFileUnderItsNameAndTheNextRunFinishes)
+{
+    constexpr int kFiles = 40;
+    const auto writeGeneration = [this](int gen) {
+        for (int file = 0; file < kFiles; ++file)
+            m_files.CreateFile("work/" + std::to_string(file), Generation(gen, file));
+    };
+    writeGeneration(0);
+    MustRun({"new", "Work"});
+    MustRun({"add", "Work", m_files.Path("work"), m_strLocation});
+    MustRun({"backup", "Work"});
+    const std::string copy = m_strFar + "/work";
+    std::mt19937 random(20261213);
+    for (int cut = 1; cut <= 20; ++cut) {
+        writeGeneration(cut);
+        std::thread run([this] { Cli({"backup", "Work"}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 400)(random)));
+        m_server.CutSessions();
+        run.join();
+        for (int file = 0; file < kFiles; ++file) {
+            const std::string path = copy + "/" + std::to_string(file);
+            // A cut between setting the old file aside and putting the new one in its place leaves the
+            // place empty, the old file whole among the versions, for the next run to fill.
+            if (!FileExists(path)) {
+                EXPECT_TRUE(IsAmongTheVersions(m_strFar, file)) << "cut " << cut << ": file " << file << " is lost";
+                continue;
+            }
+            ASSERT_TRUE(IsWhole(ReadWholeFile(path), file)) << "cut " << cut << ": file " << file << " is torn";
+        }
+    }
+    const CProgramResult last = Cli({"backup", "Work"});
+    EXPECT_EQ(last.nExitCode, 0) << last.strOut << last.strErr;
+    EXPECT_EQ(Differences(m_files.Path("work"), copy), "");
 }
