@@ -1,6 +1,7 @@
 #include "cli/ScheduleCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,11 +11,12 @@
 #include <vector>
 
 #include "cli/CCliDatabase.h"
-#include "platform/ChildProcess.h"
 #include "cli/ExitCodes.h"
 #include "cli/SavedItems.h"
 #include "cli/TextTable.h"
+#include "platform/ChildProcess.h"
 #include "platform/FileSystem.h"
+#include "platform/RemoteLocation.h"
 #include "platform/XdgFolders.h"
 #include "store/CAtomicFile.h"
 #include "store/CDataFileError.h"
@@ -149,6 +151,12 @@ int CScheduleCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
         return kExitDataFileError;
     }
     out << "Wrote " << folder << unit << ".service and .timer (" << *calendar << ")\n";
+    // A scheduled run has no one to type a password or to accept a host key.
+    if (std::vector<CProfileItem> items; LoadSavedItems(doc, slot, items) == kExitOk &&
+        std::any_of(items.begin(), items.end(), [](const CProfileItem& item) { return LooksRemote(item.strTo); }))
+        out << "Note: " << m_strProfile << " copies to another machine. A scheduled run asks nothing: ssh must log "
+               "in there with a key it can use on its own (through the SSH agent, or a key without a passphrase), "
+               "and the machine's host key must be accepted beforehand.\n";
     CChildResult enable = Systemctl({"daemon-reload"});
     if (enable.nExitCode == 0)
         enable = Systemctl({"enable", "--now", unit + ".timer"});

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "store/ArchiveCoding.h"
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
 
@@ -127,4 +128,19 @@ TEST_F(CliScheduleTest, ARunWhoseProfileIsGoneSaysSoAndUnscheduleRemovesTheUnits
     EXPECT_EQ(removed.nExitCode, 0) << removed.strErr;
     EXPECT_EQ(ListFolder(UnitFolder()), "");
     EXPECT_EQ(Cli({"unschedule", "Docs"}).nExitCode, 3);
+}
+
+// A profile that copies to another machine is scheduled with a note of what a run that asks nothing needs.
+TEST_F(CliScheduleTest, AProfileCopyingToAnotherMachineIsScheduledWithANoteOfWhatItNeeds)
+{
+    std::string items;
+    PutArchiveInt(&items, 1);
+    PutArchiveString(&items, m_home.CreateDir("docs"));
+    PutArchiveString(&items, "nas:/backups/docs");
+    m_db.CreateFile("ZCprofile0.dat", items);
+    const CProgramResult result = Cli({"schedule", "Docs", "--daily", "02:30"});
+    EXPECT_NE(result.strOut.find("Note: Docs copies to another machine. A scheduled run asks nothing: ssh must log in "
+                                 "there with a key it can use on its own"),
+              std::string::npos)
+        << result.strOut;
 }
