@@ -28,7 +28,7 @@ _zephyrcask_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="folder profiles items log backup restore verify versions new add remove comment rename delete"
-    commands+=" schedule unschedule schedules settings exclude include exclusions"
+    commands+=" schedule unschedule schedules settings exclude include exclusions accept-host-key"
     COMPREPLY=()
 
     # The command, and which of its arguments the word being completed is (0 for the first). Options that
