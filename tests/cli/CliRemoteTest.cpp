@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/CTempDir.h"
+#include "support/CTestRcloneServer.h"
 #include "support/CTestSshServer.h"
 #include "support/RunProgram.h"
 #include "support/TreeListing.h"
@@ -175,4 +176,41 @@ TEST_F(CliRemoteTest, ACutConnectionNeverLeavesATornFileUnderItsNameAndTheNextRu
     const CProgramResult last = Cli({"backup", "Work"});
     EXPECT_EQ(last.nExitCode, 0) << last.strOut << last.strErr;
     EXPECT_EQ(Differences(m_files.Path("work"), copy), "");
+}
+
+// The route to object storage and cloud drives: rclone serving a folder over SFTP. A profile backs up to
+// it and restores from it; what rclone's folder cannot hold (modes, exact times) comes back through the
+// records beside the copy.
+TEST(CliRcloneTest, AnItemBackedUpThroughRcloneServeSftpComesBackAsItWas)
+{
+    const CTestRcloneServer server;
+    if (!server.Problem().empty())
+        GTEST_SKIP() << server.Problem();
+    const CTempDir db;
+    const CTempDir files;
+    files.CreateFile("docs/notes.txt", "notes", 1000000000);
+    files.CreateFile("docs/deep/report", std::string(2 << 20, 'r'), 1100000000);
+    ::chmod(files.Path("docs/notes.txt").c_str(), 0640);
+    const auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--database", db.Path()});
+        return RunProgram(ZC_CLI_PATH, args,
+                          {{"ZEPHYRCASK_SSH", server.SshCommand()},
+                           {"XDG_CONFIG_HOME", files.Path("config")},
+                           {"XDG_DATA_HOME", files.Path("data")}});
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", "Docs"}, {"add", "Docs", files.Path("docs"), std::string(CTestRcloneServer::kHost) + ":/"},
+          {"backup", "Docs"}}) {
+        const CProgramResult result = cli(args);
+        ASSERT_EQ(result.nExitCode, 0) << args[0] << ": " << result.strOut << result.strErr;
+    }
+    EXPECT_EQ(ReadWholeFile(server.Served() + "/docs/notes.txt"), "notes");
+    const std::string before = ListTree(files.Path("docs"));
+    files.CreateFile("docs/notes.txt", "damaged", 1200000000);
+    ::unlink(files.Path("docs/deep/report").c_str());
+    const CProgramResult restore = cli({"restore", "Docs", "--yes"});
+    EXPECT_EQ(restore.nExitCode, 0) << restore.strOut << restore.strErr;
+    EXPECT_EQ(ListTree(files.Path("docs")), before);
+    const CProgramResult verify = cli({"verify", "Docs"});
+    EXPECT_EQ(verify.nExitCode, 0) << verify.strOut << verify.strErr;
 }
