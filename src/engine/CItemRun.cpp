@@ -35,6 +35,26 @@ struct CLossFinder final : CChangeSink
     void OnChange(EChange change, const std::string&) override { bLoses = bLoses || change != EChange::Created; }
 };
 
+// Tells changes on, each path as the person knows it: an entry on another machine named with the machine.
+class CShownChanges final : public CChangeSink
+{
+public:
+    CShownChanges(CChangeSink& changes, const CRunSide& from, const CRunSide& to) : m_changes(changes), m_from(from), m_to(to) {}
+    void OnChange(EChange change, const std::string& path) override { m_changes.OnChange(change, m_to.Shown(m_from.Shown(path))); }
+
+private:
+    CChangeSink& m_changes;
+    const CRunSide& m_from;
+    const CRunSide& m_to;
+};
+
+// The problems of a copy, each naming its entry as the person knows it.
+void ShowPaths(const CRunSide& from, const CRunSide& to, CMirrorResult* result)
+{
+    for (CFileOperationError& error : result->errors)
+        error.strPath = to.Shown(from.Shown(error.strPath));
+}
+
 bool IsEmptyFolder(const CRunSide& side, const std::string& path)
 {
     const CFd folder(OpenFolder(path, *side.pCalls), *side.pCalls);
@@ -114,11 +134,14 @@ CMirrorResult CItemRun::PlanTarget(const CTarget& target, CChangeSink* changes)
     CMirrorOptions options = MirrorOptionsOf(target);
     options.bPlanOnly = true;
     options.bCountSetAside = m_kind == ERunKind::Backup && m_keeping.has_value();
-    options.pChanges = changes;
+    std::optional<CShownChanges> shown;
+    if (changes != nullptr)
+        options.pChanges = &shown.emplace(*changes, target.fromSide, target.toSide);
     CMirrorResult result;
     m_host.PerformFileOperation([&](CCopyMonitor& monitor) {
         result = CTreeMirror(monitor, options).Mirror(target.from.strPath, target.strTo);
     });
+    ShowPaths(target.fromSide, target.toSide, &result);
     return result;
 }
 
@@ -295,7 +318,8 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
         KeepAsVersions(versions.emplace(*target.toSide.pCalls, target.strTo, RunStart()), &options);
     else if (!ChooseDisposal(target, &options))
         return declined(EItemOutcome::Refused);
-    const CMirrorResult result = MirrorItem(from.strPath, target.strTo, options, versions ? &*versions : nullptr);
+    CMirrorResult result = MirrorItem(from.strPath, target.strTo, options, versions ? &*versions : nullptr);
+    ShowPaths(target.fromSide, target.toSide, &result);
     if (versions && !versions->Dropped().empty())
         m_summary.droppedVersions.push_back({target.strTo, versions->Dropped()});
     // A copy on another machine was flushed file by file as it was written.

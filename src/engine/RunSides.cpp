@@ -35,6 +35,14 @@ std::string HostKeyProblem(const CRemoteLocation& location, const std::string& t
 
 } // namespace
 
+std::string CRunSide::Shown(const std::string& path) const
+{
+    const bool isRoot = strPath == std::string(1, kSeparator);
+    if (!bRemote || !(isRoot ? path.starts_with(kSeparator) : IsAtOrBelow(path, strPath)))
+        return path;
+    return isRoot ? WithTrailingSeparator(strText) + path.substr(1) : strText + path.substr(strPath.size());
+}
+
 CRunSides::CRunSides() = default;
 CRunSides::~CRunSides() = default;
 CRunSides::CRunSides(CRunSides&&) noexcept = default;
@@ -43,7 +51,7 @@ CRunSides& CRunSides::operator=(CRunSides&&) noexcept = default;
 std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* problem)
 {
     if (!LooksRemote(text))
-        return CRunSide{&SystemCalls(), text, false};
+        return CRunSide{&SystemCalls(), text, false, text};
     const std::optional<CRemoteLocation> location = ParseRemoteLocation(text, problem);
     if (!location)
         return std::nullopt;
@@ -72,5 +80,5 @@ std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* 
     }
     const std::string path = location->strPath.starts_with(kSeparator) ? location->strPath
                                                                        : JoinPath(machine->strHome, location->strPath);
-    return CRunSide{machine->calls.get(), path, true};
+    return CRunSide{machine->calls.get(), path, true, text};
 }

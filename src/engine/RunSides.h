@@ -16,6 +16,10 @@ struct CRunSide
     CSystemCalls* pCalls = &SystemCalls();
     std::string strPath; // the path as the side's calls take it: on another machine, its path there
     bool bRemote = false;
+    std::string strText; // the path as the person wrote it ("nas:/backups/docs")
+
+    // A path at or below strPath, as the person knows it: on another machine, named with the machine.
+    std::string Shown(const std::string& path) const;
 };
 
 // The sides of one run's paths. A machine is connected to once, when a path first names it, and every

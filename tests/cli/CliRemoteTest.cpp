@@ -82,7 +82,8 @@ TEST_F(CliRemoteTest, AnItemCopiedToAnotherMachineIsBackedUpVerifiedAndRestoredF
     const std::string copy = m_strFar + "/docs";
     const CProgramResult plan = Cli({"backup", "Docs", "--dry-run"});
     EXPECT_EQ(plan.nExitCode, 0) << plan.strErr;
-    EXPECT_NE(plan.strOut.find("create"), std::string::npos) << plan.strOut;
+    EXPECT_NE(plan.strOut.find(m_strLocation + "/docs/notes.txt"), std::string::npos)
+        << "each entry is named with its machine: " << plan.strOut;
     EXPECT_FALSE(FileExists(copy)) << "a plan makes nothing";
 
     const CProgramResult backup = Cli({"backup", "Docs"});
