@@ -74,21 +74,10 @@ CTestRcloneServer::~CTestRcloneServer()
 bool CTestRcloneServer::Start(int port)
 {
     const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string served = Served();
-    const std::string hostKey = m_dir.Path("host_key");
-    const std::string authorized = m_dir.Path("user_key.pub");
-    const std::string log = m_dir.Path("rclone.log");
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = ::open("/dev/null", O_RDWR);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execl(kRclone, kRclone, "serve", "sftp", served.c_str(), "--addr", address.c_str(), "--key", hostKey.c_str(),
-                "--authorized-keys", authorized.c_str(), "--config", "/dev/null", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    m_pid = StartProgram(kRclone,
+                         {"serve", "sftp", Served(), "--addr", address, "--key", m_dir.Path("host_key"),
+                          "--authorized-keys", m_dir.Path("user_key.pub"), "--config", "/dev/null"},
+                         {}, "/dev/null", m_dir.Path("rclone.log"));
     return m_pid > 0;
 }
 

@@ -154,16 +154,7 @@ bool CTestSshServer::Start()
     const std::string config = m_dir.Path("sshd_config");
     const std::string log = m_dir.Path("sshd.log");
     ::unlink(m_dir.Path("sshd.pid").c_str());
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = ::open("/dev/null", O_RDWR);
-        ::dup2(in, 0);
-        ::dup2(in, 1);
-        ::dup2(err, 2);
-        ::execl(kSshd, kSshd, "-D", "-e", "-f", config.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    m_pid = StartProgram(kSshd, {"-D", "-e", "-f", config}, {}, "/dev/null", log);
     if (m_pid < 0)
         m_strProblem = "cannot start sshd";
     return m_pid > 0;

@@ -9,9 +9,6 @@
 
 #include "support/CTempDir.h"
 
-namespace {
-
-// Starts program with its output going to the two files and no input.
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& environment, const std::string& outPath,
                    const std::string& errPath)
@@ -35,8 +32,6 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     }
     return child;
 }
-
-} // namespace
 
 CProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment)
