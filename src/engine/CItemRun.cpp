@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/CTreeMirror.h"
@@ -53,6 +54,15 @@ void ShowPaths(const CRunSide& from, const CRunSide& to, CMirrorResult* result)
 {
     for (CFileOperationError& error : result->errors)
         error.strPath = to.Shown(from.Shown(error.strPath));
+}
+
+// Whether an item failed for its connection to another machine: one that could not be made, or dropped.
+bool IsOfAConnection(const CRunReport& why)
+{
+    return why.reason == ERunReason::MachineUnreachable ||
+           (why.reason == ERunReason::CopyFailed &&
+            std::any_of(why.errors.begin(), why.errors.end(),
+                        [](const CFileOperationError& error) { return error.nError == ENOTCONN; }));
 }
 
 bool IsEmptyFolder(const CRunSide& side, const std::string& path)
@@ -248,7 +258,7 @@ CItemRun::CTarget CItemRun::TargetOf(int row)
 
 void CItemRun::CopyItem(int row)
 {
-    const CTarget target = TargetOf(row);
+    CTarget target = TargetOf(row);
     if (target.refusal == EItemOutcome::NotFound) {
         m_host.Tell(target.why);
         RecordFailure(row, target.why);
@@ -258,11 +268,11 @@ void CItemRun::CopyItem(int row)
     m_host.SetStage(ERunStage::Copying);
     Step();
     CMirrorCounts counts;
-    EItemOutcome outcome = target.refusal;
-    CRunReport why = target.why;
-    if (outcome == EItemOutcome::Copied)
-        outcome = CopyFoundItem(row, target, &counts, &why);
-    else
+    CRunReport why;
+    const EItemOutcome outcome = CopyReaching(row, &target, &counts, &why);
+    // What the person answered or did themselves is not told back to them.
+    if (outcome != EItemOutcome::Copied && why.reason != ERunReason::Declined && why.reason != ERunReason::Cancelled &&
+        why.reason != ERunReason::FolderNotThere)
         m_host.Tell(why);
     if (outcome != EItemOutcome::Copied)
         RecordFailure(row, why);
@@ -338,8 +348,28 @@ EItemOutcome CItemRun::CopyFoundItem(int row, const CTarget& target, CMirrorCoun
         return EItemOutcome::Failed;
     }
     *why = CopyReport(row, result);
-    m_host.Tell(*why);
     return EItemOutcome::Failed;
+}
+
+EItemOutcome CItemRun::CopyReaching(int row, CTarget* target, CMirrorCounts* counts, CRunReport* why)
+{
+    // A connection to another machine that could not be made or dropped is made again after a growing
+    // pause, and the item copied again: the mirror takes up where the copy stopped.
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        EItemOutcome outcome = target->refusal;
+        *why = target->why;
+        if (outcome == EItemOutcome::Copied)
+            outcome = CopyFoundItem(row, *target, counts, why);
+        if (attempt == kTries || !IsOfAConnection(*why))
+            return outcome;
+        m_host.PerformFileOperation(
+            [attempt](CCopyMonitor&) { std::this_thread::sleep_for(std::chrono::seconds(attempt)); });
+        const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
+        m_sides.Forget(item.strFrom);
+        m_sides.Forget(item.strTo);
+        *target = TargetOf(row);
+    }
 }
 
 std::time_t CItemRun::RunStart()

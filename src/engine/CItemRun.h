@@ -84,6 +84,9 @@ private:
     // Finds the two sides of target's row; false, with target refused, when a machine cannot be reached.
     bool FindSides(int row, CTarget* target);
     void CopyItem(int row);
+    // What became of the item of target, tried again while its connection to another machine fails;
+    // why, in *why, when it did not end copied.
+    EItemOutcome CopyReaching(int row, CTarget* target, CMirrorCounts* counts, CRunReport* why);
     // What became of a found item; why, in *why, when it did not end copied.
     EItemOutcome CopyFoundItem(int row, const CTarget& target, CMirrorCounts* counts, CRunReport* why);
     // How the copy of target treats what it replaces or removes; false when it is not to be copied.

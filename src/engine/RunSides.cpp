@@ -48,6 +48,23 @@ CRunSides::~CRunSides() = default;
 CRunSides::CRunSides(CRunSides&&) noexcept = default;
 CRunSides& CRunSides::operator=(CRunSides&&) noexcept = default;
 
+namespace {
+
+// What tells one machine from another: what ssh is asked to reach.
+std::string MachineKey(const CRemoteLocation& location)
+{
+    return location.strUser + "@" + location.strHost + ":" + std::to_string(location.nPort);
+}
+
+} // namespace
+
+void CRunSides::Forget(const std::string& text)
+{
+    std::string problem;
+    if (const std::optional<CRemoteLocation> location = LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt)
+        m_machines.erase(MachineKey(*location));
+}
+
 std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* problem)
 {
     if (!LooksRemote(text))
@@ -55,7 +72,7 @@ std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* 
     const std::optional<CRemoteLocation> location = ParseRemoteLocation(text, problem);
     if (!location)
         return std::nullopt;
-    const std::string key = location->strUser + "@" + location->strHost + ":" + std::to_string(location->nPort);
+    const std::string key = MachineKey(*location);
     std::unique_ptr<CMachine>& machine = m_machines[key];
     if (!machine) {
         if (*problem = HostKeyProblem(*location, text); !problem->empty()) {

@@ -36,6 +36,8 @@ public:
     // reached: a location that is not one, a host key not known or changed, ssh's own words for a
     // connection refused.
     std::optional<CRunSide> SideOf(const std::string& text, std::string* problem);
+    // Closes the connection to the machine text lies on, if any: the next SideOf connects again.
+    void Forget(const std::string& text);
 
 private:
     struct CMachine;

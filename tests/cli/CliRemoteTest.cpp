@@ -143,8 +143,8 @@ bool IsAmongTheVersions(const std::string& far, int file)
 } // namespace
 
 // A connection cut at twenty moments of backups over an older copy, each with new bytes in every file,
-// never leaves a torn or partial file under a file's own name, and the next run finishes the mirror.
-TEST_F(CliRemoteTest, ACutConnectionNeverLeavesATornFileUnderItsNameAndTheNextRunFinishes)
+// never leaves a torn or partial file under a file's own name; the run connects again and finishes.
+TEST_F(CliRemoteTest, ACutConnectionNeverLeavesATornFileUnderItsNameAndTheRunConnectsAgainToFinish)
 {
     constexpr int kFiles = 40;
     const auto writeGeneration = [this](int gen) {
@@ -159,10 +159,13 @@ TEST_F(CliRemoteTest, ACutConnectionNeverLeavesATornFileUnderItsNameAndTheNextRu
     std::mt19937 random(20261213);
     for (int cut = 1; cut <= 20; ++cut) {
         writeGeneration(cut);
-        std::thread run([this] { Cli({"backup", "Work"}); });
+        CProgramResult cutRun;
+        std::thread run([this, &cutRun] { cutRun = Cli({"backup", "Work"}); });
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 400)(random)));
         m_server.CutSessions();
         run.join();
+        // The run connects again after a pause and finishes the item.
+        EXPECT_EQ(cutRun.nExitCode, 0) << "cut " << cut << ": " << cutRun.strOut << cutRun.strErr;
         for (int file = 0; file < kFiles; ++file) {
             const std::string path = copy + "/" + std::to_string(file);
             // A cut between setting the old file aside and putting the new one in its place leaves the
