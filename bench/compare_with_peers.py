@@ -6,7 +6,7 @@ its figure and ok or MISS.
 Figures to read, never a pass/fail: the exit status is 0 whatever the figures say.
 
 Usage: compare_with_peers.py [BIN_DIR] [--large] [--rounds N] [--cold-rounds N] [--cold-all] [--scale F]
-                             [--parts trees versions exclusions file plan window]
+                             [--parts trees versions exclusions ssh file plan window]
 BIN_DIR holds zephyrcask-cli and the bench_* programs (default build-bench/bin). --large (or BENCH_LARGE=1)
 adds 100,000 nested files, 1,000,000 files and a 4 GiB file; the default run takes about a quarter of an
 hour on two cores. Cold-cache rounds need root (they drop the page cache) and are skipped otherwise.
@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
-from peers import exclusions, memory, plan, procs, single_file, trees, versions, window
+from peers import exclusions, memory, plan, procs, single_file, ssh, trees, versions, window
 from peers.report import Report, Target
 from peers.scenarios import TreeBench, TreeTargets
 from peers.zcli import Cli
@@ -49,7 +49,7 @@ TREES = [
 FLAT_KEY, MILLION_KEY = "flat100k", "tree1m"
 ONE_FILE_MIB, ONE_FILE_LARGE_MIB = 1024, 4096
 WINDOW_ITEM_FILES = 100000
-PARTS = ("trees", "versions", "exclusions", "file", "plan", "window")
+PARTS = ("trees", "versions", "exclusions", "ssh", "file", "plan", "window")
 VERSIONS_ROUNDS = 5
 TOOLS = ("cp", "rsync", "sync", "rm", "diff", "dd", "cmp", procs.TIME)
 
@@ -112,6 +112,8 @@ def measure(arguments, cli_program, work):
     if "exclusions" in arguments.parts:
         cache_files = max(1000, int(exclusions.CACHE_FILES * arguments.scale))
         exclusions.ExclusionBench(cli_program, work, TREES[0][0], report, rng, cache_files).run(arguments.rounds or 3)
+    if "ssh" in arguments.parts:
+        ssh.SshBench(cli_program, work, TREES[0][0], report, rng).run(arguments.rounds or 3)
     if "file" in arguments.parts:
         mib = ONE_FILE_LARGE_MIB if arguments.large else ONE_FILE_MIB
         single_file.SingleFileBench(cli, work, max(64, int(mib * arguments.scale)), report, rng).run(
