@@ -36,12 +36,18 @@ struct CLossFinder final : CChangeSink
     void OnChange(EChange change, const std::string&) override { bLoses = bLoses || change != EChange::Created; }
 };
 
-// Tells changes on, each path as the person knows it: an entry on another machine named with the machine.
+// A path of either side of a row as the person knows it: an entry on another machine named with the machine.
+std::string ShownPath(const CRunSide& from, const CRunSide& to, const std::string& path)
+{
+    return to.Shown(from.Shown(path));
+}
+
+// Tells changes on, each path as the person knows it.
 class CShownChanges final : public CChangeSink
 {
 public:
     CShownChanges(CChangeSink& changes, const CRunSide& from, const CRunSide& to) : m_changes(changes), m_from(from), m_to(to) {}
-    void OnChange(EChange change, const std::string& path) override { m_changes.OnChange(change, m_to.Shown(m_from.Shown(path))); }
+    void OnChange(EChange change, const std::string& path) override { m_changes.OnChange(change, ShownPath(m_from, m_to, path)); }
 
 private:
     CChangeSink& m_changes;
@@ -53,7 +59,7 @@ private:
 void ShowPaths(const CRunSide& from, const CRunSide& to, CMirrorResult* result)
 {
     for (CFileOperationError& error : result->errors)
-        error.strPath = to.Shown(from.Shown(error.strPath));
+        error.strPath = ShownPath(from, to, error.strPath);
 }
 
 // Whether an item failed for its connection to another machine: one that could not be made, or dropped.

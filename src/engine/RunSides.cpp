@@ -58,6 +58,26 @@ std::string MachineKey(const CRemoteLocation& location)
 
 } // namespace
 
+std::unique_ptr<CRunSides::CMachine> CRunSides::Connect(const CRemoteLocation& location, const std::string& text,
+                                                         std::string* problem)
+{
+    if (*problem = HostKeyProblem(location, text); !problem->empty())
+        return nullptr;
+    auto machine = std::make_unique<CMachine>();
+    machine->connection = std::make_unique<CSftpConnection>(SshTargetOf(location));
+    if (machine->connection->Error() != 0) {
+        *problem = "Cannot connect to " + location.strHost + ": " + machine->connection->Problem();
+        return nullptr;
+    }
+    machine->calls = std::make_unique<CSftpCalls>(*machine->connection);
+    machine->strHome = machine->calls->RealPath(".");
+    if (machine->strHome.empty()) {
+        *problem = "Cannot find the home folder on " + location.strHost + ".";
+        return nullptr;
+    }
+    return machine;
+}
+
 void CRunSides::Forget(const std::string& text)
 {
     std::string problem;
@@ -73,28 +93,14 @@ std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* 
     if (!location)
         return std::nullopt;
     const std::string key = MachineKey(*location);
-    std::unique_ptr<CMachine>& machine = m_machines[key];
-    if (!machine) {
-        if (*problem = HostKeyProblem(*location, text); !problem->empty()) {
-            m_machines.erase(key);
+    auto found = m_machines.find(key);
+    if (found == m_machines.end()) {
+        std::unique_ptr<CMachine> made = Connect(*location, text, problem);
+        if (!made)
             return std::nullopt;
-        }
-        auto made = std::make_unique<CMachine>();
-        made->connection = std::make_unique<CSftpConnection>(SshTargetOf(*location));
-        if (made->connection->Error() != 0) {
-            *problem = "Cannot connect to " + location->strHost + ": " + made->connection->Problem();
-            m_machines.erase(key);
-            return std::nullopt;
-        }
-        made->calls = std::make_unique<CSftpCalls>(*made->connection);
-        made->strHome = made->calls->RealPath(".");
-        if (made->strHome.empty()) {
-            *problem = "Cannot find the home folder on " + location->strHost + ".";
-            m_machines.erase(key);
-            return std::nullopt;
-        }
-        machine = std::move(made);
+        found = m_machines.emplace(key, std::move(made)).first;
     }
+    const CMachine* machine = found->second.get();
     const std::string path = location->strPath.starts_with(kSeparator) ? location->strPath
                                                                        : JoinPath(machine->strHome, location->strPath);
     return CRunSide{machine->calls.get(), path, true, text};

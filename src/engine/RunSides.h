@@ -8,6 +8,7 @@
 #include "platform/CSystemCalls.h"
 
 class CSftpCalls;
+struct CRemoteLocation;
 class CSftpConnection;
 
 // The side of a run a path lies on: the local drive, or a folder on another machine.
@@ -41,5 +42,9 @@ public:
 
 private:
     struct CMachine;
+    // A connection to the machine of location (text as the person wrote it), its host key known; null
+    // with *problem the sentence that says why not.
+    static std::unique_ptr<CMachine> Connect(const CRemoteLocation& location, const std::string& text,
+                                             std::string* problem);
     std::map<std::string, std::unique_ptr<CMachine>> m_machines; // by what ssh is asked to reach
 };
