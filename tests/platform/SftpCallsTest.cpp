@@ -64,10 +64,14 @@ std::string ReadAll(CSystemCalls& calls, int fd, std::size_t chunk, bool positio
     }
 }
 
+std::string ModeAndSize(const struct stat& st)
+{
+    return "mode=" + std::to_string(st.st_mode) + " size=" + std::to_string(st.st_size);
+}
+
 std::string StatLine(const struct stat& st)
 {
-    return "mode=" + std::to_string(st.st_mode) + " size=" + std::to_string(st.st_size) +
-           " mtime=" + std::to_string(st.st_mtim.tv_sec);
+    return ModeAndSize(st) + " mtime=" + std::to_string(st.st_mtim.tv_sec);
 }
 
 // A file written as a copy writes its temporary file: in chunks, the writes of each going out together.
@@ -134,9 +138,10 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     note("read after the dup closed", calls.Pread(reading.Get(), &byte, 1, 5));
     struct stat st = {};
     note("fstat", calls.Fstat(reading.Get(), &st));
-    log += StatLine(st) + "\n";
+    // Written just now on each side, so its time is the clock's, which may have ticked between the two.
+    log += ModeAndSize(st) + "\n";
     note("lstat link", calls.FstatAt(top.Get(), "link", &st, AT_SYMLINK_NOFOLLOW));
-    log += StatLine(st).substr(0, StatLine(st).find(" mtime")) + "\n";
+    log += ModeAndSize(st) + "\n";
     note("stat through link", calls.FstatAt(top.Get(), "link", &st, 0));
     log += std::to_string(st.st_size) + "\n";
     int error = 0;
