@@ -111,6 +111,9 @@ bool CCliRunHost::Ask(const CRunQuestion& question)
               << " has no Trash, so what this run replaces or removes there could not be put back. Nothing there "
                  "was changed; give --no-trash to replace and remove for good.\n";
         return false;
+    case EQuestion::TrustHostKey:
+        // Never put here: a run on the command line refuses such a machine with the command that accepts it.
+        return false;
     case EQuestion::ReplaceKind:
         break;
     }

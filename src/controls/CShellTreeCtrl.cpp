@@ -49,7 +49,7 @@ CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setUniformRowHeights(true);
     ShowFullTextWhenCut(this);
-    connect(this, &QTreeWidget::itemExpanded, this, &CShellTreeCtrl::PopulateItem);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { PopulateItem(item); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { DeleteChildItems(item, true); });
 }
 
@@ -136,8 +136,8 @@ void CShellTreeCtrl::DeleteChildItems(QTreeWidgetItem* item, bool addPlaceholder
     qDeleteAll(item->takeChildren());
     if (!images.empty()) {
         const std::vector<int> renumbered = m_imageList.Remove(images);
-        RenumberImages(m_hDrivesItem, renumbered);
-        RenumberImages(m_hDesktopItem, renumbered);
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            RenumberImages(topLevelItem(i), renumbered);
     }
     if (addPlaceholder)
         AddPlaceholder(item);
@@ -170,7 +170,7 @@ std::string CShellTreeCtrl::BuildItemPath(const QTreeWidgetItem* item, std::stri
     } else if (item == m_hDesktopItem) {
         return m_strDesktopPath + kSeparator + suffix;
     } else if (parent != nullptr) {
-        const std::string name = item->data(0, kNameRole).toByteArray().toStdString();
+        const std::string name = NameOf(item);
         if (!name.empty())
             suffix = name + kSeparator + suffix;
         suffix = BuildItemPath(parent, suffix);
@@ -202,6 +202,11 @@ QTreeWidgetItem* CShellTreeCtrl::NewItem(const std::string& name, const QString&
     return item;
 }
 
+std::string CShellTreeCtrl::NameOf(const QTreeWidgetItem* item)
+{
+    return item->data(0, kNameRole).toByteArray().toStdString();
+}
+
 void CShellTreeCtrl::AddPlaceholder(QTreeWidgetItem* item)
 {
     auto* placeholder = new CImageItem(QString());
@@ -210,16 +215,4 @@ void CShellTreeCtrl::AddPlaceholder(QTreeWidgetItem* item)
     placeholder->setData(0, kImageRole, 0);
     placeholder->setData(0, kSelectedImageRole, 0);
     item->addChild(placeholder);
-}
-
-CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : CShellTreeCtrl(parent)
-{
-    // No expand buttons and no lines: folders open with a double click.
-    setRootIsDecorated(false);
-    setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
-}
-
-bool CFolderTreeCtrl::ShowFile(const std::string&) const
-{
-    return false;
 }

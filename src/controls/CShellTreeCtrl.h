@@ -18,10 +18,10 @@ public:
     explicit CShellTreeCtrl(QWidget* parent);
 
     // Rebuilds the image list and the two collapsed roots.
-    void Refresh(bool deleteAll);
+    virtual void Refresh(bool deleteAll);
     // The item's full path: a folder or drive with a trailing separator, a file without one; empty for
     // a placeholder or the "Drives" root.
-    std::string GetItemFullPath(QTreeWidgetItem* item) const;
+    virtual std::string GetItemFullPath(QTreeWidgetItem* item) const;
     // Whether an entry that is not a folder is listed.
     virtual bool ShowFile(const std::string& name) const;
 
@@ -33,14 +33,22 @@ public:
     // The normal and selected image indices an item holds.
     std::pair<int, int> ImagesOf(const QTreeWidgetItem* item) const;
 
-private:
-    void PopulateItem(QTreeWidgetItem* item);
+protected:
+    // Reads the level below item as it is expanded.
+    virtual void PopulateItem(QTreeWidgetItem* item);
     void DeleteChildItems(QTreeWidgetItem* item, bool addPlaceholder);
-    std::string BuildItemPath(const QTreeWidgetItem* item, std::string suffix) const;
     QTreeWidgetItem* NewPathItem(const std::string& name, const QString& text, const QIcon& icon, bool withPlaceholder);
     QTreeWidgetItem* NewItem(const std::string& name, const QString& text, int image, int selectedImage,
                              bool withPlaceholder) const;
+    // Adds an image the tree can paint, for a root of its own; returns its index.
+    int AddImage(const QIcon& icon) { return m_imageList.Add(icon); }
     static void AddPlaceholder(QTreeWidgetItem* item);
+    // The entry's own name on disk that item shows.
+    static std::string NameOf(const QTreeWidgetItem* item);
+    const QIcon& FolderIcon() const { return m_folderIcon; }
+
+private:
+    std::string BuildItemPath(const QTreeWidgetItem* item, std::string suffix) const;
     void RenumberImages(QTreeWidgetItem* root, const std::vector<int>& renumbered);
 
     QTreeWidgetItem* m_hDesktopItem = nullptr;
@@ -51,12 +59,4 @@ private:
     QIcon m_fileIcon;
     QIcon m_folderIcon;
     QIcon m_driveIcon;
-};
-
-// The destination tree: drives, the desktop folder and folders, no files.
-class CFolderTreeCtrl final : public CShellTreeCtrl
-{
-public:
-    explicit CFolderTreeCtrl(QWidget* parent);
-    bool ShowFile(const std::string& name) const override;
 };

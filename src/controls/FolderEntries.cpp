@@ -1,44 +1,41 @@
 #include "controls/FolderEntries.h"
 
-#include <QCollator>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 
-#include "platform/CFd.h"
-#include "platform/Folders.h"
 #include "qtbase/QtText.h"
+
+CEntryOrder::CEntryOrder()
+    : m_collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale())
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_collator.setNumericMode(true);
+}
+
+bool CEntryOrder::Before(const CFolderEntry& a, const QString& aText, const CFolderEntry& b, const QString& bText) const
+{
+    const bool aDot = a.strName.front() == '.';
+    const bool bDot = b.strName.front() == '.';
+    if (a.bFolder != b.bFolder)
+        return a.bFolder;
+    if (aDot != bDot)
+        return bDot;
+    return m_collator.compare(aText, bText) < 0;
+}
 
 std::vector<CFolderEntry> ListFolderEntries(const std::string& folder)
 {
     std::vector<CFolderEntry> entries;
-    const CFd listing(OpenFolder(folder));
-    if (!listing.IsOpen())
-        return entries;
-    int error = 0;
-    for (std::string& name : ListFolderNames(listing.Get(), &error)) {
-        // A link to a folder is what a person sees as that folder; a broken link is not one.
-        struct stat st = {};
-        const bool isFolder = ::fstatat(listing.Get(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-        entries.push_back({std::move(name), isFolder});
-    }
-
-    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    ReadFolderEntries(SystemCalls(), folder, [&entries](std::vector<CFolderEntry>&& batch) {
+        entries.insert(entries.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    });
+    const CEntryOrder order;
     // Each name is turned into text once, not once per comparison.
     std::vector<std::pair<QString, CFolderEntry>> keyed;
     keyed.reserve(entries.size());
     for (CFolderEntry& entry : entries)
         keyed.emplace_back(ToQt(entry.strName), std::move(entry));
-    std::stable_sort(keyed.begin(), keyed.end(), [&collator](const auto& a, const auto& b) {
-        const bool aDot = a.second.strName.front() == '.';
-        const bool bDot = b.second.strName.front() == '.';
-        if (a.second.bFolder != b.second.bFolder)
-            return a.second.bFolder;
-        if (aDot != bDot)
-            return bDot;
-        return collator.compare(a.first, b.first) < 0;
+    std::stable_sort(keyed.begin(), keyed.end(), [&order](const auto& a, const auto& b) {
+        return order.Before(a.second, a.first, b.second, b.first);
     });
     entries.clear();
     for (auto& [text, entry] : keyed)

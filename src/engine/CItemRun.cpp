@@ -13,6 +13,7 @@
 #include "engine/CopyDrive.h"
 #include "engine/FileOperationError.h"
 #include "engine/ItemOverlap.h"
+#include "engine/HostKeyText.h"
 #include "engine/ItemProblemText.h"
 #include "engine/CVersionRun.h"
 #include "engine/VersionHistory.h"
@@ -196,6 +197,19 @@ void CItemRun::CopyRows()
         m_host.OnItemDone(static_cast<int>(row), EItemOutcome::Skipped, {});
     }
     m_summary.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void CItemRun::SetAskAboutMachines(bool ask)
+{
+    if (!ask) {
+        m_sides.AskPerson(nullptr);
+        return;
+    }
+    m_sides.AskPerson([this](const CResolvedHost& host, const CHostKeyCheck& check) {
+        CRunQuestion trust = Question(EQuestion::TrustHostKey);
+        trust.strHostKey = TrustHostKeyQuestion(host, check);
+        return m_host.Ask(trust);
+    });
 }
 
 bool CItemRun::FindSides(int row, CTarget* target)

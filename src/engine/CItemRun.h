@@ -44,6 +44,9 @@ public:
     // created, under the time the run started (in place of the Trash), and thins them to what keeping
     // keeps. Off unless set.
     void SetKeepVersions(std::optional<CKeepingRule> keeping) { m_keeping = keeping; }
+    // A run someone watches asks them about a machine whose host key is filed nowhere yet, and ssh may ask
+    // them for a password; otherwise such a machine is refused and only keys log in. Off unless set.
+    void SetAskAboutMachines(bool ask);
     // What the run and its plans leave out of every item, on both sides; nothing unless set.
     void SetExclusions(const CExclusionRules* rules) { m_pExclusions = rules; }
     // Rows that are entries inside items (an entry brought back as it was at a backup), each with its path

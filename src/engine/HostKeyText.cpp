@@ -10,9 +10,17 @@ std::string ChangedHostKeyText(const CResolvedHost& target, const CHostKeyCheck&
 {
     return "WARNING: THE HOST KEY OF " + target.KnownHostsName() + " HAS CHANGED. Its " + check.strType +
            " key now has the fingerprint " + check.strFingerprint +
-           ", which is not the key your known_hosts files hold for it. Someone may be listening in on the "
-           "connection, or the machine's key was replaced. Nothing was copied. If the key was replaced on "
-           "purpose, remove the old one with: ssh-keygen -R \"" + target.KnownHostsName() + "\"";
+           ", which is not the key filed for it in " + check.strFiledAt +
+           ". Someone may be listening in on the connection, or the machine's key was replaced. Nothing was sent "
+           "to it. If the key was replaced on purpose, remove the old one with: ssh-keygen -R \"" +
+           target.KnownHostsName() + "\"";
+}
+
+std::string TrustHostKeyQuestion(const CResolvedHost& target, const CHostKeyCheck& check)
+{
+    return UnknownHostKeyText(target, check) +
+           "\n\nCompare it with the fingerprint the machine's owner gives you. If they are the same, do you trust "
+           "this key? Yes adds it to your known_hosts file.";
 }
 
 namespace {

@@ -72,6 +72,7 @@ enum class EQuestion
     ReplaceKind,    // the entry at the to path is of another kind than the source
     DeleteForGood,  // what the run replaces or removes cannot go to the Trash on that drive
     CreateFolder,   // a backup's destination folder is not there (what a drive not plugged in looks like)
+    TrustHostKey,   // the host key of a machine a path lies on is filed nowhere yet
 };
 
 // A question with what a host needs to put it. Only the fields of its question are set.
@@ -83,6 +84,7 @@ struct CRunQuestion
     std::string strDestination; // EmptyFolder, DeleteForGood: the path copied to
     std::string strFolder;      // CreateFolder: the destination folder
     CKindClash clash;           // ReplaceKind
+    std::string strHostKey;     // TrustHostKey: whose key it is, its type and fingerprint, and the question
     bool bToTrash = false;      // RestoreWarning: what the restore replaces or removes goes to the Trash
     // RestoreWarning: walks what the restore would change, for a host that lists it beside the question
     // (it may take a walk of the trees).

@@ -4,36 +4,7 @@
 #include "platform/HostKeys.h"
 #include "platform/Paths.h"
 #include "platform/RemoteLocation.h"
-#include "platform/SftpCalls.h"
-#include "platform/SftpConnection.h"
-
-struct CRunSides::CMachine
-{
-    std::unique_ptr<CSftpConnection> connection;
-    std::unique_ptr<CSftpCalls> calls;
-    std::string strHome; // where a folder written relative to the home folder there lies
-};
-
-namespace {
-
-// Why the machine may not be connected to: its host key is not the one filed, or is filed nowhere yet.
-// Empty when it is known.
-std::string HostKeyProblem(const CRemoteLocation& location, const std::string& text)
-{
-    std::string problem;
-    const std::optional<CResolvedHost> host = ResolveHost(SshTargetOf(location), &problem);
-    const std::optional<CHostKeyCheck> check = host ? CheckHostKey(*host, &problem) : std::nullopt;
-    if (!check)
-        return problem;
-    if (check->state == EHostKey::Changed)
-        return ChangedHostKeyText(*host, *check);
-    if (check->state == EHostKey::Unknown)
-        return UnknownHostKeyText(*host, *check) + " If that is the key of your machine, accept it with: " +
-               AcceptHostKeyCommand(text, *check);
-    return {};
-}
-
-} // namespace
+#include "platform/RemoteMachine.h"
 
 std::string CRunSide::Shown(const std::string& path) const
 {
@@ -48,41 +19,41 @@ CRunSides::~CRunSides() = default;
 CRunSides::CRunSides(CRunSides&&) noexcept = default;
 CRunSides& CRunSides::operator=(CRunSides&&) noexcept = default;
 
-namespace {
-
-// What tells one machine from another: what ssh is asked to reach.
-std::string MachineKey(const CRemoteLocation& location)
+std::string CRunSides::HostKeyProblem(const CRemoteLocation& location, const std::string& text) const
 {
-    return location.strUser + "@" + location.strHost + ":" + std::to_string(location.nPort);
+    std::string problem;
+    const std::optional<CResolvedHost> host = ResolveHost(SshTargetOf(location), &problem);
+    const std::optional<CHostKeyCheck> check = host ? CheckHostKey(*host, &problem) : std::nullopt;
+    if (!check)
+        return problem;
+    if (check->state == EHostKey::Changed)
+        return ChangedHostKeyText(*host, *check);
+    if (check->state == EHostKey::Known)
+        return {};
+    if (!m_askPerson)
+        return UnknownHostKeyText(*host, *check) + " If that is the key of your machine, accept it with: " +
+               AcceptHostKeyCommand(text, *check);
+    if (!m_askPerson(*host, *check))
+        return UnknownHostKeyText(*host, *check) + " It was not trusted, so nothing was sent to it.";
+    AcceptHostKey(*host, *check, &problem);
+    return problem;
 }
 
-} // namespace
-
-std::unique_ptr<CRunSides::CMachine> CRunSides::Connect(const CRemoteLocation& location, const std::string& text,
-                                                         std::string* problem)
+std::unique_ptr<CRemoteMachine> CRunSides::Connect(const CRemoteLocation& location, const std::string& text,
+                                                   std::string* problem) const
 {
     if (*problem = HostKeyProblem(location, text); !problem->empty())
         return nullptr;
-    auto machine = std::make_unique<CMachine>();
-    machine->connection = std::make_unique<CSftpConnection>(SshTargetOf(location));
-    if (machine->connection->Error() != 0) {
-        *problem = "Cannot connect to " + location.strHost + ": " + machine->connection->Problem();
-        return nullptr;
-    }
-    machine->calls = std::make_unique<CSftpCalls>(*machine->connection);
-    machine->strHome = machine->calls->RealPath(".");
-    if (machine->strHome.empty()) {
-        *problem = "Cannot find the home folder on " + location.strHost + ".";
-        return nullptr;
-    }
-    return machine;
+    CSshTarget target = SshTargetOf(location);
+    target.bBatchMode = !m_askPerson;
+    return CRemoteMachine::Connect(target, problem);
 }
 
 void CRunSides::Forget(const std::string& text)
 {
     std::string problem;
     if (const std::optional<CRemoteLocation> location = LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt)
-        m_machines.erase(MachineKey(*location));
+        m_machines.erase(MachineOf(*location));
 }
 
 std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* problem)
@@ -92,16 +63,14 @@ std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* 
     const std::optional<CRemoteLocation> location = ParseRemoteLocation(text, problem);
     if (!location)
         return std::nullopt;
-    const std::string key = MachineKey(*location);
+    const std::string key = MachineOf(*location);
     auto found = m_machines.find(key);
     if (found == m_machines.end()) {
-        std::unique_ptr<CMachine> made = Connect(*location, text, problem);
+        std::unique_ptr<CRemoteMachine> made = Connect(*location, text, problem);
         if (!made)
             return std::nullopt;
         found = m_machines.emplace(key, std::move(made)).first;
     }
-    const CMachine* machine = found->second.get();
-    const std::string path = location->strPath.starts_with(kSeparator) ? location->strPath
-                                                                       : JoinPath(machine->strHome, location->strPath);
-    return CRunSide{machine->calls.get(), path, true, text};
+    const CRemoteMachine& machine = *found->second;
+    return CRunSide{&machine.Calls(), machine.PathOf(location->strPath), true, text};
 }

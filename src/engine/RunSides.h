@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -7,9 +8,10 @@
 
 #include "platform/CSystemCalls.h"
 
-class CSftpCalls;
+class CRemoteMachine;
+struct CHostKeyCheck;
 struct CRemoteLocation;
-class CSftpConnection;
+struct CResolvedHost;
 
 // The side of a run a path lies on: the local drive, or a folder on another machine.
 struct CRunSide
@@ -40,11 +42,21 @@ public:
     // Closes the connection to the machine text lies on, if any: the next SideOf connects again.
     void Forget(const std::string& text);
 
+    // Whether the person trusts a machine's host key that no known_hosts file holds yet.
+    using CKeyQuestion = std::function<bool(const CResolvedHost& host, const CHostKeyCheck& check)>;
+    // For a run someone watches: such a key is put to them, and filed in their known_hosts when they trust
+    // it; ssh may ask them for a password (SSH_ASKPASS). Without one, neither is asked: an unknown key
+    // refuses the machine, and only keys and the agent log in.
+    void AskPerson(CKeyQuestion ask) { m_askPerson = std::move(ask); }
+
 private:
-    struct CMachine;
     // A connection to the machine of location (text as the person wrote it), its host key known; null
     // with *problem the sentence that says why not.
-    static std::unique_ptr<CMachine> Connect(const CRemoteLocation& location, const std::string& text,
-                                             std::string* problem);
-    std::map<std::string, std::unique_ptr<CMachine>> m_machines; // by what ssh is asked to reach
+    std::unique_ptr<CRemoteMachine> Connect(const CRemoteLocation& location, const std::string& text,
+                                            std::string* problem) const;
+    // Why the machine may not be connected to; empty when its key is known, or was trusted just now.
+    std::string HostKeyProblem(const CRemoteLocation& location, const std::string& text) const;
+
+    std::map<std::string, std::unique_ptr<CRemoteMachine>> m_machines; // by what ssh is asked to reach
+    CKeyQuestion m_askPerson;
 };

@@ -118,6 +118,7 @@ void CBackupPage::OnBackup()
         return;
     CItemRun run(*this, m_doc, m_opened.Items());
     run.SetKeepVersions(BackupVersionKeeping(m_doc));
+    run.SetAskAboutMachines(true);
     run.SetExclusions(&rules);
     run.RunBackup();
     // Versions removed for room are not a failure, but the person counted on them.

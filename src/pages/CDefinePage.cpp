@@ -13,7 +13,7 @@
 #include "qtbase/AccessibleStatus.h"
 #include "qtbase/CProgressBar.h"
 #include "qtbase/QtText.h"
-#include "controls/CShellTreeCtrl.h"
+#include "controls/CFolderTreeCtrl.h"
 #include "qtbase/FullTextToolTip.h"
 #include "engine/ItemOverlap.h"
 #include "engine/RuleLines.h"
@@ -76,7 +76,7 @@ CDefinePage::CDefinePage(CZephyrcaskDoc& doc, COpenedProfile& opened, CMessageBo
                          const CDialogUnits& units, QWidget* parent)
     : CPage(QStringLiteral("Define"), 257, 218, doc, opened, messageBoxes, units, parent),
       m_pItems(new CItemListModel(opened, CItemListModel::ERows::Items, this)), m_pItemView(new QTreeView(this)),
-      m_pSourceTree(new CShellTreeCtrl(this)), m_pDestinationTree(new CFolderTreeCtrl(this)),
+      m_pSourceTree(new CShellTreeCtrl(this)), m_pDestinationTree(new CFolderTreeCtrl(this, &messageBoxes)),
       m_pSourceField(new QLineEdit(this)), m_pDestinationField(new QLineEdit(this)),
       m_pCountBand(new CCountBand(*m_pItems, this))
 {

@@ -140,6 +140,7 @@ void CLogRestorePage::OnRestore()
         return;
     CItemRun run(*this, m_doc, m_opened.RestoreRows());
     run.SetUseTrash(true);
+    run.SetAskAboutMachines(true);
     run.SetExclusions(&rules);
     run.RunRestore();
 }

@@ -101,6 +101,7 @@ void RestoreChosenOverOriginals(CRunPage& restorePage, CZephyrcaskDoc& doc, CMes
     }
     CItemRun run(restorePage, doc, rows);
     run.SetUseTrash(true);
+    run.SetAskAboutMachines(true);
     run.SetExclusions(&rules);
     run.SetRowsBelowItems(std::move(below));
     run.RunRestore();

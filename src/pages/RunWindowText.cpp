@@ -121,6 +121,8 @@ CRunBox QuestionBox(const CRunQuestion& question)
         return box("No Trash", "The drive of " + question.strDestination +
                                    " has no Trash, so what this run replaces or removes there could not be put back."
                                    "\n\nDelete it for good ?");
+    case EQuestion::TrustHostKey:
+        return box("Unknown host key", question.strHostKey);
     case EQuestion::CreateFolder:
         break;
     }

@@ -25,6 +25,7 @@ struct CKeyLine
     std::string strNames;
     std::string strType;
     std::string strKey;
+    std::string strFiledAt; // a filed key's file and line
 };
 
 std::optional<CKeyLine> ParseKeyLine(const std::string& line)
@@ -52,7 +53,7 @@ std::vector<CKeyLine> KeyLinesOf(const std::string& text)
     return keys;
 }
 
-// The keys filed under the machine's name in every known_hosts file ssh reads for it.
+// The keys filed under the machine's name in every known_hosts file ssh reads for it, each with where.
 std::vector<CKeyLine> FiledKeys(const CResolvedHost& target)
 {
     std::vector<CKeyLine> filed;
@@ -62,9 +63,18 @@ std::vector<CKeyLine> FiledKeys(const CResolvedHost& target)
         if (::access(file.c_str(), R_OK) != 0)
             continue;
         const CChildResult found = RunChild({"ssh-keygen", "-F", target.KnownHostsName(), "-f", file});
-        for (const CKeyLine& key : KeyLinesOf(found.strOutput)) {
-            if (key.strMarker != "@cert-authority")
-                filed.push_back(key);
+        // Each key comes after the comment that says its line: "# Host name found: line 3".
+        std::istringstream lines(found.strOutput);
+        std::string where = file;
+        for (std::string line; std::getline(lines, line);) {
+            const std::string::size_type at = line.rfind("found: line ");
+            if (line.starts_with('#') && at != std::string::npos)
+                where = file + " line " + line.substr(at + 12, line.find_first_not_of("0123456789", at + 12) - at - 12);
+            std::optional<CKeyLine> key = ParseKeyLine(line);
+            if (key && key->strMarker != "@cert-authority") {
+                key->strFiledAt = where;
+                filed.push_back(*key);
+            }
         }
     }
     return filed;
@@ -144,7 +154,10 @@ std::optional<CHostKeyCheck> CheckHostKey(const CResolvedHost& target, std::stri
         return std::nullopt;
     }
     CHostKeyCheck check;
-    check.state = StateOf(offered, FiledKeys(target));
+    const std::vector<CKeyLine> filed = FiledKeys(target);
+    check.state = StateOf(offered, filed);
+    if (check.state == EHostKey::Changed)
+        check.strFiledAt = filed.front().strFiledAt;
     if (!Fingerprint(*preferred, &check)) {
         *error = "ssh-keygen could not give the fingerprint of " + target.strHostName + "'s key";
         return std::nullopt;

@@ -10,7 +10,7 @@
 #include "TreeItems.h"
 #include "UserInput.h"
 #include "app/CZephyrcaskView.h"
-#include "controls/CShellTreeCtrl.h"
+#include "controls/CFolderTreeCtrl.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
 #include "pages/CItemListModel.h"

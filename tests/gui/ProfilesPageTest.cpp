@@ -14,7 +14,7 @@
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFlatBitmapButton.h"
-#include "controls/CShellTreeCtrl.h"
+#include "controls/CFolderTreeCtrl.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
 #include "pages/CItemListModel.h"

@@ -16,7 +16,7 @@
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFlatBitmapButton.h"
-#include "controls/CShellTreeCtrl.h"
+#include "controls/CFolderTreeCtrl.h"
 #include "pages/CDefinePage.h"
 #include "engine/CopyProgress.h"
 #include "pages/CBackupPage.h"

@@ -6,7 +6,7 @@
 
 #include "TreeItems.h"
 #include "UserInput.h"
-#include "controls/CShellTreeCtrl.h"
+#include "controls/CFolderTreeCtrl.h"
 #include "platform/SystemPlaces.h"
 #include "support/CTempDir.h"
 

@@ -15,7 +15,7 @@
 #include "app/CMainFrame.h"
 #include "app/CZephyrcaskView.h"
 #include "controls/CFlatBitmapButton.h"
-#include "controls/CShellTreeCtrl.h"
+#include "controls/CFolderTreeCtrl.h"
 #include "pages/CBackupPage.h"
 #include "pages/CDefinePage.h"
 #include "pages/CItemListModel.h"
@@ -139,8 +139,7 @@ TEST_F(WholeCycleTest, ByKeyboardAlone)
     Key(Qt::Key_Down);
     Key(Qt::Key_Right);
     Type(QStringLiteral("Report"));
-    Key(Qt::Key_Tab); // the destination tree
-    Key(Qt::Key_Down);
+    Key(Qt::Key_Tab); // the destination tree, where "Other machines" follows the desktop folder
     Key(Qt::Key_Down);
     Key(Qt::Key_Right);
     Type(QStringLiteral("Save"));
