@@ -19,6 +19,7 @@
 #include "qtbase/VisibleFocusStyle.h"
 #include "controls/CAboutDlg.h"
 #include "controls/CFolderDialog.h"
+#include "controls/CLocationDlg.h"
 #include "controls/CHelpWindow.h"
 #include "pages/CDefinePage.h"
 #include "pages/CEarlierVersionDlg.h"
@@ -145,7 +146,8 @@ bool KeepsPlatformKeys(QObject* receiver)
     }
     return qobject_cast<const QMenu*>(window) != nullptr || qobject_cast<const QMessageBox*>(window) != nullptr ||
            dynamic_cast<const CFolderDialog*>(window) != nullptr || dynamic_cast<const CHelpWindow*>(window) != nullptr ||
-           dynamic_cast<const CExclusionsDlg*>(window) != nullptr || dynamic_cast<const CEarlierVersionDlg*>(window) != nullptr;
+           dynamic_cast<const CExclusionsDlg*>(window) != nullptr || dynamic_cast<const CEarlierVersionDlg*>(window) != nullptr ||
+           dynamic_cast<const CLocationDlg*>(window) != nullptr;
 }
 
 } // namespace

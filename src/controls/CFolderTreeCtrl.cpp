@@ -62,11 +62,6 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent, CMessageBoxService* messageBox
     // No expand buttons and no lines: folders open with a double click.
     setRootIsDecorated(false);
     setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
-    // Deferred, so that the dialog opens once the click or the key that asked for it is over.
-    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        if (KindOf(item) == EKind::AskEntry)
-            QTimer::singleShot(0, this, &CFolderTreeCtrl::AskForLocation);
-    });
 }
 
 CFolderTreeCtrl::~CFolderTreeCtrl() = default;
@@ -115,6 +110,11 @@ void CFolderTreeCtrl::PopulateItem(QTreeWidgetItem* item)
     case EKind::RemoteFolder:
         ReadRemote(item);
         return;
+    case EKind::AskEntry:
+        // Opened as a folder is, by a double click or the Right key; deferred, so that the dialog opens
+        // once the click or the key that asked for it is over.
+        QTimer::singleShot(0, this, &CFolderTreeCtrl::AskForLocation);
+        return;
     default:
         CShellTreeCtrl::PopulateItem(item);
     }
@@ -142,7 +142,7 @@ void CFolderTreeCtrl::OfferMachines()
         machine->setToolTip(0, ToQt(location));
         m_hOthersItem->addChild(machine);
     }
-    QTreeWidgetItem* ask = NewPathItem({}, QStringLiteral("Type a location..."), QIcon(), false);
+    QTreeWidgetItem* ask = NewPathItem({}, QStringLiteral("Type a location..."), QIcon(), true);
     ask->setData(0, kKindRole, static_cast<int>(EKind::AskEntry));
     ask->setToolTip(0, QStringLiteral("A folder on another machine: user@host:/folder or sftp://host/folder"));
     m_hOthersItem->addChild(ask);
@@ -151,7 +151,14 @@ void CFolderTreeCtrl::OfferMachines()
 void CFolderTreeCtrl::AskForLocation()
 {
     CLocationDlg dialog(ConfiguredHosts(), *m_pMessageBoxes, window());
-    if (dialog.exec() != QDialog::Accepted || m_hOthersItem == nullptr)
+    const bool given = dialog.exec() == QDialog::Accepted;
+    if (m_hOthersItem == nullptr)
+        return;
+    // The entry closes again: it holds nothing but the question.
+    const int last = m_hOthersItem->childCount() - 1;
+    if (last >= 0 && KindOf(m_hOthersItem->child(last)) == EKind::AskEntry)
+        collapseItem(m_hOthersItem->child(last));
+    if (!given)
         return;
     const std::string location = RemoteLocationText(dialog.Location());
     if (std::find(m_typed.begin(), m_typed.end(), location) == m_typed.end())

@@ -1,9 +1,9 @@
 #include "controls/CLocationDlg.h"
 
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,22 +11,20 @@
 #include "qtbase/QtText.h"
 
 CLocationDlg::CLocationDlg(const std::vector<std::string>& hosts, CMessageBoxService& messageBoxes, QWidget* parent)
-    : QDialog(parent), m_messageBoxes(messageBoxes), m_pLocation(new QComboBox(this))
+    : QDialog(parent), m_messageBoxes(messageBoxes), m_pLocation(new QLineEdit(this)), m_pHosts(new QListWidget(this))
 {
     setObjectName(QStringLiteral("locationDlg"));
     setWindowTitle(QStringLiteral("Other machine"));
     auto* label = new QLabel(QStringLiteral("&Folder on another machine:"), this);
     label->setBuddy(m_pLocation);
     m_pLocation->setObjectName(QStringLiteral("locationEdit"));
-    m_pLocation->setEditable(true);
-    m_pLocation->setInsertPolicy(QComboBox::NoInsert);
+    m_pLocation->setPlaceholderText(QStringLiteral("user@host:/folder or sftp://host:port/folder"));
+    m_pLocation->setAccessibleDescription(QStringLiteral("As user@host:/folder or sftp://user@host:port/folder"));
+    auto* hostsLabel = new QLabel(QStringLiteral("&Machines of your ssh configuration:"), this);
+    hostsLabel->setBuddy(m_pHosts);
+    m_pHosts->setObjectName(QStringLiteral("hostList"));
     for (const std::string& host : hosts)
-        m_pLocation->addItem(ToQt(host + ":/"));
-    m_pLocation->setCurrentIndex(-1);
-    m_pLocation->setAccessibleDescription(QStringLiteral("As user@host:/folder or sftp://user@host:port/folder; "
-                                                         "the list holds the machines of your ssh configuration"));
-    auto* hint = new QLabel(QStringLiteral("As user@host:/folder or sftp://user@host:port/folder"), this);
-    hint->setObjectName(QStringLiteral("locationHint"));
+        m_pHosts->addItem(ToQt(host + ":/"));
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("O&K"), QDialogButtonBox::AcceptRole);
     QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
@@ -36,10 +34,14 @@ CLocationDlg::CLocationDlg(const std::vector<std::string>& hosts, CMessageBoxSer
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_pLocation);
-    layout->addWidget(hint);
+    layout->addWidget(hostsLabel);
+    layout->addWidget(m_pHosts);
     layout->addWidget(buttons);
+    connect(m_pHosts, &QListWidget::currentTextChanged, m_pLocation, &QLineEdit::setText);
+    connect(m_pHosts, &QListWidget::itemActivated, this, &CLocationDlg::OnOK);
     connect(ok, &QPushButton::clicked, this, &CLocationDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_pHosts->setFixedHeight(m_pHosts->sizeHintForRow(0) * 4 + 2 * m_pHosts->frameWidth());
     setMinimumWidth(320);
     setFixedSize(sizeHint());
     m_pLocation->setFocus();
@@ -47,15 +49,14 @@ CLocationDlg::CLocationDlg(const std::vector<std::string>& hosts, CMessageBoxSer
 
 void CLocationDlg::OnOK()
 {
-    const std::string text = FromQt(m_pLocation->currentText().trimmed());
+    const std::string text = FromQt(m_pLocation->text().trimmed());
     std::string problem;
-    std::optional<CRemoteLocation> location =
-        LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt;
+    std::optional<CRemoteLocation> location = LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt;
     if (!location) {
         // A local path, or nothing, is no machine: the tree's other roots show this one's folders.
         if (problem.empty())
-            problem = "\"" + text + "\" is no location on another machine: write user@host:/folder or "
-                                    "sftp://host/folder.";
+            problem = "\"" + text +
+                      "\" is no location on another machine: write user@host:/folder or sftp://host/folder.";
         m_messageBoxes.Show("INFO BOX", problem, MB_ICONINFORMATION);
         m_pLocation->setFocus();
         return;

@@ -8,10 +8,12 @@
 #include "platform/RemoteLocation.h"
 
 class CMessageBoxService;
-class QComboBox;
+class QLineEdit;
+class QListWidget;
 
 // Asks for a folder on another machine, written as user@host:/folder or sftp://user@host:port/folder,
-// with the machines of the person's ssh configuration offered in its list.
+// with the machines of the person's ssh configuration offered in a list below: a click on one writes it in
+// the field, a double click takes it.
 class CLocationDlg final : public QDialog
 {
 public:
@@ -24,6 +26,7 @@ private:
     void OnOK();
 
     CMessageBoxService& m_messageBoxes;
-    QComboBox* m_pLocation;
+    QLineEdit* m_pLocation;
+    QListWidget* m_pHosts;
     CRemoteLocation m_location;
 };

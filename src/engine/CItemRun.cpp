@@ -220,7 +220,9 @@ bool CItemRun::FindSides(int row, CTarget* target)
     std::optional<CRunSide> to = from ? m_sides.SideOf(item.strTo, &problem) : std::nullopt;
     if (!to) {
         target->refusal = EItemOutcome::Refused;
-        target->why = Report(ERunReason::MachineUnreachable, row);
+        // A key the person did not trust is their own answer: neither told back nor tried again.
+        const bool declined = m_sides.IsDistrusted(item.strFrom) || m_sides.IsDistrusted(item.strTo);
+        target->why = Report(declined ? ERunReason::Declined : ERunReason::MachineUnreachable, row);
         target->why.strProblem = problem;
         return false;
     }

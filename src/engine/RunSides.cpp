@@ -19,8 +19,10 @@ CRunSides::~CRunSides() = default;
 CRunSides::CRunSides(CRunSides&&) noexcept = default;
 CRunSides& CRunSides::operator=(CRunSides&&) noexcept = default;
 
-std::string CRunSides::HostKeyProblem(const CRemoteLocation& location, const std::string& text) const
+std::string CRunSides::HostKeyProblem(const CRemoteLocation& location, const std::string& text)
 {
+    if (m_distrusted.count(MachineOf(location)) != 0)
+        return "The host key of " + location.strHost + " was not trusted, so nothing was sent to it.";
     std::string problem;
     const std::optional<CResolvedHost> host = ResolveHost(SshTargetOf(location), &problem);
     const std::optional<CHostKeyCheck> check = host ? CheckHostKey(*host, &problem) : std::nullopt;
@@ -33,20 +35,29 @@ std::string CRunSides::HostKeyProblem(const CRemoteLocation& location, const std
     if (!m_askPerson)
         return UnknownHostKeyText(*host, *check) + " If that is the key of your machine, accept it with: " +
                AcceptHostKeyCommand(text, *check);
-    if (!m_askPerson(*host, *check))
+    if (!m_askPerson(*host, *check)) {
+        m_distrusted.insert(MachineOf(location));
         return UnknownHostKeyText(*host, *check) + " It was not trusted, so nothing was sent to it.";
+    }
     AcceptHostKey(*host, *check, &problem);
     return problem;
 }
 
 std::unique_ptr<CRemoteMachine> CRunSides::Connect(const CRemoteLocation& location, const std::string& text,
-                                                   std::string* problem) const
+                                                   std::string* problem)
 {
     if (*problem = HostKeyProblem(location, text); !problem->empty())
         return nullptr;
     CSshTarget target = SshTargetOf(location);
     target.bBatchMode = !m_askPerson;
     return CRemoteMachine::Connect(target, problem);
+}
+
+bool CRunSides::IsDistrusted(const std::string& text) const
+{
+    std::string problem;
+    const std::optional<CRemoteLocation> location = LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt;
+    return location && m_distrusted.count(MachineOf(*location)) != 0;
 }
 
 void CRunSides::Forget(const std::string& text)

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/CSystemCalls.h"
@@ -48,15 +49,19 @@ public:
     // it; ssh may ask them for a password (SSH_ASKPASS). Without one, neither is asked: an unknown key
     // refuses the machine, and only keys and the agent log in.
     void AskPerson(CKeyQuestion ask) { m_askPerson = std::move(ask); }
+    // Whether the person did not trust the host key of the machine text lies on: it is not asked about
+    // again in this run.
+    bool IsDistrusted(const std::string& text) const;
 
 private:
     // A connection to the machine of location (text as the person wrote it), its host key known; null
     // with *problem the sentence that says why not.
     std::unique_ptr<CRemoteMachine> Connect(const CRemoteLocation& location, const std::string& text,
-                                            std::string* problem) const;
+                                            std::string* problem);
     // Why the machine may not be connected to; empty when its key is known, or was trusted just now.
-    std::string HostKeyProblem(const CRemoteLocation& location, const std::string& text) const;
+    std::string HostKeyProblem(const CRemoteLocation& location, const std::string& text);
 
     std::map<std::string, std::unique_ptr<CRemoteMachine>> m_machines; // by what ssh is asked to reach
     CKeyQuestion m_askPerson;
+    std::set<std::string> m_distrusted; // the machines whose key the person did not trust
 };
