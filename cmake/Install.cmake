@@ -43,6 +43,7 @@ if(ZC_WITH_GUI)
     file(WRITE ${zc_docs}/copyright-gui "${zc_copyright}\n${zc_copyright_fonts}")
 
     install(TARGETS zephyrcask RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
+    install(TARGETS zephyrcask-askpass RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zephyrcask COMPONENT gui)
     install(FILES ${zc_docs}/zephyrcask.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gui)
     install(FILES resources/desktop/${ZC_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT gui)

@@ -8,6 +8,7 @@
 #include "qtbase/CQtMessageBox.h"
 #include "app/CZephyrcaskApp.h"
 #include "app/CZephyrcaskView.h"
+#include "app/PasswordQuestions.h"
 #include "app/SessionEnd.h"
 #include "platform/CClock.h"
 #include "platform/CStderrMessageBox.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    OfferPasswordQuestions();
     QApplication::setApplicationName(QStringLiteral("Zephyrcask"));
     QApplication::setApplicationVersion(QString::fromLatin1(kZephyrcaskVersion));
     // The name of the .desktop entry, so that the desktop matches the window with its entry and icon.

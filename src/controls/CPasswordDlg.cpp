@@ -1,0 +1,40 @@
+#include "controls/CPasswordDlg.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CPasswordDlg::CPasswordDlg(const QString& prompt, QWidget* parent) : QDialog(parent), m_pAnswer(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("passwordDlg"));
+    setWindowTitle(QStringLiteral("Zephyrcask: other machine"));
+    auto* label = new QLabel(prompt.trimmed(), this);
+    label->setObjectName(QStringLiteral("prompt"));
+    label->setWordWrap(true);
+    label->setBuddy(m_pAnswer);
+    m_pAnswer->setObjectName(QStringLiteral("answer"));
+    m_pAnswer->setEchoMode(QLineEdit::Password);
+    m_pAnswer->setAccessibleName(prompt.trimmed());
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("O&K"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_pAnswer);
+    layout->addWidget(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(320);
+    setFixedSize(sizeHint());
+    m_pAnswer->setFocus();
+}
+
+QString CPasswordDlg::Answer() const
+{
+    return m_pAnswer->text();
+}
