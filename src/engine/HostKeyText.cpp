@@ -18,9 +18,11 @@ std::string ChangedHostKeyText(const CResolvedHost& target, const CHostKeyCheck&
 
 std::string TrustHostKeyQuestion(const CResolvedHost& target, const CHostKeyCheck& check)
 {
-    return UnknownHostKeyText(target, check) +
-           "\n\nCompare it with the fingerprint the machine's owner gives you. If they are the same, do you trust "
-           "this key? Yes adds it to your known_hosts file.";
+    // In lines a box shows whole, the fingerprint on its own.
+    return "The host key of " + target.KnownHostsName() + " is not known yet.\nIts " + check.strType +
+           " key has the fingerprint\n" + check.strFingerprint +
+           "\n\nCompare it with the fingerprint the machine's owner gives you.\nIf they are the same, do you "
+           "trust this key?\nYes adds it to your known_hosts file.";
 }
 
 namespace {

@@ -140,8 +140,8 @@ TEST_F(RemoteDestinationTest, AFolderOfAnotherMachineIsPickedAfterItsKeyIsTruste
     const CShown& asked = m_messages.Shown()[0];
     EXPECT_EQ(asked.strCaption, "Unknown host key");
     EXPECT_EQ(asked.nType, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_EQ(asked.strText.rfind("The host key of " + name + " is not known yet. Its ED25519 key has the "
-                                  "fingerprint SHA256:", 0), 0u) << asked.strText;
+    EXPECT_EQ(asked.strText.rfind("The host key of " + name + " is not known yet.\nIts ED25519 key has the "
+                                  "fingerprint\nSHA256:", 0), 0u) << asked.strText;
     std::istringstream filed(m_strFiledKey);
     std::string host, type, key;
     filed >> host >> type >> key;
@@ -266,7 +266,7 @@ TEST_F(RemoteDestinationTest, ABackupToAMachineWithAnUnknownKeyAsksFirst)
         PressButton("backupButton");
         ASSERT_GE(m_messages.Shown().size(), 1u);
         EXPECT_EQ(m_messages.Shown()[0].strCaption, "Unknown host key");
-        EXPECT_NE(m_messages.Shown()[0].strText.find("fingerprint SHA256:"), std::string::npos);
+        EXPECT_NE(m_messages.Shown()[0].strText.find("fingerprint\nSHA256:"), std::string::npos);
         const bool copied = answer == IDYES;
         EXPECT_EQ(ReadWholeFile(m_server.Root() + "/backups/Letters/one.txt"), copied ? "one" : "");
         EXPECT_EQ(ReadWholeFile(m_strKnownHosts).empty(), !copied);
