@@ -1,6 +1,5 @@
 #include "qtbase/CFolderLister.h"
 
-#include <cstring>
 #include <thread>
 
 #include "platform/ThreadSafety.h"
@@ -43,12 +42,4 @@ void CFolderLister::Read(CRead read, CHandlers handlers)
         });
         channel->Post([shared, problem] { shared->done(problem); });
     }).detach();
-}
-
-CFolderLister::CRead CFolderLister::LocalFolder(const std::string& path)
-{
-    return [path](const CBatchSink& sink) {
-        const int error = ReadFolderEntries(SystemCalls(), path, sink);
-        return error == 0 ? std::string() : "Cannot read " + path + ": " + std::strerror(error) + ".";
-    };
 }

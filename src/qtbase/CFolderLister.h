@@ -33,8 +33,6 @@ public:
     CFolderLister& operator=(const CFolderLister&) = delete;
 
     void Read(CRead read, CHandlers handlers);
-    // A local folder's read, through the local drive's calls.
-    static CRead LocalFolder(const std::string& path);
 
 private:
     struct CChannel;

@@ -203,12 +203,18 @@ TEST_F(RemoteDestinationTest, AKeyNotTrustedLeavesTheMachineUnread)
 
 // A machine that does not answer (a closed port; a port that takes the connection and then says nothing)
 // shows why on its node within seconds; meanwhile "reading..." shows and the window answers clicks. The
-// location is typed in the dialog, by keys.
+// location is typed in the dialog, by keys; the entry that asks for it opens by a double click, or by the
+// Right key as a folder does.
 TEST_F(RemoteDestinationTest, AMachineThatDoesNotAnswerShowsWhyOnItsNodeWhileTheWindowAnswers)
 {
     const CSilentPort silent;
     StartOnTheDefinePage();
-    for (const int port : {FreeLocalPort(), silent.Port()}) {
+    const struct
+    {
+        int port;
+        bool byKeys;
+    } cases[] = {{FreeLocalPort(), false}, {silent.Port(), true}};
+    for (const auto& [port, byKeys] : cases) {
         SCOPED_TRACE(port);
         const QString location = QStringLiteral("sftp://127.0.0.1:%1/").arg(port);
         DoubleClickItem(Destination(), Destination()->OtherMachinesItem());
@@ -224,7 +230,12 @@ TEST_F(RemoteDestinationTest, AMachineThatDoesNotAnswerShowsWhyOnItsNodeWhileThe
             Screenshot(dialog, QStringLiteral("other-machine-dialog"));
             Key(Qt::Key_Return);
         });
-        DoubleClickItem(Destination(), ask);
+        if (byKeys) {
+            ClickItem(Destination(), ask);
+            Key(Qt::Key_Right);
+        } else {
+            DoubleClickItem(Destination(), ask);
+        }
         QTreeWidgetItem* machine = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             machine = ChildNamed(Destination()->OtherMachinesItem(), location);
