@@ -76,7 +76,8 @@ TEST(SftpPacketTest, SshIsStartedAsThePersonWouldWithItsProgramReplacedByTheEnvi
     target.nPort = 0;
     target.strUser.clear();
     target.bBatchMode = false;
-    expected = {"/opt/ssh", "-F", "/tmp/my", "config"};
+    // Someone watches: ssh may ask for a password, never about a host key (checked before, in our words).
+    expected = {"/opt/ssh", "-F", "/tmp/my", "config", "-o", "StrictHostKeyChecking=yes"};
     expected.insert(expected.end(), timeouts.begin(), timeouts.end());
     expected.insert(expected.end(), {"--", "backup.example", "sftp"});
     EXPECT_EQ(SshArguments(target), expected) << "split on spaces, as RSYNC_RSH is";
