@@ -25,6 +25,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
+#include "platform/RemoteLocation.h"
 #include "platform/Trash.h"
 #include "store/CZephyrcaskDoc.h"
 
@@ -216,8 +217,18 @@ bool CItemRun::FindSides(int row, CTarget* target)
 {
     const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
     std::string problem;
-    std::optional<CRunSide> from = m_sides.SideOf(item.strFrom, &problem);
-    std::optional<CRunSide> to = from ? m_sides.SideOf(item.strTo, &problem) : std::nullopt;
+    std::optional<CRunSide> from;
+    std::optional<CRunSide> to;
+    const auto find = [&] {
+        from = m_sides.SideOf(item.strFrom, &problem);
+        to = from ? m_sides.SideOf(item.strTo, &problem) : std::nullopt;
+    };
+    // Reaching another machine may take seconds (one that does not answer, a password typed): a window
+    // goes on painting meanwhile.
+    if (LooksRemote(item.strFrom) || LooksRemote(item.strTo))
+        m_host.PerformFileOperation([&](CCopyMonitor&) { find(); });
+    else
+        find();
     if (!to) {
         target->refusal = EItemOutcome::Refused;
         // A key the person did not trust is their own answer: neither told back nor tried again.

@@ -23,7 +23,8 @@ public:
     // The progress bar: position steps done out of total.
     virtual void SetProgress(int position, int total) = 0;
 
-    // Asks a question; true for Yes.
+    // Asks a question; true for Yes. A machine's host key is asked about from within a file operation
+    // (PerformFileOperation), on whatever thread that runs.
     virtual bool Ask(const CRunQuestion& question) = 0;
     // Why the run did not start, or why an item was not copied; the run goes on with the next item.
     virtual void Tell(const CRunReport& report) = 0;

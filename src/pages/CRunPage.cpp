@@ -1,6 +1,7 @@
 #include "pages/CRunPage.h"
 
 #include <QProgressBar>
+#include <QThread>
 
 #include "controls/CCopyProgressDialog.h"
 #include "engine/PlanText.h"
@@ -87,6 +88,12 @@ void CRunPage::ResetProgress()
 
 bool CRunPage::Ask(const CRunQuestion& question)
 {
+    // A machine's host key is asked about while the run reaches it, from the worker: the box is shown here.
+    if (QThread::currentThread() != thread()) {
+        bool yes = false;
+        QMetaObject::invokeMethod(this, [&] { yes = Ask(question); }, Qt::BlockingQueuedConnection);
+        return yes;
+    }
     const CRunBox box = QuestionBox(question);
     std::string details;
     if (question.walkPlan) {

@@ -36,7 +36,8 @@ public:
     // Each stage shown at once, but the Backup page's "Ready" after a run only when it is next painted.
     void SetStage(ERunStage stage) override;
     void SetProgress(int position, int total) override;
-    // A Yes/No message box with the question icon; Yes is its default. Its details, the plan of the
+    // A Yes/No message box with the question icon, shown on the page's thread whichever thread asks; Yes
+    // is its default. Its details, the plan of the
     // restore, are made before the box shows, behind the progress window when they take long.
     bool Ask(const CRunQuestion& question) override;
     void Tell(const CRunReport& report) override;
