@@ -16,8 +16,7 @@ int main(int argc, char** argv)
     // ssh asks some things to be confirmed (a key of the agent used), or only told.
     const char* kind = std::getenv("SSH_ASKPASS_PROMPT");
     if (kind != nullptr && std::strcmp(kind, "confirm") == 0)
-        return QMessageBox::question(nullptr, QStringLiteral("Zephyrcask: other machine"), prompt) ==
-                       QMessageBox::Yes
+        return QMessageBox::question(nullptr, QStringLiteral("Zephyrcask: other machine"), prompt) == QMessageBox::Yes
                    ? 0
                    : 1;
     if (kind != nullptr && std::strcmp(kind, "none") == 0) {

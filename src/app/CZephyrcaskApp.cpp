@@ -145,8 +145,10 @@ bool KeepsPlatformKeys(QObject* receiver)
         }
     }
     return qobject_cast<const QMenu*>(window) != nullptr || qobject_cast<const QMessageBox*>(window) != nullptr ||
-           dynamic_cast<const CFolderDialog*>(window) != nullptr || dynamic_cast<const CHelpWindow*>(window) != nullptr ||
-           dynamic_cast<const CExclusionsDlg*>(window) != nullptr || dynamic_cast<const CEarlierVersionDlg*>(window) != nullptr ||
+           dynamic_cast<const CFolderDialog*>(window) != nullptr ||
+           dynamic_cast<const CHelpWindow*>(window) != nullptr ||
+           dynamic_cast<const CExclusionsDlg*>(window) != nullptr ||
+           dynamic_cast<const CEarlierVersionDlg*>(window) != nullptr ||
            dynamic_cast<const CLocationDlg*>(window) != nullptr;
 }
 

@@ -56,8 +56,8 @@ CKeyVerdict CheckKeyOf(const CRemoteLocation& location)
 } // namespace
 
 CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent, CMessageBoxService* messageBoxes)
-    : CShellTreeCtrl(parent), m_pMessageBoxes(messageBoxes),
-      m_pConnections(std::make_shared<CMachineConnections>()), m_lister(this)
+    : CShellTreeCtrl(parent), m_pMessageBoxes(messageBoxes), m_pConnections(std::make_shared<CMachineConnections>()),
+      m_lister(this)
 {
     // No expand buttons and no lines: folders open with a double click.
     setRootIsDecorated(false);
@@ -262,18 +262,16 @@ bool CFolderTreeCtrl::TrustKey(const CKeyVerdict& verdict, std::string* problem)
 
 void CFolderTreeCtrl::ListRemote(const QPersistentModelIndex& index, int request, const CRemoteLocation& location)
 {
-    m_lister.Read(
-        [connections = m_pConnections, location](const CFolderLister::CBatchSink& sink) {
-            return connections->ReadFolder(location, sink);
-        },
-        {[this, index, request](std::vector<CFolderEntry>&& entries) {
-             if (QTreeWidgetItem* item = Waiting(index, request))
-                 AddRemoteFolders(item, entries);
-         },
-         [this, index, request](const std::string& problem) {
-             if (QTreeWidgetItem* item = Waiting(index, request))
-                 FinishRead(item, problem);
-         }});
+    m_lister.Read([connections = m_pConnections,
+                   location](const CFolderLister::CBatchSink& sink) { return connections->ReadFolder(location, sink); },
+                  {[this, index, request](std::vector<CFolderEntry>&& entries) {
+                       if (QTreeWidgetItem* item = Waiting(index, request))
+                           AddRemoteFolders(item, entries);
+                   },
+                   [this, index, request](const std::string& problem) {
+                       if (QTreeWidgetItem* item = Waiting(index, request))
+                           FinishRead(item, problem);
+                   }});
 }
 
 void CFolderTreeCtrl::AddRemoteFolders(QTreeWidgetItem* item, const std::vector<CFolderEntry>& entries)

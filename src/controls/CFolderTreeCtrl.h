@@ -63,8 +63,8 @@ private:
 
     CMessageBoxService* m_pMessageBoxes;
     QTreeWidgetItem* m_hOthersItem = nullptr;
-    std::vector<std::string> m_typed;  // the locations typed in, as they show
-    std::set<std::string> m_trusted;   // the machines whose host key was found known, this session
+    std::vector<std::string> m_typed; // the locations typed in, as they show
+    std::set<std::string> m_trusted;  // the machines whose host key was found known, this session
     int m_nRequests = 0;
     std::shared_ptr<CMachineConnections> m_pConnections;
     CFolderLister m_lister;

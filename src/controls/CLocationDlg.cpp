@@ -55,8 +55,8 @@ void CLocationDlg::OnOK()
     if (!location) {
         // A local path, or nothing, is no machine: the tree's other roots show this one's folders.
         if (problem.empty())
-            problem = "\"" + text +
-                      "\" is no location on another machine: write user@host:/folder or sftp://host/folder.";
+            problem =
+                "\"" + text + "\" is no location on another machine: write user@host:/folder or sftp://host/folder.";
         m_messageBoxes.Show("INFO BOX", problem, MB_ICONINFORMATION);
         m_pLocation->setFocus();
         return;

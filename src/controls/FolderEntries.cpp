@@ -4,8 +4,7 @@
 
 #include "qtbase/QtText.h"
 
-CEntryOrder::CEntryOrder()
-    : m_collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale())
+CEntryOrder::CEntryOrder() : m_collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale())
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_collator.setNumericMode(true);

@@ -9,8 +9,8 @@ std::string UnknownHostKeyText(const CResolvedHost& target, const CHostKeyCheck&
 std::string ChangedHostKeyText(const CResolvedHost& target, const CHostKeyCheck& check)
 {
     return "WARNING: THE HOST KEY OF " + target.KnownHostsName() + " HAS CHANGED. Its " + check.strType +
-           " key now has the fingerprint " + check.strFingerprint +
-           ", which is not the key filed for it in " + check.strFiledAt +
+           " key now has the fingerprint " + check.strFingerprint + ", which is not the key filed for it in " +
+           check.strFiledAt +
            ". Someone may be listening in on the connection, or the machine's key was replaced. Nothing was sent "
            "to it. If the key was replaced on purpose, remove the old one with: ssh-keygen -R \"" +
            target.KnownHostsName() + "\"";

@@ -33,8 +33,8 @@ std::string CRunSides::HostKeyProblem(const CRemoteLocation& location, const std
     if (check->state == EHostKey::Known)
         return {};
     if (!m_askPerson)
-        return UnknownHostKeyText(*host, *check) + " If that is the key of your machine, accept it with: " +
-               AcceptHostKeyCommand(text, *check);
+        return UnknownHostKeyText(*host, *check) +
+               " If that is the key of your machine, accept it with: " + AcceptHostKeyCommand(text, *check);
     if (!m_askPerson(*host, *check)) {
         m_distrusted.insert(MachineOf(location));
         return UnknownHostKeyText(*host, *check) + " It was not trusted, so nothing was sent to it.";
@@ -56,7 +56,8 @@ std::unique_ptr<CRemoteMachine> CRunSides::Connect(const CRemoteLocation& locati
 bool CRunSides::IsDistrusted(const std::string& text) const
 {
     std::string problem;
-    const std::optional<CRemoteLocation> location = LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt;
+    const std::optional<CRemoteLocation> location =
+        LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt;
     return location && m_distrusted.count(MachineOf(*location)) != 0;
 }
 

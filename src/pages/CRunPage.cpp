@@ -91,7 +91,8 @@ bool CRunPage::Ask(const CRunQuestion& question)
     // A machine's host key is asked about while the run reaches it, from the worker: the box is shown here.
     if (QThread::currentThread() != thread()) {
         bool yes = false;
-        QMetaObject::invokeMethod(this, [&] { yes = Ask(question); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { yes = Ask(question); }, Qt::BlockingQueuedConnection);
         return yes;
     }
     const CRunBox box = QuestionBox(question);

@@ -31,8 +31,8 @@ int ReadFolderEntries(CSystemCalls& calls, const std::string& path,
     std::vector<CFolderEntry> entries;
     const auto take = [&](const char* name, const struct stat* st) {
         // The listing's own attributes spare a request per entry; only a link is looked at again.
-        const bool isFolder = st != nullptr && !S_ISLNK(st->st_mode) ? S_ISDIR(st->st_mode)
-                                                                      : LeadsToFolder(calls, folderFd, name);
+        const bool isFolder =
+            st != nullptr && !S_ISLNK(st->st_mode) ? S_ISDIR(st->st_mode) : LeadsToFolder(calls, folderFd, name);
         entries.push_back({name, isFolder});
         if (entries.size() == kBatchSize)
             batch(std::exchange(entries, {}));
@@ -41,7 +41,8 @@ int ReadFolderEntries(CSystemCalls& calls, const std::string& path,
     const int error =
         remote != nullptr
             ? remote->ForEachNameWithStat(folderFd, [&](const char* name, const struct stat& st) { take(name, &st); })
-            : ForEachFolderName(folderFd, [&](const char* name) { take(name, nullptr); }, calls);
+            : ForEachFolderName(
+                  folderFd, [&](const char* name) { take(name, nullptr); }, calls);
     calls.Close(folderFd);
     if (!entries.empty())
         batch(std::move(entries));

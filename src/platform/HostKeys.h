@@ -21,7 +21,7 @@ struct CHostKeyCheck
     std::string strType;        // of the key ssh would use, as ssh-keygen names it ("ED25519")
     std::string strFingerprint; // "SHA256:..."
     std::string strKnownHostsLine; // the line that files it, as ssh would write it
-    std::string strFiledAt; // Changed: where the key filed for it lies, as "file line N"
+    std::string strFiledAt;        // Changed: where the key filed for it lies, as "file line N"
 };
 
 // nullopt with *error set when the machine cannot be asked (it does not answer within seconds, or ssh's

@@ -39,7 +39,8 @@ std::string CMachineConnections::ReadFolder(const CRemoteLocation& location,
     // A connection lost is made again by the next read.
     if (error == ENOTCONN) {
         CMutexLock lock(m_mutex);
-        if (const auto found = m_machines.find(MachineOf(location)); found != m_machines.end() && found->second == machine)
+        if (const auto found = m_machines.find(MachineOf(location));
+            found != m_machines.end() && found->second == machine)
             m_machines.erase(found);
     }
     return "Cannot read " + RemoteLocationText(location) + ": " + std::strerror(error) + ".";

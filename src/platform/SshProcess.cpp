@@ -43,8 +43,7 @@ std::vector<std::string> SshArguments(const CSshTarget& target)
     std::vector<std::string> arguments = SshProgram();
     // A connection someone watches may ask for a password (SSH_ASKPASS), but never about a host key: that
     // was checked before, and asked about in the program's own words.
-    arguments.insert(arguments.end(),
-                     {"-o", target.bBatchMode ? "BatchMode=yes" : "StrictHostKeyChecking=yes"});
+    arguments.insert(arguments.end(), {"-o", target.bBatchMode ? "BatchMode=yes" : "StrictHostKeyChecking=yes"});
     // A host that does not answer fails the connection in seconds rather than at the system's TCP timeout,
     // and a link that dies silently (a cable pulled, a laptop asleep) ends it within a minute: a request
     // waiting on it is then answered, never left hanging.

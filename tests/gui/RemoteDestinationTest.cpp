@@ -69,9 +69,7 @@ public:
     // The line below a machine's node that says how its read went, once it says more than "reading...".
     static QString StatusAfterReading(const QTreeWidgetItem* machine)
     {
-        const auto status = [machine] {
-            return machine->childCount() == 1 ? machine->child(0)->text(0) : QString();
-        };
+        const auto status = [machine] { return machine->childCount() == 1 ? machine->child(0)->text(0) : QString(); };
         const bool told =
             QTest::qWaitFor([&] { return !status().isEmpty() && status() != QStringLiteral("reading..."); }, kReadWait);
         return told ? status() : QStringLiteral("(still reading)");
@@ -132,20 +130,27 @@ TEST_F(RemoteDestinationTest, AFolderOfAnotherMachineIsPickedAfterItsKeyIsTruste
     DoubleClickItem(Destination(), machine);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ChildNamed(machine, QStringLiteral("backups")) != nullptr; }, kReadWait))
         << ChildTexts(machine).join(u'|').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->childCount() == 3 && machine->child(2)->text(0) != QStringLiteral("reading..."); }));
-    EXPECT_EQ(ChildTexts(machine), (QStringList{QStringLiteral("backups"), QStringLiteral("Music"), QStringLiteral("srv")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return machine->childCount() == 3 && machine->child(2)->text(0) != QStringLiteral("reading..."); }));
+    EXPECT_EQ(ChildTexts(machine),
+              (QStringList{QStringLiteral("backups"), QStringLiteral("Music"), QStringLiteral("srv")}));
 
     const std::string name = "[127.0.0.1]:" + std::to_string(m_server.Port());
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     const CShown& asked = m_messages.Shown()[0];
     EXPECT_EQ(asked.strCaption, "Unknown host key");
     EXPECT_EQ(asked.nType, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_EQ(asked.strText.rfind("The host key of " + name + " is not known yet.\nIts ED25519 key has the "
-                                  "fingerprint\nSHA256:", 0), 0u) << asked.strText;
+    EXPECT_EQ(asked.strText.rfind("The host key of " + name +
+                                      " is not known yet.\nIts ED25519 key has the "
+                                      "fingerprint\nSHA256:",
+                                  0),
+              0u)
+        << asked.strText;
     std::istringstream filed(m_strFiledKey);
     std::string host, type, key;
     filed >> host >> type >> key;
-    EXPECT_NE(ReadWholeFile(m_strKnownHosts).find(" ssh-ed25519 " + key), std::string::npos) << "the key trusted is filed";
+    EXPECT_NE(ReadWholeFile(m_strKnownHosts).find(" ssh-ed25519 " + key), std::string::npos)
+        << "the key trusted is filed";
 
     ClickItem(Destination(), ChildNamed(machine, QStringLiteral("backups")));
     EXPECT_EQ(DestinationText(), QStringLiteral("zc-test:/backups/"));
@@ -179,8 +184,10 @@ TEST_F(RemoteDestinationTest, AChangedHostKeyIsRefusedAndKnownHostsStaysAsItWas)
     const CShown& refused = m_messages.Shown()[0];
     EXPECT_EQ(refused.strCaption, "Host key changed");
     EXPECT_EQ(refused.nType, MB_ICONSTOP);
-    EXPECT_EQ(refused.strText.rfind("WARNING: THE HOST KEY OF [127.0.0.1]:" + std::to_string(m_server.Port()) +
-                                    " HAS CHANGED.", 0), 0u) << refused.strText;
+    EXPECT_EQ(refused.strText.rfind(
+                  "WARNING: THE HOST KEY OF [127.0.0.1]:" + std::to_string(m_server.Port()) + " HAS CHANGED.", 0),
+              0u)
+        << refused.strText;
     EXPECT_NE(refused.strText.find(m_strKnownHosts + " line 1."), std::string::npos) << refused.strText;
     EXPECT_EQ(ReadWholeFile(m_strKnownHosts), wrong);
     ClickItem(Destination(), machine->child(0));
