@@ -260,6 +260,7 @@ std::optional<CDriveTraits> CSftpCalls::KnownDriveTraits() const
     traits.bKeepsXattrs = false;
     traits.bKeepsSpecialFiles = false;
     traits.bKeepsHardLinks = HasExtension("hardlink@openssh.com");
+    traits.bShowsLinkedNames = false;
     return traits;
 }
 
