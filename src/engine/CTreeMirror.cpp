@@ -209,7 +209,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     // A plan shares no work: its walk may have no folder of the copy open to hand over.
     if (S_ISDIR(sourceStat.st_mode))
-        m_run.pPool = std::make_unique<CTaskPool>(m_pApplier->Writes());
+        m_run.pPool = std::make_unique<CTaskPool>(m_pApplier->Writes(), m_run.options.bFarSide);
     if (m_sourceForTotals.folder.IsOpen())
         m_run.ledger.OfferTotals([this] { StartTotals(); });
     m_run.ledger.ShowProgress();
