@@ -38,8 +38,13 @@ std::string HostKeyProblem(const CRemoteLocation& location, const std::string& t
 std::string CRunSide::Shown(const std::string& path) const
 {
     const bool isRoot = strPath == std::string(1, kSeparator);
-    if (!bRemote || !(isRoot ? path.starts_with(kSeparator) : IsAtOrBelow(path, strPath)))
+    if (!bRemote)
         return path;
+    if (!(isRoot ? path.starts_with(kSeparator) : IsAtOrBelow(path, strPath))) {
+        CRemoteLocation there = machine;
+        there.strPath = path;
+        return RemoteLocationText(there);
+    }
     return isRoot ? WithTrailingSeparator(strText) + path.substr(1) : strText + path.substr(strPath.size());
 }
 
@@ -61,12 +66,14 @@ std::string MachineKey(const CRemoteLocation& location)
 std::unique_ptr<CRunSides::CMachine> CRunSides::Connect(const CRemoteLocation& location, const std::string& text,
                                                          std::string* problem)
 {
-    if (*problem = HostKeyProblem(location, text); !problem->empty())
-        return nullptr;
     auto machine = std::make_unique<CMachine>();
     machine->connection = std::make_unique<CSftpConnection>(SshTargetOf(location));
     if (machine->connection->Error() != 0) {
-        *problem = "Cannot connect to " + location.strHost + ": " + machine->connection->Problem();
+        // ssh refuses a host key it does not know, or one that changed: which, and how to go on, is said.
+        if (IsHostKeyRefusal(machine->connection->Problem()))
+            *problem = HostKeyProblem(location, text);
+        if (problem->empty())
+            *problem = "Cannot connect to " + location.strHost + ": " + machine->connection->Problem();
         return nullptr;
     }
     machine->calls = std::make_unique<CSftpCalls>(*machine->connection);
@@ -88,7 +95,7 @@ void CRunSides::Forget(const std::string& text)
 std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* problem)
 {
     if (!LooksRemote(text))
-        return CRunSide{&SystemCalls(), text, false, text};
+        return CRunSide{&SystemCalls(), text, false, text, {}};
     const std::optional<CRemoteLocation> location = ParseRemoteLocation(text, problem);
     if (!location)
         return std::nullopt;
@@ -103,5 +110,7 @@ std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* 
     const CMachine* machine = found->second.get();
     const std::string path = location->strPath.starts_with(kSeparator) ? location->strPath
                                                                        : JoinPath(machine->strHome, location->strPath);
-    return CRunSide{machine->calls.get(), path, true, text};
+    CRemoteLocation named = *location;
+    named.strPath.clear();
+    return CRunSide{machine->calls.get(), path, true, text, named};
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/CSystemCalls.h"
+#include "platform/RemoteLocation.h"
 
 class CSftpCalls;
 struct CRemoteLocation;
@@ -18,8 +19,10 @@ struct CRunSide
     std::string strPath; // the path as the side's calls take it: on another machine, its path there
     bool bRemote = false;
     std::string strText; // the path as the person wrote it ("nas:/backups/docs")
+    CRemoteLocation machine; // on another machine: how it was named, without a path
 
-    // A path at or below strPath, as the person knows it: on another machine, named with the machine.
+    // A path of the side as the person knows it: on another machine, named with the machine (below
+    // strPath, as the person wrote strPath).
     std::string Shown(const std::string& path) const;
 };
 

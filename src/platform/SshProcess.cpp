@@ -46,8 +46,10 @@ std::vector<std::string> SshArguments(const CSshTarget& target)
     // A host that does not answer fails the connection in seconds rather than at the system's TCP timeout,
     // and a link that dies silently (a cable pulled, a laptop asleep) ends it within a minute: a request
     // waiting on it is then answered, never left hanging.
+    // A host key not in known_hosts is refused, whatever the person's configuration says (accept-new would
+    // take it silently): the program shows it and asks, or says how to accept it.
     arguments.insert(arguments.end(), {"-o", "ConnectTimeout=10", "-o", "ServerAliveInterval=15", "-o",
-                                       "ServerAliveCountMax=4", "-s"});
+                                       "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=yes", "-s"});
     const std::vector<std::string> machine = SshTargetArguments(target);
     arguments.insert(arguments.end(), machine.begin(), machine.end());
     arguments.emplace_back("sftp");

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "support/CSmallDrive.h"
 #include "support/CTempDir.h"
 #include "support/CTestRcloneServer.h"
 #include "support/CTestSshServer.h"
@@ -42,11 +43,12 @@ protected:
         m_strLocation = std::string(CTestSshServer::kHost) + ":/far";
     }
 
-    CProgramResult Cli(std::vector<std::string> args) const
+    // sshCommand: how ssh is started, the test's server by default.
+    CProgramResult Cli(std::vector<std::string> args, const std::string& sshCommand = {}) const
     {
         args.insert(args.begin(), {"--database", m_db.Path()});
         return RunProgram(ZC_CLI_PATH, args,
-                          {{"ZEPHYRCASK_SSH", m_server.SshCommand()},
+                          {{"ZEPHYRCASK_SSH", sshCommand.empty() ? m_server.SshCommand() : sshCommand},
                            {"XDG_CONFIG_HOME", m_files.Path("config")},
                            {"XDG_DATA_HOME", m_files.Path("data")}});
     }
@@ -180,6 +182,61 @@ TEST_F(CliRemoteTest, ACutConnectionNeverLeavesATornFileUnderItsNameAndTheRunCon
     const CProgramResult last = Cli({"backup", "Work"});
     EXPECT_EQ(last.nExitCode, 0) << last.strOut << last.strErr;
     EXPECT_EQ(Differences(m_files.Path("work"), copy), "");
+}
+
+// What stops a run on the other machine (its drive full, its folder refusing changes, the machine not
+// answering) fails the item with the cause in words, leaves no file of the run under a name of its own
+// there, and leaves the originals as they were.
+TEST_F(CliRemoteTest, ARunThatTheOtherMachineStopsSaysWhyAndLeavesNothingHalfDone)
+{
+    CSmallDrive drive(512 * 1024);
+    if (!drive.Problem().empty())
+        GTEST_SKIP() << drive.Problem();
+    const std::string full = m_server.Root() + "/full";
+    ::mkdir(full.c_str(), 0755);
+    ASSERT_EQ(RunProgram("/usr/bin/mount", {"--bind", drive.Path(), full}).nExitCode, 0);
+    const std::string locked = m_server.Root() + "/locked";
+    ::mkdir(locked.c_str(), 0755);
+    // Root passes every permission check, so the folder is made immutable instead.
+    const bool canLock = RunProgram("/usr/bin/chattr", {"+i", locked}).nExitCode == 0;
+    const std::string before = ListTree(m_files.Path("docs"));
+    // The same machine by its name, found at a port where nothing listens any more.
+    const std::string config = m_files.CreateFile(
+        "dead_ssh_config", ReadWholeFile(m_server.SshCommand().substr(std::string("ssh -F ").size())));
+    const std::string deadServer = "ssh -F " + config + " -p " + std::to_string(FreeLocalPort());
+    const struct
+    {
+        const char* szCase;
+        std::string strLocation;
+        std::string strFolderThere; // as this machine sees it, to look for what the run left
+        const char* szSaid;
+        std::string strSsh; // how the run starts ssh: the server's own configuration unless given
+    } cases[] = {
+        {"a full drive", std::string(CTestSshServer::kHost) + ":/full", full, "Disk full while accessing zc-test:/full/docs", {}},
+        {"a folder refusing changes", std::string(CTestSshServer::kHost) + ":/locked", locked,
+         "Access to zc-test:/locked/docs was denied", {}},
+        {"a machine not answering", m_strLocation, m_strFar,
+         "Cannot connect to zc-test: ssh: connect to host 127.0.0.1 port", deadServer},
+    };
+    int index = 0;
+    for (const auto& tried : cases) {
+        if (&tried == &cases[1] && !canLock)
+            continue;
+        const std::string profile = "Fault" + std::to_string(index++);
+        MustRun({"new", profile});
+        MustRun({"add", profile, m_files.Path("docs"), tried.strLocation});
+        const CProgramResult run = Cli({"backup", profile}, tried.strSsh);
+        EXPECT_NE(run.nExitCode, 0) << tried.szCase << ": " << run.strOut;
+        EXPECT_NE((run.strOut + run.strErr).find(tried.szSaid), std::string::npos)
+            << tried.szCase << ": " << run.strOut << run.strErr;
+        EXPECT_FALSE(FileExists(tried.strFolderThere + "/docs/deep/deeper/large")) << tried.szCase;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tried.strFolderThere))
+            EXPECT_EQ(entry.path().filename().string().find(".zc-tmp-"), std::string::npos)
+                << tried.szCase << ": " << entry.path() << " left behind";
+        EXPECT_EQ(ListTree(m_files.Path("docs")), before) << tried.szCase;
+    }
+    RunProgram("/usr/bin/chattr", {"-i", locked});
+    RunProgram("/usr/bin/umount", {full});
 }
 
 // The route to object storage and cloud drives: rclone serving a folder over SFTP. A profile backs up to
