@@ -41,11 +41,19 @@ std::string CRunSide::Shown(const std::string& path) const
     if (!bRemote)
         return path;
     if (!(isRoot ? path.starts_with(kSeparator) : IsAtOrBelow(path, strPath))) {
+        // What lies beside it in its folder (the records and versions of ours) is on that machine too.
+        if (!IsAtOrBelow(path, ParentFolder(strPath)))
+            return path;
         CRemoteLocation there = machine;
         there.strPath = path;
         return RemoteLocationText(there);
     }
     return isRoot ? WithTrailingSeparator(strText) + path.substr(1) : strText + path.substr(strPath.size());
+}
+
+CRunSide LocalSide(const std::string& path)
+{
+    return CRunSide{&SystemCalls(), path, false, path, {}};
 }
 
 CRunSides::CRunSides() = default;
@@ -95,7 +103,7 @@ void CRunSides::Forget(const std::string& text)
 std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* problem)
 {
     if (!LooksRemote(text))
-        return CRunSide{&SystemCalls(), text, false, text, {}};
+        return LocalSide(text);
     const std::optional<CRemoteLocation> location = ParseRemoteLocation(text, problem);
     if (!location)
         return std::nullopt;

@@ -127,6 +127,11 @@ std::string EntryPathAt(int dirFd, const char* name)
 
 } // namespace
 
+std::string CSystemCalls::EntryPath(int dirFd, const std::string& name)
+{
+    return EntryPathAt(dirFd, name.c_str());
+}
+
 ssize_t CSystemCalls::GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size)
 {
     return entry == nullptr ? ::fgetxattr(fd, name, value, size)

@@ -40,6 +40,9 @@ public:
     // Where path really is, every link on the way followed (realpath); empty with errno set when it cannot
     // be found.
     virtual std::string RealPath(const char* path);
+    // A path these calls take for the entry name in the folder dirFd, reached through the folder as found
+    // already: through /proc/self/fd here, by the folder's own path on another machine.
+    virtual std::string EntryPath(int dirFd, const std::string& name);
     // Hands visit the names in a folder just opened (read once from its start), without "." and "..".
     // Returns 0 or errno.
     virtual int ForEachName(int folderFd, const std::function<void(const char*)>& visit);

@@ -216,6 +216,12 @@ ssize_t CSftpCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::s
     return static_cast<ssize_t>(length);
 }
 
+std::string CSftpCalls::EntryPath(int dirFd, const std::string& name)
+{
+    std::string path;
+    return m_descriptors.PathAt(dirFd, name.c_str(), &path) ? path : std::string();
+}
+
 std::string CSftpCalls::RealPath(const char* path)
 {
     std::string resolved;

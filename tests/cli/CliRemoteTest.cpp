@@ -113,6 +113,51 @@ TEST_F(CliRemoteTest, AnItemCopiedToAnotherMachineIsBackedUpVerifiedAndRestoredF
     EXPECT_EQ(ListTree(m_files.Path("docs")), before);
 }
 
+// The versions a backup keeps of a copy on another machine are kept there, listed from there, and
+// brought back from there: into a folder given, and over the originals.
+TEST_F(CliRemoteTest, TheVersionsOfACopyOnAnotherMachineAreListedAndBroughtBackAsTheyWere)
+{
+    // The times a folder's or a link's version gives back are the copy's, and SFTP carries whole seconds.
+    const std::string docs = m_files.Path("docs");
+    std::vector<std::string> folderlike = {docs};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(docs)) {
+        if (entry.is_directory() || entry.is_symlink())
+            folderlike.push_back(entry.path().string());
+    }
+    for (auto path = folderlike.rbegin(); path != folderlike.rend(); ++path) {
+        const struct timeval whole[2] = {{1300000000, 0}, {1300000000, 0}};
+        ::lutimes(path->c_str(), whole);
+    }
+    MustRun({"new", "Docs"});
+    MustRun({"add", "Docs", m_files.Path("docs"), m_strLocation});
+    MustRun({"backup", "Docs"});
+    const std::string first = ListTree(m_files.Path("docs"));
+    m_files.CreateFile("docs/notes.txt", "edited", 1500000000);
+    ::unlink(m_files.Path("docs/script").c_str());
+    MustRun({"backup", "Docs"});
+    const std::string second = ListTree(m_files.Path("docs"));
+
+    const CProgramResult listed = Cli({"versions", "Docs"});
+    ASSERT_EQ(listed.nExitCode, 0) << listed.strErr;
+    const std::string firstTime = listed.strOut.substr(0, listed.strOut.find("  "));
+    // notes.txt with its second name, and script.
+    EXPECT_NE(listed.strOut.find("  3 changed\n"), std::string::npos) << listed.strOut;
+    const CProgramResult ofNotes = Cli({"versions", "Docs", m_files.Path("docs/notes.txt")});
+    EXPECT_NE(ofNotes.strOut.find("  5 bytes\n"), std::string::npos) << ofNotes.strOut << ofNotes.strErr;
+
+    const std::string elsewhere = m_files.CreateDir("elsewhere");
+    const CProgramResult toFolder = Cli({"restore", "Docs", "--as-of", firstTime, "--to", elsewhere});
+    ASSERT_EQ(toFolder.nExitCode, 0) << toFolder.strOut << toFolder.strErr;
+    EXPECT_EQ(ListTree(elsewhere + "/docs"), first);
+    EXPECT_EQ(ListTree(m_files.Path("docs")), second) << "a restore into a folder given left the originals alone";
+
+    const CProgramResult over = Cli({"restore", "Docs", "--as-of", firstTime, "--yes"});
+    ASSERT_EQ(over.nExitCode, 0) << over.strOut << over.strErr;
+    EXPECT_EQ(ListTree(m_files.Path("docs")), first);
+    for (const auto& entry : std::filesystem::directory_iterator(m_strFar + "/.zephyrcask/docs/versions"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".as-of-")) << entry.path() << " left behind";
+}
+
 namespace {
 
 // The bytes of the file numbered file as the source held it in generation gen: each generation another
