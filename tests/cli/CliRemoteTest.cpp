@@ -154,8 +154,24 @@ TEST_F(CliRemoteTest, TheVersionsOfACopyOnAnotherMachineAreListedAndBroughtBackA
     const CProgramResult over = Cli({"restore", "Docs", "--as-of", firstTime, "--yes"});
     ASSERT_EQ(over.nExitCode, 0) << over.strOut << over.strErr;
     EXPECT_EQ(ListTree(m_files.Path("docs")), first);
-    for (const auto& entry : std::filesystem::directory_iterator(m_strFar + "/.zephyrcask/docs/versions"))
+    std::string kept; // the folder of the versions the second backup kept
+    for (const auto& entry : std::filesystem::directory_iterator(m_strFar + "/.zephyrcask/docs/versions")) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".as-of-")) << entry.path() << " left behind";
+        if (entry.is_directory())
+            kept = entry.path().filename().string();
+    }
+
+    // verify --versions reads them there too, and names a damaged one with its machine.
+    MustRun({"backup", "Docs"});
+    const CProgramResult whole = Cli({"verify", "Docs", "--versions"});
+    EXPECT_EQ(whole.nExitCode, 0) << whole.strOut << whole.strErr;
+    EXPECT_NE(whole.strOut.find("The versions are whole.\n"), std::string::npos) << whole.strOut;
+    ASSERT_EQ(::unlink((m_strFar + "/.zephyrcask/docs/versions/" + kept + "/docs/script").c_str()), 0);
+    const CProgramResult damaged = Cli({"verify", "Docs", "--versions"});
+    EXPECT_EQ(damaged.nExitCode, 1) << damaged.strOut << damaged.strErr;
+    EXPECT_NE(damaged.strOut.find("missing  " + m_strLocation + "/.zephyrcask/docs/versions/" + kept + "/docs/script"),
+              std::string::npos)
+        << damaged.strOut;
 }
 
 namespace {
