@@ -371,10 +371,8 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         if (m_run.destinationCalls.Fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get(), m_run.sourceCalls), original,
                           CEntryRef::Open(to.Get(), m_run.destinationCalls), now, newEntrySync, destination.strPath);
-        if (m_run.options.bFlushEachFile && m_run.destinationCalls.Fsync(to.Get()) != 0)
-            error = errno;
-        else
-            error = to.Close(m_run.destinationCalls);
+        error = m_run.options.bFlushEachFile ? to.FlushAndClose(m_run.destinationCalls)
+                                             : to.Close(m_run.destinationCalls);
         // Only the copy is written to here: a write that failed on another machine is answered here.
         copysFault = error != 0;
     }

@@ -184,6 +184,16 @@ int CSystemCalls::Close(int fd)
     return ::close(fd);
 }
 
+int CSystemCalls::FsyncAndClose(int fd)
+{
+    const int synced = Fsync(fd) == 0 ? 0 : errno;
+    const int closed = Close(fd) == 0 ? 0 : errno;
+    if (synced == 0 && closed == 0)
+        return 0;
+    errno = synced != 0 ? synced : closed;
+    return -1;
+}
+
 int CSystemCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags)
 {
     return ::renameat2(fromDirFd, from, toDirFd, to, flags);

@@ -63,6 +63,9 @@ public:
     virtual int Fsync(int fd);
     // A failed close frees the descriptor all the same.
     virtual int Close(int fd);
+    // Fsync, then Close whatever came of it; the first failure's errno. Another machine is asked for both
+    // at once, saving a round trip per file.
+    virtual int FsyncAndClose(int fd);
     // renameat2; flags 0 for a plain rename, RENAME_EXCHANGE or RENAME_NOREPLACE.
     virtual int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags);
     virtual int LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to, int flags);

@@ -348,6 +348,20 @@ int CSftpCalls::Close(int fd)
     return Result(last ? last->Close() : 0);
 }
 
+int CSftpCalls::FsyncAndClose(int fd)
+{
+    CSftpDescriptors::CDescriptor descriptor;
+    if (!m_descriptors.Find(fd, &descriptor))
+        return -1;
+    Changed(fd);
+    std::shared_ptr<CSftpOpenFile> last;
+    m_descriptors.Remove(fd, &last);
+    if (last)
+        return Result(last->SyncAndClose());
+    // Another descriptor still holds the file open: flushed, it stays open for that one.
+    return Result(descriptor.pFile ? descriptor.pFile->Sync() : 0);
+}
+
 int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags)
 {
     std::string fromPath;

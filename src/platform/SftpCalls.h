@@ -49,6 +49,7 @@ public:
     ssize_t ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size) override;
     std::string RealPath(const char* path) override;
     std::string EntryPath(int dirFd, const std::string& name) override;
+    int FsyncAndClose(int fd) override;
     int ForEachName(int folderFd, const std::function<void(const char*)>& visit) override;
     ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size) override;
     ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size) override;
