@@ -1,6 +1,7 @@
 #include "cli/AsOfCopies.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -26,12 +27,6 @@ public:
     bool IsCancelled() const override { return false; }
     bool WantsTotals() const override { return false; }
 };
-
-bool IsThere(const std::string& path)
-{
-    struct stat st = {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 bool IsFolder(const std::string& path)
 {
@@ -145,10 +140,16 @@ const CVersionRunInfo* CAsOfCopies::RestorePointBy(const std::vector<CVersionRun
 
 int CAsOfCopies::RebuildEntry(const CItemEntry& entry, std::time_t limit, std::string* target, std::ostream& err)
 {
-    const std::string& copy = entry.item.strTo;
+    std::string problem;
+    const std::optional<CRunSide> copy = m_sides.SideOf(entry.item.strTo, &problem);
+    if (!copy) {
+        err << "zephyrcask-cli: " << problem << "; nothing was restored\n";
+        return kExitIncomplete;
+    }
     std::vector<CVersionRunInfo> runs;
-    if (const int error = ListVersionRuns(SystemCalls(), copy, &runs); error != 0) {
-        err << "zephyrcask-cli: cannot read the versions of " << copy << ": " << std::strerror(error) << '\n';
+    if (const int error = ListVersionRuns(*copy->pCalls, copy->strPath, &runs); error != 0) {
+        err << "zephyrcask-cli: cannot read the versions of " << entry.item.strTo << ": " << std::strerror(error)
+            << '\n';
         return kExitIncomplete;
     }
     const CVersionRunInfo* then = RestorePointBy(runs, entry, limit, err);
@@ -156,16 +157,23 @@ int CAsOfCopies::RebuildEntry(const CItemEntry& entry, std::time_t limit, std::s
         return kExitIncomplete;
     CQuietMonitor quiet;
     // Made in the folder given, or, to be restored from or planned, among the copy's versions for a while.
-    if (!target->empty())
+    const bool amongVersions = target->empty();
+    if (!amongVersions)
         m_made.push_back(*target);
-    const CMirrorResult result = target->empty()
-                                     ? m_rebuilt.Rebuild(copy, then->strStamp, entry.strBelow, quiet, target)
-                                     : RebuildAsOf(copy, then->strStamp, entry.strBelow, *target, quiet);
+    const CMirrorResult result = amongVersions
+                                     ? m_rebuilt.Rebuild(*copy, then->strStamp, entry.strBelow, quiet, target)
+                                     : RebuildAsOf(*copy, then->strStamp, entry.strBelow, LocalSide(*target), quiet);
     if (!result.bSucceeded) {
         err << "zephyrcask-cli: " << DescribeFileOperationError(result.FirstError()) << " Nothing was restored.\n";
         return kExitIncomplete;
     }
-    if (!IsThere(*target)) {
+    struct stat made = {};
+    CSystemCalls& madeCalls = amongVersions ? *copy->pCalls : SystemCalls();
+    // A rebuild on another machine is restored from as the person names a place there.
+    const bool isThere = madeCalls.FstatAt(AT_FDCWD, target->c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
+    if (amongVersions)
+        *target = copy->Shown(*target);
+    if (!isThere) {
         err << "zephyrcask-cli: " << entry.Original() << " was not there at the backup of " << LocalTimeText(then->when)
             << "; nothing was restored\n";
         return kExitIncomplete;

@@ -48,6 +48,7 @@ private:
 
     const CZephyrcaskDoc& m_doc;
     std::vector<std::string> m_made; // what was made in the folder given, removed again unless kept
+    CRunSides m_sides;               // the copies' machines, for as long as the rebuilds there last
     CRebuiltEntries m_rebuilt;       // the rebuilds among the copies' versions
     std::vector<std::pair<std::string, std::time_t>> m_sources; // of each entry rebuilt, in m_made's order
     std::vector<std::string> m_below;                            // of each row

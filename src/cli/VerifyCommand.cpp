@@ -60,12 +60,25 @@ void PrintDifference(const CDifference& difference, std::ostream& out)
 std::size_t CheckItemsVersions(const std::vector<CProfileItem>& items, std::ostream& out, std::ostream& err)
 {
     std::size_t problems = 0;
+    CRunSides sides;
     for (const CProfileItem& item : items) {
+        // A copy on another machine keeps its versions there.
+        std::string unreachable;
+        const std::optional<CRunSide> copy = sides.SideOf(item.strTo, &unreachable);
+        if (!copy) {
+            err << "zephyrcask-cli: " << unreachable << "; the versions of " << item.strTo << " were not checked\n";
+            ++problems;
+            continue;
+        }
         CTerminalProgress progress(err);
-        const std::vector<CDifference> found = CheckVersions(
-            item.strTo, [&](const std::string& path, std::uint64_t read) { progress.ShowBytes(read, path); });
-        for (const CDifference& problem : found)
+        std::vector<CDifference> found = CheckVersions(
+            copy->strPath,
+            [&](const std::string& path, std::uint64_t read) { progress.ShowBytes(read, copy->Shown(path)); },
+            *copy->pCalls);
+        for (CDifference& problem : found) {
+            problem.strPath = copy->Shown(problem.strPath);
             PrintDifference(problem, out);
+        }
         problems += found.size();
     }
     return problems;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <ostream>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "cli/ItemEntries.h"
 #include "cli/SavedItems.h"
 #include "engine/AsOfTime.h"
+#include "engine/RunSides.h"
 #include "engine/VersionHistory.h"
 #include "platform/CSystemCalls.h"
 #include "platform/Paths.h"
@@ -30,9 +32,9 @@ std::string RecordedPathOf(const CProfileItem& item, const std::string& path)
     return below->empty() ? copyName : copyName + "/" + *below;
 }
 
-// Prints each earlier version of the entry recorded (its path in the copy of item) that runs kept: set
-// aside itself, or inside a folder that was.
-void PrintVersionsOf(const CProfileItem& item, const std::string& recorded, const std::vector<CVersionRunInfo>& runs,
+// Prints each earlier version of the entry recorded (its path in the copy) that runs kept: set aside
+// itself, or inside a folder that was.
+void PrintVersionsOf(const CRunSide& copy, const std::string& recorded, const std::vector<CVersionRunInfo>& runs,
                      std::ostream& out)
 {
     const auto holds = [&recorded](const std::string& setAside) {
@@ -42,8 +44,8 @@ void PrintVersionsOf(const CProfileItem& item, const std::string& recorded, cons
         if (std::none_of(run.record.setAside.begin(), run.record.setAside.end(), holds))
             continue;
         struct stat st = {};
-        const std::string kept = JoinPath(JoinPath(VersionsFolderOf(item.strTo), run.strStamp), recorded);
-        if (::lstat(kept.c_str(), &st) == 0)
+        const std::string kept = JoinPath(JoinPath(VersionsFolderOf(copy.strPath), run.strStamp), recorded);
+        if (copy.pCalls->FstatAt(AT_FDCWD, kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             out << LocalTimeText(run.when) << "  " << st.st_size << (S_ISDIR(st.st_mode) ? " (folder)" : " bytes")
                 << '\n';
     }
@@ -70,18 +72,26 @@ int CVersionsCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& e
 
     std::map<std::string, std::pair<std::time_t, std::size_t>> changedByStamp;
     bool pathFound = !m_optPath;
+    CRunSides sides;
     for (const CProfileItem& item : items) {
         const std::string recorded = m_optPath ? RecordedPathOf(item, TreePath(*m_optPath)) : std::string();
         if (m_optPath && recorded.empty())
             continue;
         pathFound = true;
+        // A copy on another machine keeps its versions there.
+        std::string problem;
+        const std::optional<CRunSide> copy = sides.SideOf(item.strTo, &problem);
+        if (!copy) {
+            err << "zephyrcask-cli: " << problem << "; the versions of " << item.strTo << " were not read\n";
+            return kExitIncomplete;
+        }
         std::vector<CVersionRunInfo> runs;
-        if (const int error = ListVersionRuns(SystemCalls(), item.strTo, &runs); error != 0) {
+        if (const int error = ListVersionRuns(*copy->pCalls, copy->strPath, &runs); error != 0) {
             err << "zephyrcask-cli: cannot read the versions of " << item.strTo << ": " << std::strerror(error) << '\n';
             return kExitIncomplete;
         }
         if (m_optPath) {
-            PrintVersionsOf(item, recorded, runs, out);
+            PrintVersionsOf(*copy, recorded, runs, out);
             continue;
         }
         // A folded run's changes are counted with the time after it, the one it was folded into.

@@ -52,99 +52,132 @@ int MissingFolderError(const CEntryBelow& entry)
     return error == ENOENT || error == ENOTDIR ? 0 : error;
 }
 
-// The entry's path for the mirror, through the folder it is in as found just now.
-std::string MirrorPathOf(const CEntryBelow& entry)
+// Makes a tree that lies on the target's side as the copy was, from the copy and its versions on the
+// copy's side.
+class CRebuild
 {
-    return JoinPath("/proc/self/fd/" + std::to_string(entry.Folder()), entry.Name());
-}
-
-// Runs change on entry, then gives the folder it is in back its times: what the rebuild does there is
-// not a change of the copy's.
-template <class Change> int KeepingFolderTimes(const CEntryBelow& entry, Change change)
-{
-    struct stat before = {};
-    const bool known = ::fstat(entry.Folder(), &before) == 0;
-    const int error = change();
-    if (known) {
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        ::futimens(entry.Folder(), times);
+public:
+    CRebuild(const CRunSide& copy, const CRunSide& target, int targetParentFd, const CRebuiltScope& scope,
+             CCopyMonitor& monitor, CMirrorResult* result)
+        : m_copy(copy), m_target(target), m_nTargetParentFd(targetParentFd), m_scope(scope), m_monitor(monitor),
+          m_pResult(result)
+    {
     }
-    return error;
-}
+
+    // Mirrors the entry of the copy onto the target's path to.
+    CMirrorResult Mirror(const CEntryBelow& from, const std::string& to, CMirrorOptions options = {}) const
+    {
+        options.pSourceCalls = m_copy.pCalls;
+        options.pDestinationCalls = m_target.pCalls;
+        return CTreeMirror(m_monitor, options).Mirror(m_copy.pCalls->EntryPath(from.Folder(), from.Name()), to);
+    }
+
+    // Undoes run on the rebuilt tree, in the order it did its work backwards: what it changed of an
+    // entry's attributes is given back after what it put in or took out.
+    void Undo(const CVersionRunInfo& run, const std::string& versions) const;
+
+private:
+    // Runs change on entry, then gives the folder it is in back its times: what the rebuild does there is
+    // not a change of the copy's.
+    template <class Change> int KeepingFolderTimes(const CEntryBelow& entry, Change change) const
+    {
+        struct stat before = {};
+        const bool known = m_target.pCalls->Fstat(entry.Folder(), &before) == 0;
+        const int error = change();
+        if (known) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            m_target.pCalls->Futimens(entry.Folder(), times);
+        }
+        return error;
+    }
+    int RemoveFromTarget(const CEntryBelow& entry) const
+    {
+        return RemoveTreeAt(*m_target.pCalls, entry.Folder(), entry.Name());
+    }
+    CEntryBelow InTarget(const std::string& recorded) const
+    {
+        return CEntryBelow(m_nTargetParentFd, m_scope.Mapped(recorded), *m_target.pCalls);
+    }
+    int GiveBackAttributes(const CEntryBelow& entry, const CVersionRecord::CAttributes& attributes) const;
+    void PutBack(const CEntryBelow& entry, int keptFd, const std::string& relative) const;
+
+    const CRunSide& m_copy;
+    const CRunSide& m_target;
+    int m_nTargetParentFd;
+    const CRebuiltScope& m_scope;
+    CCopyMonitor& m_monitor;
+    CMirrorResult* m_pResult;
+};
 
 // Gives entry the mode, owner and times a run found it with, where it is of the same kind.
-int GiveBackAttributes(const CEntryBelow& entry, const CVersionRecord::CAttributes& attributes)
+int CRebuild::GiveBackAttributes(const CEntryBelow& entry, const CVersionRecord::CAttributes& attributes) const
 {
+    CSystemCalls& calls = *m_target.pCalls;
     const char* name = entry.Name().c_str();
     struct stat now = {};
-    if (::fstatat(entry.Folder(), name, &now, AT_SYMLINK_NOFOLLOW) != 0)
+    if (calls.FstatAt(entry.Folder(), name, &now, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
     if ((now.st_mode & S_IFMT) != (attributes.nMode & S_IFMT))
         return 0;
-    if (!S_ISLNK(now.st_mode) && ::fchmodat(entry.Folder(), name, attributes.nMode & 07777, 0) != 0)
+    if (!S_ISLNK(now.st_mode) && calls.FchmodAt(entry.Folder(), name, attributes.nMode & 07777) != 0)
         return errno;
-    if (::geteuid() == 0)
-        ::fchownat(entry.Folder(), name, attributes.nUid, attributes.nGid, AT_SYMLINK_NOFOLLOW);
+    // Another machine's server keeps or refuses the owner itself.
+    if (::geteuid() == 0 || m_target.bRemote)
+        calls.FchownAt(entry.Folder(), name, attributes.nUid, attributes.nGid);
     const timespec times[2] = {attributes.atime, attributes.mtime};
-    return ::utimensat(entry.Folder(), name, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return calls.UtimensAt(entry.Folder(), name, times) == 0 ? 0 : errno;
 }
 
 // Puts back, in entry of the rebuilt tree, what a run set aside as its versions hold it at relative (below
 // the run's folder keptFd).
-void PutBack(const CEntryBelow& entry, int keptFd, const std::string& relative, CCopyMonitor& monitor,
-             CMirrorResult* result)
+void CRebuild::PutBack(const CEntryBelow& entry, int keptFd, const std::string& relative) const
 {
     KeepingFolderTimes(entry, [&] {
-        RemoveTreeAt(SystemCalls(), entry.Folder(), entry.Name());
-        if (const CEntryBelow version(keptFd, relative); version.IsThere())
-            result->Add(CTreeMirror(monitor).Mirror(MirrorPathOf(version), MirrorPathOf(entry)));
+        RemoveFromTarget(entry);
+        if (const CEntryBelow version(keptFd, relative, *m_copy.pCalls); version.IsThere())
+            m_pResult->Add(Mirror(version, m_target.pCalls->EntryPath(entry.Folder(), entry.Name())));
         return 0;
     });
 }
 
-// Undoes run on the rebuilt tree (in the folder targetParentFd), in the order it did its work backwards:
-// what it changed of an entry's attributes is given back after what it put in or took out.
-void Undo(const CVersionRunInfo& run, const std::string& versions, int targetParentFd, const CRebuiltScope& scope,
-          CCopyMonitor& monitor, CMirrorResult* result)
+void CRebuild::Undo(const CVersionRunInfo& run, const std::string& versions) const
 {
     using EPlace = CRebuiltScope::EPlace;
     for (const std::string& created : run.record.created) {
-        if (scope.PlaceOf(created) == EPlace::Outside)
+        if (m_scope.PlaceOf(created) == EPlace::Outside)
             continue;
-        const CEntryBelow entry(targetParentFd, scope.Mapped(created));
-        const int error = entry.FolderIsOpen() ? KeepingFolderTimes(entry, [&entry] {
-            return RemoveTreeAt(SystemCalls(), entry.Folder(), entry.Name());
-        })
+        const CEntryBelow entry = InTarget(created);
+        const int error = entry.FolderIsOpen() ? KeepingFolderTimes(entry, [&] { return RemoveFromTarget(entry); })
                                                 : MissingFolderError(entry);
         if (error != 0)
-            result->AddFailure(error, scope.Mapped(created));
+            m_pResult->AddFailure(error, m_scope.Mapped(created));
     }
-    const CFd kept(OpenFolder(JoinPath(versions, run.strStamp)));
+    const CFd kept(OpenFolder(JoinPath(versions, run.strStamp), *m_copy.pCalls), *m_copy.pCalls);
     // Versions dropped as needless are decided by a run undone after this one.
     const std::set<std::string> dropped(run.record.dropped.begin(), run.record.dropped.end());
     for (const std::string& setAside : run.record.setAside) {
-        const EPlace place = scope.PlaceOf(setAside);
+        const EPlace place = m_scope.PlaceOf(setAside);
         // Written down, then the run stopped before it was moved: it stayed in its place.
         if (place == EPlace::Outside || dropped.contains(setAside) || !kept.IsOpen() ||
-            !CEntryBelow(kept.Get(), setAside).IsThere())
+            !CEntryBelow(kept.Get(), setAside, *m_copy.pCalls).IsThere())
             continue;
         // The folders above it were folders when the run set it aside: found so, step by step, the path
         // below is theirs (nothing but the rebuild writes in the rebuilt tree).
-        const CEntryBelow entry(targetParentFd, scope.Mapped(setAside));
+        const CEntryBelow entry = InTarget(setAside);
         if (!entry.FolderIsOpen()) {
-            result->AddFailure(entry.FolderError(), scope.Mapped(setAside));
+            m_pResult->AddFailure(entry.FolderError(), m_scope.Mapped(setAside));
             continue;
         }
         // Where a folder above the entry rebuilt was set aside, the entry is as that folder's version holds it.
-        PutBack(entry, kept.Get(), place == EPlace::Inside ? setAside : scope.Root(), monitor, result);
+        PutBack(entry, kept.Get(), place == EPlace::Inside ? setAside : m_scope.Root());
     }
     for (const CVersionRecord::CAttributes& attributes : run.record.attributes) {
-        if (scope.PlaceOf(attributes.strPath) != EPlace::Inside)
+        if (m_scope.PlaceOf(attributes.strPath) != EPlace::Inside)
             continue;
-        const CEntryBelow entry(targetParentFd, scope.Mapped(attributes.strPath));
+        const CEntryBelow entry = InTarget(attributes.strPath);
         const int error = entry.FolderIsOpen() ? GiveBackAttributes(entry, attributes) : MissingFolderError(entry);
         if (error != 0)
-            result->AddFailure(error, scope.Mapped(attributes.strPath));
+            m_pResult->AddFailure(error, m_scope.Mapped(attributes.strPath));
     }
 }
 
@@ -159,27 +192,35 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
 CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& below,
                           const std::string& target, CCopyMonitor& monitor)
 {
+    return RebuildAsOf(LocalSide(copyPath), stamp, below, LocalSide(target), monitor);
+}
+
+CMirrorResult RebuildAsOf(const CRunSide& copy, const std::string& stamp, const std::string& below,
+                          const CRunSide& target, CCopyMonitor& monitor)
+{
     CMirrorResult result;
-    const CFd targetParent(OpenFolder(ParentFolder(target)));
-    const CFd copyParent(OpenFolder(ParentFolder(copyPath)));
+    const CFd targetParent(OpenFolder(ParentFolder(target.strPath), *target.pCalls), *target.pCalls);
+    const CFd copyParent(OpenFolder(ParentFolder(copy.strPath), *copy.pCalls), *copy.pCalls);
     if (!targetParent.IsOpen() || !copyParent.IsOpen()) {
-        result.AddFailure(errno, targetParent.IsOpen() ? copyPath : target);
+        result.AddFailure(errno, targetParent.IsOpen() ? copy.strPath : target.strPath);
         return result;
     }
-    const std::string copyName(LastPathComponent(copyPath));
-    const CRebuiltScope scope(below.empty() ? copyName : JoinPath(copyName, below), std::string(LastPathComponent(target)));
-    if (const CEntryBelow present(copyParent.Get(), scope.Root()); present.IsThere()) {
+    const std::string copyName(LastPathComponent(copy.strPath));
+    const std::string targetName(LastPathComponent(target.strPath));
+    const CRebuiltScope scope(below.empty() ? copyName : JoinPath(copyName, below), targetName);
+    const CRebuild rebuild(copy, target, targetParent.Get(), scope, monitor, &result);
+    if (const CEntryBelow present(copyParent.Get(), scope.Root(), *copy.pCalls); present.IsThere()) {
         CMirrorOptions options;
         options.bLeaveOutLeftovers = true;
-        result = CTreeMirror(monitor, options).Mirror(MirrorPathOf(present), target);
+        result = rebuild.Mirror(present, target.strPath, options);
     }
     std::vector<CVersionRunInfo> runs;
-    if (const int error = ListVersionRuns(SystemCalls(), copyPath, &runs); error != 0) {
-        result.AddFailure(error, VersionsFolderOf(copyPath));
+    if (const int error = ListVersionRuns(*copy.pCalls, copy.strPath, &runs); error != 0) {
+        result.AddFailure(error, VersionsFolderOf(copy.strPath));
         return result;
     }
     // Each later backup undone, newest first.
     for (auto run = runs.rbegin(); run != runs.rend() && run->strStamp > stamp && result.bSucceeded; ++run)
-        Undo(*run, VersionsFolderOf(copyPath), targetParent.Get(), scope, monitor, &result);
+        rebuild.Undo(*run, VersionsFolderOf(copy.strPath));
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/CopyProgress.h"
 #include "engine/MirrorResult.h"
+#include "engine/RunSides.h"
 
 // Makes target, a folder not there yet, the copy at copyPath as it was when the backup stamp ended: the present copy, then each
 // later backup undone, newest first (what it created taken away, what it set aside among its versions
@@ -14,3 +15,6 @@ CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp,
 // rebuilt as target, a path not there yet whose folder is. Nothing is made when it was not there then.
 CMirrorResult RebuildAsOf(const std::string& copyPath, const std::string& stamp, const std::string& below,
                           const std::string& target, CCopyMonitor& monitor);
+// The same where the copy, the target or both lie on another machine.
+CMirrorResult RebuildAsOf(const CRunSide& copy, const std::string& stamp, const std::string& below,
+                          const CRunSide& target, CCopyMonitor& monitor);

@@ -144,6 +144,7 @@ CMirrorOptions CItemRun::MirrorOptionsOf(const CTarget& target) const
     options.pDestinationCalls = target.toSide.pCalls;
     // No syncfs reaches another machine's drive: each file is flushed there before it takes its name.
     options.bFlushEachFile = target.toSide.bRemote;
+    options.bFarSide = target.fromSide.bRemote || target.toSide.bRemote;
     return options;
 }
 

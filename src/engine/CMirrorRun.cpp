@@ -27,6 +27,12 @@ void CMirrorRun::ReadThroughRecords(const std::string& sourcePath, struct stat* 
         sourceRecords.Apply(RelativeToItem(sourcePath), st, nullptr, nSourceTimeStepNs);
 }
 
+void CMirrorRun::ReadCopyIdentity(const std::string& sourcePath, struct stat* st) const
+{
+    if (!copyRecords.empty())
+        copyRecords.ApplyIdentity(RelativeToItem(sourcePath), st, drive.nTimeStepNs);
+}
+
 void CMirrorRun::Record(const std::string& sourcePath, const struct stat& original, const std::string& linkTarget)
 {
     if (pRecordsOut)

@@ -32,6 +32,9 @@ struct CMirrorRun
     std::string RelativeToItem(const std::string& sourcePath) const;
     // Makes st what the source's records say of the entry, where the source is a copy that has some.
     void ReadThroughRecords(const std::string& sourcePath, struct stat* st) const;
+    // Gives st, the copy of a source entry, the identity its records say it has, where the copy's drive
+    // cannot show which of its names are one file.
+    void ReadCopyIdentity(const std::string& sourcePath, struct stat* st) const;
     // Notes an entry the copy now holds as its source is, where the copy's drive needs records.
     void Record(const std::string& sourcePath, const struct stat& original, const std::string& linkTarget = {});
     // Opens the folder name of the copy's folder that copy's place is in, for the walk to go into; reports
@@ -53,6 +56,7 @@ struct CMirrorRun
     std::string strSourceRoot;   // the item's own source path
     CEntryRecords sourceRecords; // where the source is a copy on a drive that needs them
     std::int64_t nSourceTimeStepNs = 1;
+    CEntryRecords copyRecords;   // where the copy's drive cannot show which of its names are one file
     std::unique_ptr<CEntryRecords> pRecordsOut; // what the copy's drive cannot hold, to be kept beside it
     bool bParentHasDefaultAcl = false;
     // Every entry a copy writes is written under a temporary name beside its place and renamed into place

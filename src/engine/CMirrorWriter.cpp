@@ -365,21 +365,22 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
                                     return m_run.ledger.CountBytesRead(source.strPath, static_cast<std::int64_t>(bytes));
                                 });
     const bool changed = error == 0 && ChangedSince(m_run.sourceCalls, from.Get(), before);
+    bool copysFault = false;
     if (error == 0 && !changed) {
         struct stat now = {};
         if (m_run.destinationCalls.Fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get(), m_run.sourceCalls), original,
                           CEntryRef::Open(to.Get(), m_run.destinationCalls), now, newEntrySync, destination.strPath);
-        if (m_run.options.bFlushEachFile && m_run.destinationCalls.Fsync(to.Get()) != 0)
-            error = errno;
-        else
-            error = to.Close(m_run.destinationCalls);
+        error = m_run.options.bFlushEachFile ? to.FlushAndClose(m_run.destinationCalls)
+                                             : to.Close(m_run.destinationCalls);
+        // Only the copy is written to here: a write that failed on another machine is answered here.
+        copysFault = error != 0;
     }
     if (error != 0 || changed) {
         to.Reset();
         m_run.destinationCalls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
-        return changed ? EVersionCopy::Changed : CopyFailed(error, source, destination);
+        return changed ? EVersionCopy::Changed : CopyFailed(error, copysFault, source, destination);
     }
     m_run.ledger.CountBytesWritten(copied);
     m_run.ledger.FileDone(source.strPath);
@@ -411,12 +412,13 @@ void CMirrorWriter::SaveRecords(const std::string& destination)
         m_run.ledger.Fail(error, CEntryRecords::FileOf(destination));
 }
 
-CMirrorWriter::EVersionCopy CMirrorWriter::CopyFailed(int error, const CPlace& source, const CPlace& destination)
+CMirrorWriter::EVersionCopy CMirrorWriter::CopyFailed(int error, bool copysFault, const CPlace& source,
+                                                      const CPlace& destination)
 {
     if ((error == ENOSPC || error == EDQUOT) && MadeRoom())
         return EVersionCopy::NoRoom;
     if (error != ECANCELED) // a cancel is already reported
-        m_run.ledger.Fail(error, IsTheDrivesFault(error) ? destination.strPath : source.strPath);
+        m_run.ledger.Fail(error, copysFault || IsTheDrivesFault(error) ? destination.strPath : source.strPath);
     return EVersionCopy::Failed;
 }
 

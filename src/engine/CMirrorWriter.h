@@ -73,7 +73,9 @@ private:
     // Tells options.noteCreated of a new entry about to be made; false when it failed, reported.
     bool NoteCreated(const std::string& path);
     // What a copy that failed with error comes to: tried again where room was made, else reported.
-    EVersionCopy CopyFailed(int error, const CPlace& source, const CPlace& destination);
+    // copysFault: the error came from a call on the copy alone; otherwise the drive's own errors are the
+    // copy's and the rest the source's.
+    EVersionCopy CopyFailed(int error, bool copysFault, const CPlace& source, const CPlace& destination);
     // Whether options.makeRoom freed room on the copy's full drive.
     bool MadeRoom();
     // Tells options.noteAttributes of an entry of the copy (before: as it is) whose mode, owner or time is to

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-CTaskPool::CTaskPool(bool share)
+CTaskPool::CTaskPool(bool share, bool waitsOnNetwork)
 {
-    constexpr unsigned kThreads = 3;
-    for (unsigned i = 0; share && i < kThreads; ++i)
+    const unsigned threads = waitsOnNetwork ? 15 : 3;
+    for (unsigned i = 0; share && i < threads; ++i)
         m_threads.emplace_back([this] { Serve(); });
     // Ready when made: a walk asks at its first entries whether a thread waits for work.
     while (m_nIdle.load() < m_threads.size())

@@ -27,9 +27,10 @@ public:
     };
 
     // Three threads beside the caller, even on fewer cores: a walk waits on the disk for the entries it
-    // looks at, most of all with a cold cache, and another thread's work overlaps that wait.
+    // looks at, most of all with a cold cache, and another thread's work overlaps that wait. More where
+    // each call waits on a network instead (waitsOnNetwork).
     // With sharing off, every task runs at once on the thread that submits it (for tests and plans).
-    explicit CTaskPool(bool share = true);
+    explicit CTaskPool(bool share = true, bool waitsOnNetwork = false);
     // Runs what is still queued, then ends the threads.
     ~CTaskPool();
     CTaskPool(const CTaskPool&) = delete;

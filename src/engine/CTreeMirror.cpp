@@ -187,6 +187,9 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
                                  m_run.destinationCalls);
     if (m_run.options.bKeepRecords && m_pApplier->Writes() && !m_run.drive.KeepsEverything())
         m_run.pRecordsOut = std::make_unique<CEntryRecords>();
+    // Without them, every name of a file with several would look like a file of its own, and be linked again.
+    if (m_run.drive.bKeepsHardLinks && !m_run.drive.bShowsLinkedNames)
+        m_run.copyRecords = CEntryRecords::Load(m_run.destinationCalls, destination);
     // A time either side keeps more finely than the other is the same time.
     m_nTimeStepNs = std::max(m_run.drive.nTimeStepNs, m_run.sourceDrive.nTimeStepNs);
     // Extended attributes a source on such a drive could not hold are not its own to take away: a restore
@@ -206,7 +209,7 @@ CMirrorResult CTreeMirror::Mirror(const std::string& sourcePath, const std::stri
     }
     // A plan shares no work: its walk may have no folder of the copy open to hand over.
     if (S_ISDIR(sourceStat.st_mode))
-        m_run.pPool = std::make_unique<CTaskPool>(m_pApplier->Writes());
+        m_run.pPool = std::make_unique<CTaskPool>(m_pApplier->Writes(), m_run.options.bFarSide);
     if (m_sourceForTotals.folder.IsOpen())
         m_run.ledger.OfferTotals([this] { StartTotals(); });
     m_run.ledger.ShowProgress();
@@ -394,8 +397,13 @@ void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct
     // walkers meet them would depend on their order, and a plan would then not be what the run does. Only
     // a name whose copy is unchanged and has as many names as the source's file is kept at once (what an
     // unchanged tree holds): whether a name is, depends on that name alone.
+    struct stat copyIdentity = {};
+    if (destinationStat != nullptr) {
+        copyIdentity = *destinationStat;
+        m_run.ReadCopyIdentity(source.strPath, &copyIdentity);
+    }
     const bool keptNow = destinationStat != nullptr && S_ISREG(destinationStat->st_mode) &&
-                         destinationStat->st_nlink == sourceStat.st_nlink && IsUnchanged(sourceStat, *destinationStat);
+                         copyIdentity.st_nlink == sourceStat.st_nlink && IsUnchanged(sourceStat, *destinationStat);
     if (keptNow)
         KeepFile(source, sourceStat, destination, *destinationStat);
     std::string sourceFolder = walk.strSourcePath.substr(std::min(walk.strSourcePath.size(), m_strSourceParent.size()));
@@ -409,9 +417,11 @@ void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct
         group.waiting.push_back(std::move(name));
         return;
     }
-    CLinkGroup::CKept& kept = group.kept[{destinationStat->st_dev, destinationStat->st_ino}];
-    if (kept.nNames++ == 0 || name.strPath < kept.first.strPath)
+    CLinkGroup::CKept& kept = group.kept[{copyIdentity.st_dev, copyIdentity.st_ino}];
+    if (kept.nNames++ == 0 || name.strPath < kept.first.strPath) {
         kept.first = std::move(name);
+        kept.firstIdentity = {destinationStat->st_dev, destinationStat->st_ino};
+    }
 }
 
 bool CTreeMirror::IsLinkedTo(const CLinkedCopy& copy, const struct stat* nameStat)
@@ -457,13 +467,14 @@ std::optional<CLinkedCopy> CTreeMirror::KeptAsTheWalkMetIt(const CLinkGroup& gro
     // The one most names share, the first in path order among equals.
     std::optional<CLinkedCopy> copy;
     const CLinkGroup::CKept* best = nullptr;
-    for (const auto& [copyIdentity, kept] : group.kept) {
+    for (const auto& named : group.kept) {
+        const CLinkGroup::CKept& kept = named.second;
         if (best == nullptr || kept.nNames > best->nNames ||
             (kept.nNames == best->nNames && kept.first.strPath < best->first.strPath)) {
             best = &kept;
             struct stat st = {};
-            st.st_dev = copyIdentity.first;
-            st.st_ino = copyIdentity.second;
+            st.st_dev = kept.firstIdentity.first;
+            st.st_ino = kept.firstIdentity.second;
             copy = CLinkedCopy{kept.first.strFolder, kept.first.strName, st};
         }
     }

@@ -75,6 +75,8 @@ private:
         {
             int nNames = 0;
             CLinkName first;
+            // What the copy's drive shows of the first name's file, to link more names to it.
+            std::pair<dev_t, ino_t> firstIdentity;
         };
         std::map<std::pair<dev_t, ino_t>, CKept> kept;
         std::vector<CLinkName> waiting;

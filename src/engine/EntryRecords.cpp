@@ -184,23 +184,46 @@ bool CEntryRecords::empty() const
     return m_records.empty();
 }
 
+const CEntryRecords::CRecord* CEntryRecords::FittingRecord(const std::string& relative, const struct stat& st,
+                                                           std::int64_t timeStepNs) const
+{
+    const auto found = m_records.find(relative);
+    if (found == m_records.end())
+        return nullptr;
+    const CRecord& record = found->second;
+    if (S_ISDIR(record.mode) != S_ISDIR(st.st_mode))
+        return nullptr;
+    // A link stands in as a file holding its target; a file must still be the one recorded.
+    const bool isLink = S_ISLNK(record.mode) && S_ISREG(st.st_mode);
+    if (!S_ISDIR(record.mode)) {
+        if ((!isLink && (st.st_mode & S_IFMT) != (record.mode & S_IFMT)) || st.st_size != record.nSize ||
+            std::llabs(Nanoseconds(st.st_mtim) - Nanoseconds(record.mtime)) > timeStepNs)
+            return nullptr;
+    }
+    return &record;
+}
+
+bool CEntryRecords::ApplyIdentity(const std::string& relative, struct stat* st, std::int64_t timeStepNs) const
+{
+    const CMutexLock lock(m_lock);
+    const CRecord* record = FittingRecord(relative, *st, timeStepNs);
+    if (record == nullptr || record->nNames < 2 || !S_ISREG(record->mode))
+        return false;
+    st->st_dev = record->device;
+    st->st_ino = record->inode;
+    st->st_nlink = record->nNames;
+    return true;
+}
+
 bool CEntryRecords::Apply(const std::string& relative, struct stat* st, std::string* linkTarget,
                           std::int64_t timeStepNs) const
 {
     const CMutexLock lock(m_lock);
-    const auto found = m_records.find(relative);
-    if (found == m_records.end())
+    const CRecord* found = FittingRecord(relative, *st, timeStepNs);
+    if (found == nullptr)
         return false;
-    const CRecord& record = found->second;
-    if (S_ISDIR(record.mode) != S_ISDIR(st->st_mode))
-        return false;
-    // A link stands in as a file holding its target; a file must still be the one recorded.
+    const CRecord& record = *found;
     const bool isLink = S_ISLNK(record.mode) && S_ISREG(st->st_mode);
-    if (!S_ISDIR(record.mode)) {
-        if ((!isLink && (st->st_mode & S_IFMT) != (record.mode & S_IFMT)) || st->st_size != record.nSize ||
-            std::llabs(Nanoseconds(st->st_mtim) - Nanoseconds(record.mtime)) > timeStepNs)
-            return false;
-    }
     st->st_mode = record.mode;
     st->st_uid = record.uid;
     st->st_gid = record.gid;

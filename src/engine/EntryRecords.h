@@ -62,11 +62,18 @@ public:
     // where there is one that fits; a link's target goes to linkTarget. timeStepNs: how finely the
     // drive keeps times. Returns whether it did.
     bool Apply(const std::string& relative, struct stat* st, std::string* linkTarget, std::int64_t timeStepNs) const;
+    // Gives st, a file of several names on a drive that cannot show which names are one file, the
+    // original's identity and number of names from the entry's record, where one fits: names with the same
+    // are one file. Returns whether it did.
+    bool ApplyIdentity(const std::string& relative, struct stat* st, std::int64_t timeStepNs) const;
 
 private:
     using CRecordMap = std::unordered_map<std::string, CRecord>;
     explicit CEntryRecords(CRecordMap records) : m_records(std::move(records)) {}
     CRecordMap TakeAll() EXCLUDES(m_lock);
+    // The entry's record, where it still fits what the drive holds (st); null otherwise.
+    const CRecord* FittingRecord(const std::string& relative, const struct stat& st, std::int64_t timeStepNs) const
+        REQUIRES(m_lock);
     // The file's whole text, taken under the lock so that the file is written without it.
     std::string FileText() const EXCLUDES(m_lock);
 

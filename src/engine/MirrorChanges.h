@@ -54,6 +54,8 @@ struct CMirrorOptions
     // Each file written is flushed before it takes its name: for a copy no syncfs at the run's end reaches
     // (on another machine).
     bool bFlushEachFile = false;
+    // A side is on another machine: every call waits on the network, and more threads overlap the waits.
+    bool bFarSide = false;
     CChangeSink* pChanges = nullptr; // told of each change made (or planned)
     SetAsideEntry setAside;          // when empty, what is replaced or removed is deleted for good
     // Told of each entry of the copy about to be made where nothing stood (path: its place in the copy),

@@ -9,9 +9,22 @@
 std::string CRunSide::Shown(const std::string& path) const
 {
     const bool isRoot = strPath == std::string(1, kSeparator);
-    if (!bRemote || !(isRoot ? path.starts_with(kSeparator) : IsAtOrBelow(path, strPath)))
+    if (!bRemote)
         return path;
+    if (!(isRoot ? path.starts_with(kSeparator) : IsAtOrBelow(path, strPath))) {
+        // What lies beside it in its folder (the records and versions of ours) is on that machine too.
+        if (!IsAtOrBelow(path, ParentFolder(strPath)))
+            return path;
+        CRemoteLocation there = machine;
+        there.strPath = path;
+        return RemoteLocationText(there);
+    }
     return isRoot ? WithTrailingSeparator(strText) + path.substr(1) : strText + path.substr(strPath.size());
+}
+
+CRunSide LocalSide(const std::string& path)
+{
+    return CRunSide{&SystemCalls(), path, false, path, {}};
 }
 
 CRunSides::CRunSides() = default;
@@ -46,10 +59,17 @@ std::string CRunSides::HostKeyProblem(const CRemoteLocation& location, const std
 std::unique_ptr<CRemoteMachine> CRunSides::Connect(const CRemoteLocation& location, const std::string& text,
                                                    std::string* problem)
 {
-    if (*problem = HostKeyProblem(location, text); !problem->empty())
-        return nullptr;
     CSshTarget target = SshTargetOf(location);
     target.bBatchMode = !m_askPerson;
+    std::unique_ptr<CRemoteMachine> machine = CRemoteMachine::Connect(target, problem);
+    // ssh refuses a host key it does not know, or one that changed: which, and how to go on, is said; one
+    // the person trusts now is filed, and the machine connected to again.
+    if (machine || !IsHostKeyRefusal(*problem))
+        return machine;
+    if (std::string keyProblem = HostKeyProblem(location, text); !keyProblem.empty()) {
+        *problem = std::move(keyProblem);
+        return nullptr;
+    }
     return CRemoteMachine::Connect(target, problem);
 }
 
@@ -71,7 +91,7 @@ void CRunSides::Forget(const std::string& text)
 std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* problem)
 {
     if (!LooksRemote(text))
-        return CRunSide{&SystemCalls(), text, false, text};
+        return LocalSide(text);
     const std::optional<CRemoteLocation> location = ParseRemoteLocation(text, problem);
     if (!location)
         return std::nullopt;
@@ -84,5 +104,7 @@ std::optional<CRunSide> CRunSides::SideOf(const std::string& text, std::string* 
         found = m_machines.emplace(key, std::move(made)).first;
     }
     const CRemoteMachine& machine = *found->second;
-    return CRunSide{&machine.Calls(), machine.PathOf(location->strPath), true, text};
+    CRemoteLocation named = *location;
+    named.strPath.clear();
+    return CRunSide{&machine.Calls(), machine.PathOf(location->strPath), true, text, named};
 }

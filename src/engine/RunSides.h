@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/CSystemCalls.h"
+#include "platform/RemoteLocation.h"
 
 class CRemoteMachine;
 struct CHostKeyCheck;
@@ -21,10 +22,15 @@ struct CRunSide
     std::string strPath; // the path as the side's calls take it: on another machine, its path there
     bool bRemote = false;
     std::string strText; // the path as the person wrote it ("nas:/backups/docs")
+    CRemoteLocation machine; // on another machine: how it was named, without a path
 
-    // A path at or below strPath, as the person knows it: on another machine, named with the machine.
+    // A path in the folder strPath is in, as the person knows it: on another machine, named with the
+    // machine (below strPath, as the person wrote strPath). Any other path is the other side's.
     std::string Shown(const std::string& path) const;
 };
+
+// A path of this machine as a side.
+CRunSide LocalSide(const std::string& path);
 
 // The sides of one run's paths. A machine is connected to once, when a path first names it, and every
 // item that copies there, with all its walkers, shares that connection until the run ends.

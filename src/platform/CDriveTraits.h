@@ -36,6 +36,9 @@ struct CDriveTraits
     bool bKeepsHardLinks = true;
     bool bKeepsSpecialFiles = true; // FIFOs, sockets, devices
     bool bKeepsXattrs = true;
+    // Whether a name's stat tells which names are one file (st_ino, st_nlink). Over SFTP it does not: the
+    // records beside the copy say it there.
+    bool bShowsLinkedNames = true;
 
     // Whether an entry a Posix drive holds would be written exactly: what the metadata beside a copy
     // must carry otherwise.

@@ -59,6 +59,13 @@ public:
         m_fd = -1;
         return result == 0 ? 0 : errno;
     }
+    // Flushes what was written to the drive, then closes; 0 or the first error.
+    int FlushAndClose(CSystemCalls& calls)
+    {
+        const int result = calls.FsyncAndClose(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
 
 private:
     int m_fd = -1;

@@ -127,6 +127,11 @@ std::string EntryPathAt(int dirFd, const char* name)
 
 } // namespace
 
+std::string CSystemCalls::EntryPath(int dirFd, const std::string& name)
+{
+    return EntryPathAt(dirFd, name.c_str());
+}
+
 ssize_t CSystemCalls::GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size)
 {
     return entry == nullptr ? ::fgetxattr(fd, name, value, size)
@@ -177,6 +182,16 @@ int CSystemCalls::Fsync(int fd)
 int CSystemCalls::Close(int fd)
 {
     return ::close(fd);
+}
+
+int CSystemCalls::FsyncAndClose(int fd)
+{
+    const int synced = Fsync(fd) == 0 ? 0 : errno;
+    const int closed = Close(fd) == 0 ? 0 : errno;
+    if (synced == 0 && closed == 0)
+        return 0;
+    errno = synced != 0 ? synced : closed;
+    return -1;
 }
 
 int CSystemCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags)

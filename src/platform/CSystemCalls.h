@@ -40,6 +40,9 @@ public:
     // Where path really is, every link on the way followed (realpath); empty with errno set when it cannot
     // be found.
     virtual std::string RealPath(const char* path);
+    // A path these calls take for the entry name in the folder dirFd, reached through the folder as found
+    // already: through /proc/self/fd here, by the folder's own path on another machine.
+    virtual std::string EntryPath(int dirFd, const std::string& name);
     // Hands visit the names in a folder just opened (read once from its start), without "." and "..".
     // Returns 0 or errno.
     virtual int ForEachName(int folderFd, const std::function<void(const char*)>& visit);
@@ -60,6 +63,9 @@ public:
     virtual int Fsync(int fd);
     // A failed close frees the descriptor all the same.
     virtual int Close(int fd);
+    // Fsync, then Close whatever came of it; the first failure's errno. Another machine is asked for both
+    // at once, saving a round trip per file.
+    virtual int FsyncAndClose(int fd);
     // renameat2; flags 0 for a plain rename, RENAME_EXCHANGE or RENAME_NOREPLACE.
     virtual int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags);
     virtual int LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to, int flags);

@@ -193,3 +193,8 @@ int AcceptHostKey(const CResolvedHost& target, const CHostKeyCheck& check, std::
         *error = "The key could not be added to " + file + ": " + std::strerror(result) + ".";
     return result;
 }
+
+bool IsHostKeyRefusal(const std::string& sshWords)
+{
+    return sshWords.find("Host key verification failed") != std::string::npos;
+}

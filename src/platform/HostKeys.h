@@ -31,3 +31,6 @@ std::optional<CHostKeyCheck> CheckHostKey(const CResolvedHost& target, std::stri
 // Files the key check found in the first of the person's own known_hosts files (made, with its folder,
 // where there is none). Returns 0 or errno, with *error the sentence to show.
 int AcceptHostKey(const CResolvedHost& target, const CHostKeyCheck& check, std::string* error);
+
+// Whether ssh's last words say it refused the host's key (not known, or changed).
+bool IsHostKeyRefusal(const std::string& sshWords);

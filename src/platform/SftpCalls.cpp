@@ -154,7 +154,19 @@ int CSftpCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
     std::string path;
     if (!m_descriptors.PathAt(dirFd, name, &path))
         return -1;
-    return Result(StatAt(path, (flags & AT_SYMLINK_NOFOLLOW) == 0, st));
+    const bool follow = (flags & AT_SYMLINK_NOFOLLOW) == 0;
+    switch (m_listed.Find(path, st)) {
+    case CSftpListedStats::EFound::Missing:
+        return Result(ENOENT);
+    case CSftpListedStats::EFound::Found:
+        if (follow && S_ISLNK(st->st_mode))
+            break;
+        SetIdentity(m_links, path, st);
+        return 0;
+    case CSftpListedStats::EFound::NotListed:
+        break;
+    }
+    return Result(StatAt(path, follow, st));
 }
 
 int CSftpCalls::FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump)
@@ -204,6 +216,12 @@ ssize_t CSftpCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::s
     return static_cast<ssize_t>(length);
 }
 
+std::string CSftpCalls::EntryPath(int dirFd, const std::string& name)
+{
+    std::string path;
+    return m_descriptors.PathAt(dirFd, name.c_str(), &path) ? path : std::string();
+}
+
 std::string CSftpCalls::RealPath(const char* path)
 {
     std::string resolved;
@@ -231,17 +249,26 @@ int CSftpCalls::List(int folderFd, const std::function<void(const char*, const s
         return errno;
     if (folder.pFile)
         return ENOTDIR;
+    const std::uint64_t generation = m_listed.Generation();
     std::string handle;
     int error = HandleOf(m_connection.Call(Sftp::kOpendir, PathFields(folder.strPath)), &handle);
     if (error != 0)
         return error;
+    std::vector<std::pair<std::string, struct stat>> listed;
+    const auto keep = [&](const char* name, const struct stat& st) {
+        if (listed.size() <= CSftpListedStats::kMostNames)
+            listed.emplace_back(name, st);
+        visit(name, st);
+    };
     for (;;) {
         const CSftpReply batch = m_connection.Call(Sftp::kReaddir, PathFields(handle));
         error = batch.bEof ? 0 : batch.ErrorUnless(Sftp::kName);
-        if (batch.bEof || error != 0 || (error = VisitNames(batch.strBody, folder.strPath, m_links, visit)) != 0)
+        if (batch.bEof || error != 0 || (error = VisitNames(batch.strBody, folder.strPath, m_links, keep)) != 0)
             break;
     }
     m_connection.Forget(m_connection.Send(Sftp::kClose, PathFields(handle)));
+    if (error == 0)
+        m_listed.Keep(folder.strPath, std::move(listed), generation);
     return error;
 }
 
@@ -260,6 +287,7 @@ std::optional<CDriveTraits> CSftpCalls::KnownDriveTraits() const
     traits.bKeepsXattrs = false;
     traits.bKeepsSpecialFiles = false;
     traits.bKeepsHardLinks = HasExtension("hardlink@openssh.com");
+    traits.bShowsLinkedNames = false;
     return traits;
 }
 
@@ -268,14 +296,23 @@ ssize_t CSftpCalls::ListXattr(int, const char*, char*, std::size_t)
     return Result(ENOTSUP);
 }
 
+void CSftpCalls::Changed(int fd)
+{
+    CSftpDescriptors::CDescriptor descriptor;
+    if (m_descriptors.Find(fd, &descriptor))
+        m_listed.Changed(descriptor.strPath);
+}
+
 ssize_t CSftpCalls::Write(int fd, const void* data, std::size_t size)
 {
+    Changed(fd);
     const auto file = FileOf(fd, EBADF);
     return file ? file->Write(data, size) : -1;
 }
 
 ssize_t CSftpCalls::Pwrite(int fd, const void* data, std::size_t size, off_t offset)
 {
+    Changed(fd);
     const auto file = FileOf(fd, EBADF);
     return file ? file->Pwrite(data, size, offset) : -1;
 }
@@ -304,10 +341,25 @@ int CSftpCalls::Fsync(int fd)
 
 int CSftpCalls::Close(int fd)
 {
+    Changed(fd); // writes still in flight land now
     std::shared_ptr<CSftpOpenFile> last;
     if (!m_descriptors.Remove(fd, &last))
         return -1;
     return Result(last ? last->Close() : 0);
+}
+
+int CSftpCalls::FsyncAndClose(int fd)
+{
+    CSftpDescriptors::CDescriptor descriptor;
+    if (!m_descriptors.Find(fd, &descriptor))
+        return -1;
+    Changed(fd);
+    std::shared_ptr<CSftpOpenFile> last;
+    m_descriptors.Remove(fd, &last);
+    if (last)
+        return Result(last->SyncAndClose());
+    // Another descriptor still holds the file open: flushed, it stays open for that one.
+    return Result(descriptor.pFile ? descriptor.pFile->Sync() : 0);
 }
 
 int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags)
@@ -318,6 +370,8 @@ int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const cha
         return -1;
     if (flags != 0 && flags != RENAME_NOREPLACE)
         return Result(EINVAL); // no swap over SFTP, as on a drive that cannot
+    m_listed.Changed(fromPath);
+    m_listed.Changed(toPath);
     Sftp::CWriter fields;
     fields.String(fromPath).String(toPath);
     // The plain rename of OpenSSH's server never replaces an entry (it links, then unlinks the old name).
@@ -354,6 +408,7 @@ int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char*
         return Result(EINVAL);
     if (!m_connection.HasExtension("hardlink@openssh.com"))
         return Result(EPERM); // as a drive that has no hard links answers
+    m_listed.Changed(toPath);
     Sftp::CWriter fields;
     fields.String(fromPath).String(toPath);
     const int error = SftpExtendedStatusCall(m_connection, "hardlink@openssh.com", fields);
@@ -368,6 +423,7 @@ int CSftpCalls::UnlinkAt(int dirFd, const char* name, int flags)
     if (!m_descriptors.PathAt(dirFd, name, &path))
         return -1;
     const bool folder = (flags & AT_REMOVEDIR) != 0;
+    m_listed.Changed(path);
     const int error = SftpStatusCall(m_connection, folder ? Sftp::kRmdir : Sftp::kRemove, PathFields(path));
     if (error == 0)
         m_links.Removed(path);
@@ -386,6 +442,7 @@ int CSftpCalls::MkdirAt(int dirFd, const char* name, mode_t mode)
     std::string path;
     if (!m_descriptors.PathAt(dirFd, name, &path))
         return -1;
+    m_listed.Changed(path);
     CSftpChange change;
     change.mode = mode & 07777;
     Sftp::CWriter fields = PathFields(path);
@@ -420,6 +477,8 @@ int CSftpCalls::OpenFilePath(const std::string& path, int flags, mode_t mode)
     // there in between, which version 3 cannot rule out). An exclusive create follows no link anyway.
     const bool checkLink = (flags & O_NOFOLLOW) != 0 && (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL);
     const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+    if (mayWrite)
+        m_listed.Changed(path);
     const std::uint32_t lstat = checkLink ? m_connection.Send(Sftp::kLstat, PathFields(path)) : 0;
     if (checkLink && mayWrite && IsLink(m_connection.Collect(lstat)))
         return Result(ELOOP);
@@ -449,6 +508,7 @@ int CSftpCalls::SymlinkAt(const char* target, int dirFd, const char* name)
         return -1;
     // OpenSSH's server takes the target first and the link's path second, the reverse of the draft's order;
     // every server in use follows OpenSSH here.
+    m_listed.Changed(path);
     Sftp::CWriter fields;
     fields.String(target).String(path);
     return Result(NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kSymlink, fields), path));
@@ -474,11 +534,13 @@ int CSftpCalls::ChangeOf(int fd, const CSftpChange& change)
     CSftpDescriptors::CDescriptor descriptor;
     if (!m_descriptors.Find(fd, &descriptor))
         return errno;
+    m_listed.Changed(descriptor.strPath);
     return descriptor.pFile ? descriptor.pFile->Change(change) : ChangeAt(descriptor.strPath, change, false);
 }
 
 int CSftpCalls::ChangeAt(const std::string& path, const CSftpChange& change, bool nofollow)
 {
+    m_listed.Changed(path);
     Sftp::CWriter fields = PathFields(path);
     WriteAttributes(change, fields);
     if (nofollow && m_connection.HasExtension("lsetstat@openssh.com"))

@@ -8,6 +8,7 @@
 #include "platform/SftpConnection.h"
 #include "platform/SftpDescriptors.h"
 #include "platform/SftpLinkIdentities.h"
+#include "platform/SftpListedStats.h"
 
 // A side of a copy on another machine, reached over one SFTP connection. Its descriptors are its own
 // (SftpDescriptors.h): a folder's stands for its remote path, a file's also for its open handle; a rename
@@ -47,6 +48,8 @@ public:
     off_t Lseek(int fd, off_t offset, int whence) override;
     ssize_t ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size) override;
     std::string RealPath(const char* path) override;
+    std::string EntryPath(int dirFd, const std::string& name) override;
+    int FsyncAndClose(int fd) override;
     int ForEachName(int folderFd, const std::function<void(const char*)>& visit) override;
     ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size) override;
     ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size) override;
@@ -84,6 +87,8 @@ private:
     int OpenFilePath(const std::string& path, int flags, mode_t mode);
     // A change of an entry's attributes through fd, or by path (its link not followed when nofollow).
     int ChangeOf(int fd, const CSftpChange& change);
+    // The entry fd stands for is changing: listings that hold it are out of date.
+    void Changed(int fd);
     int ChangeAt(const std::string& path, const CSftpChange& change, bool nofollow);
     // The stat of what fd stands for (a folder's followed), or of path, with its identity. 0 or errno.
     int StatOf(int fd, struct stat* st);
@@ -99,4 +104,5 @@ private:
     CSftpConnection& m_connection;
     CSftpDescriptors m_descriptors;
     CSftpLinkIdentities m_links;
+    CSftpListedStats m_listed;
 };

@@ -193,7 +193,7 @@ CSftpReply CSftpConnection::Collect(std::uint32_t ticket)
     if (found == m_waiting.end())
         return CSftpReply{0, {}, EINVAL, false, "no such request"};
     while (!found->second.bArrived)
-        lock.Wait(m_arrived);
+        lock.Wait(found->second.arrived);
     CSftpReply reply = std::move(found->second.reply);
     m_waiting.erase(found);
     return reply;
@@ -272,7 +272,7 @@ void CSftpConnection::Deliver(std::uint32_t id, CSftpReply reply)
     }
     found->second.reply = std::move(reply);
     found->second.bArrived = true;
-    m_arrived.notify_all();
+    found->second.arrived.notify_one();
 }
 
 void CSftpConnection::Lose(const std::string& why)
@@ -285,9 +285,11 @@ void CSftpConnection::Lose(const std::string& why)
             it = m_waiting.erase(it);
             continue;
         }
-        if (!it->second.bArrived)
-            it->second = CWaiting{true, false, CSftpReply{0, {}, ENOTCONN, false, why}};
+        if (!it->second.bArrived) {
+            it->second.reply = CSftpReply{0, {}, ENOTCONN, false, why};
+            it->second.bArrived = true;
+            it->second.arrived.notify_one();
+        }
         ++it;
     }
-    m_arrived.notify_all();
 }

@@ -72,6 +72,8 @@ private:
         bool bArrived = false;
         bool bForgotten = false;
         CSftpReply reply;
+        // Its own, so that a reply wakes the one thread waiting for it, not every waiting thread.
+        std::condition_variable arrived;
     };
 
     void Handshake();
@@ -94,7 +96,6 @@ private:
     std::uint32_t m_nMaxWrite = 32768;
 
     mutable CMutex m_mutex;
-    std::condition_variable m_arrived;
     std::map<std::uint32_t, CWaiting> m_waiting GUARDED_BY(m_mutex);
     std::uint32_t m_nNextId GUARDED_BY(m_mutex) = 1;
     bool m_bLost GUARDED_BY(m_mutex) = false;

@@ -247,6 +247,24 @@ int CSftpOpenFile::Close()
     return writeError != 0 ? writeError : closeError;
 }
 
+int CSftpOpenFile::SyncAndClose()
+{
+    CMutexLock lock(m_mutex);
+    RestartReading(-1);
+    if (const int writeError = CollectWrites()) {
+        CloseHandle();
+        return writeError;
+    }
+    const Sftp::CWriter handle = HandleFields(m_strHandle);
+    const bool syncs = m_connection.HasExtension("fsync@openssh.com");
+    const std::uint32_t sync = syncs ? m_connection.SendExtended("fsync@openssh.com", handle) : 0;
+    const std::uint32_t close = m_connection.Send(Sftp::kClose, handle);
+    const int syncError = syncs ? m_connection.Collect(sync).ErrorUnless(Sftp::kStatus) : 0;
+    const int closeError = m_connection.Collect(close).ErrorUnless(Sftp::kStatus);
+    m_strHandle.clear();
+    return syncError != 0 ? syncError : closeError;
+}
+
 int CSftpOpenFile::CloseHandle()
 {
     const int error = SftpStatusCall(m_connection, Sftp::kClose, HandleFields(m_strHandle));

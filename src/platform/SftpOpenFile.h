@@ -39,6 +39,8 @@ public:
     // all the server says is that every write reached its file.
     int Sync() EXCLUDES(m_mutex);
     int Close() EXCLUDES(m_mutex);
+    // Sync and Close with the flush and the close asked for together: the server answers them in order.
+    int SyncAndClose() EXCLUDES(m_mutex);
 
 private:
     struct CPending

@@ -1,5 +1,7 @@
 #include "platform/SftpRequests.h"
 
+#include "platform/Paths.h"
+
 #include <cerrno>
 
 int SftpStatusCall(CSftpConnection& connection, std::uint8_t type, const Sftp::CWriter& fields)
@@ -55,18 +57,33 @@ int SftpStatVfs(CSftpConnection& connection, const std::string& path, struct sta
     return 0;
 }
 
-int NarrowWriteFailure(CSftpConnection& connection, int error, const std::string& path, std::uint64_t length)
+namespace {
+
+// Whether the drive holding path has no room for length bytes beside the block a file or a folder's new
+// entry may need, or no entry left to give (checked after a failure, so a drive that filled is told apart
+// from one that failed).
+bool IsFullFor(CSftpConnection& connection, const std::string& path, std::uint64_t length)
 {
     struct statvfs drive = {};
-    if (error != EIO || SftpStatVfs(connection, path, &drive) != 0)
-        return error;
-    return std::uint64_t{drive.f_bavail} * drive.f_frsize < length ? ENOSPC : error;
+    if (SftpStatVfs(connection, path, &drive) != 0)
+        return false;
+    const bool noEntryLeft = drive.f_files != 0 && drive.f_favail == 0;
+    return noEntryLeft || std::uint64_t{drive.f_bavail} * drive.f_frsize < length + drive.f_frsize;
+}
+
+} // namespace
+
+int NarrowWriteFailure(CSftpConnection& connection, int error, const std::string& path, std::uint64_t length)
+{
+    return error == EIO && IsFullFor(connection, path, length) ? ENOSPC : error;
 }
 
 int NarrowMakeFailure(CSftpConnection& connection, int error, const std::string& path)
 {
-    struct stat st = {};
-    if (error != EIO || SftpStat(connection, path, false, &st) != 0)
+    if (error != EIO)
         return error;
-    return EEXIST;
+    struct stat st = {};
+    if (SftpStat(connection, path, false, &st) == 0)
+        return EEXIST;
+    return IsFullFor(connection, ParentFolder(path), 0) ? ENOSPC : error;
 }

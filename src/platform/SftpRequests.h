@@ -22,8 +22,8 @@ int SftpStatVfs(CSftpConnection& connection, const std::string& path, struct sta
 
 // Version 3 answers most failures with SSH_FX_FAILURE alone, which comes here as EIO. These say what
 // it stood for when the server can show it for certain, and leave error as it was otherwise.
-// A write that failed: ENOSPC when the drive holding path has no room for length bytes.
+// A write that failed: ENOSPC when the drive holding path has no room for length bytes and a block.
 int NarrowWriteFailure(CSftpConnection& connection, int error, const std::string& path, std::uint64_t length);
 // A request that makes path (mkdir, an exclusive open, a rename that does not replace, a link):
-// EEXIST when something is there.
+// EEXIST when something is there, ENOSPC when the drive has no block or no entry left.
 int NarrowMakeFailure(CSftpConnection& connection, int error, const std::string& path);

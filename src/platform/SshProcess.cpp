@@ -41,14 +41,15 @@ std::string LastLines(const std::string& text)
 std::vector<std::string> SshArguments(const CSshTarget& target)
 {
     std::vector<std::string> arguments = SshProgram();
-    // A connection someone watches may ask for a password (SSH_ASKPASS), but never about a host key: that
-    // was checked before, and asked about in the program's own words.
-    arguments.insert(arguments.end(), {"-o", target.bBatchMode ? "BatchMode=yes" : "StrictHostKeyChecking=yes"});
+    if (target.bBatchMode)
+        arguments.insert(arguments.end(), {"-o", "BatchMode=yes"});
     // A host that does not answer fails the connection in seconds rather than at the system's TCP timeout,
     // and a link that dies silently (a cable pulled, a laptop asleep) ends it within a minute: a request
     // waiting on it is then answered, never left hanging.
+    // A host key not in known_hosts is refused, whatever the person's configuration says (accept-new would
+    // take it silently): the program shows it and asks, or says how to accept it.
     arguments.insert(arguments.end(), {"-o", "ConnectTimeout=10", "-o", "ServerAliveInterval=15", "-o",
-                                       "ServerAliveCountMax=4", "-s"});
+                                       "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=yes", "-s"});
     const std::vector<std::string> machine = SshTargetArguments(target);
     arguments.insert(arguments.end(), machine.begin(), machine.end());
     arguments.emplace_back("sftp");

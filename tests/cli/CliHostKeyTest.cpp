@@ -65,3 +65,57 @@ TEST(CliHostKeyTest, AnUnknownKeyIsFiledOnlyForItsFingerprintAndAChangedOneNever
     EXPECT_EQ(bad.strErr, "zephyrcask-cli: \"sftp://zc-test\" is no location on another machine: it names no folder "
                           "after the machine: write sftp://host/folder.\n");
 }
+
+// A backup to a machine whose key is not known is refused with the fingerprint and the command that
+// accepts it, even where the person's ssh configuration would take a new key silently; a changed key is
+// refused with the warning. Neither is ever filed by the run.
+TEST(CliHostKeyTest, ARunToAMachineWhoseKeyIsNotTheKnownOneIsRefusedWithWhatToDo)
+{
+    const CTestSshServer server;
+    if (!server.Problem().empty())
+        GTEST_SKIP() << server.Problem();
+    const CTempDir dir;
+    const std::string config = server.SshCommand().substr(std::string("ssh -F ").size());
+    std::string acceptingNew = ReadWholeFile(config);
+    acceptingNew.replace(acceptingNew.find("StrictHostKeyChecking yes"), 25, "StrictHostKeyChecking accept-new");
+    const std::string acceptingConfig = dir.CreateFile("accepting_config", acceptingNew);
+    const auto cli = [&](const std::vector<std::string>& args, const std::string& ssh) {
+        std::vector<std::string> all = {"--database", dir.Path("db")};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(ZC_CLI_PATH, all, {{"ZEPHYRCASK_SSH", ssh}, {"XDG_CONFIG_HOME", dir.Path("config")}});
+    };
+    dir.CreateFile("docs/notes.txt", "notes");
+    dir.CreateDir("far");
+    dir.CreateDir("db");
+    ASSERT_EQ(cli({"new", "Docs"}, server.SshCommand()).nExitCode, 0);
+    const CProgramResult added =
+        cli({"add", "Docs", dir.Path("docs"), std::string(CTestSshServer::kHost) + ":" + dir.Path("far")},
+            server.SshCommand());
+    ASSERT_EQ(added.nExitCode, 0) << added.strErr;
+
+    const std::string knownHosts = KnownHostsOf(server);
+    const std::string filed = ReadWholeFile(knownHosts);
+    const std::string name = "[127.0.0.1]:" + std::to_string(server.Port());
+    const struct
+    {
+        const char* szCase;
+        std::string strKnownHosts;
+        std::string strSsh;
+        std::string strSaid;
+    } cases[] = {
+        {"unknown", "", server.SshCommand(),
+         "The host key of " + name + " is not known yet. Its ED25519 key has the fingerprint SHA256:"},
+        {"unknown, the configuration accepting new keys", "", "ssh -F " + acceptingConfig,
+         "If that is the key of your machine, accept it with: zephyrcask-cli accept-host-key "},
+        {"changed", "@revoked " + filed, server.SshCommand(), "WARNING: THE HOST KEY OF " + name + " HAS CHANGED."},
+    };
+    for (const auto& tried : cases) {
+        std::ofstream(knownHosts, std::ios::trunc) << tried.strKnownHosts;
+        const CProgramResult run = cli({"backup", "Docs"}, tried.strSsh);
+        EXPECT_NE(run.nExitCode, 0) << tried.szCase;
+        EXPECT_NE((run.strOut + run.strErr).find(tried.strSaid), std::string::npos)
+            << tried.szCase << ": " << run.strOut << run.strErr;
+        EXPECT_EQ(ReadWholeFile(knownHosts), tried.strKnownHosts) << tried.szCase;
+        EXPECT_FALSE(FileExists(dir.Path("far/docs/notes.txt"))) << tried.szCase;
+    }
+}

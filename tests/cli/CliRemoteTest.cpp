@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "support/CSmallDrive.h"
 #include "support/CTempDir.h"
 #include "support/CTestRcloneServer.h"
 #include "support/CTestSshServer.h"
@@ -42,11 +43,12 @@ protected:
         m_strLocation = std::string(CTestSshServer::kHost) + ":/far";
     }
 
-    CProgramResult Cli(std::vector<std::string> args) const
+    // sshCommand: how ssh is started, the test's server by default.
+    CProgramResult Cli(std::vector<std::string> args, const std::string& sshCommand = {}) const
     {
         args.insert(args.begin(), {"--database", m_db.Path()});
         return RunProgram(ZC_CLI_PATH, args,
-                          {{"ZEPHYRCASK_SSH", m_server.SshCommand()},
+                          {{"ZEPHYRCASK_SSH", sshCommand.empty() ? m_server.SshCommand() : sshCommand},
                            {"XDG_CONFIG_HOME", m_files.Path("config")},
                            {"XDG_DATA_HOME", m_files.Path("data")}});
     }
@@ -109,6 +111,67 @@ TEST_F(CliRemoteTest, AnItemCopiedToAnotherMachineIsBackedUpVerifiedAndRestoredF
     const CProgramResult restore = Cli({"restore", "Docs", "--yes"});
     EXPECT_EQ(restore.nExitCode, 0) << restore.strOut << restore.strErr;
     EXPECT_EQ(ListTree(m_files.Path("docs")), before);
+}
+
+// The versions a backup keeps of a copy on another machine are kept there, listed from there, and
+// brought back from there: into a folder given, and over the originals.
+TEST_F(CliRemoteTest, TheVersionsOfACopyOnAnotherMachineAreListedAndBroughtBackAsTheyWere)
+{
+    // The times a folder's or a link's version gives back are the copy's, and SFTP carries whole seconds.
+    const std::string docs = m_files.Path("docs");
+    std::vector<std::string> folderlike = {docs};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(docs)) {
+        if (entry.is_directory() || entry.is_symlink())
+            folderlike.push_back(entry.path().string());
+    }
+    for (auto path = folderlike.rbegin(); path != folderlike.rend(); ++path) {
+        const struct timeval whole[2] = {{1300000000, 0}, {1300000000, 0}};
+        ::lutimes(path->c_str(), whole);
+    }
+    MustRun({"new", "Docs"});
+    MustRun({"add", "Docs", m_files.Path("docs"), m_strLocation});
+    MustRun({"backup", "Docs"});
+    const std::string first = ListTree(m_files.Path("docs"));
+    m_files.CreateFile("docs/notes.txt", "edited", 1500000000);
+    ::unlink(m_files.Path("docs/script").c_str());
+    MustRun({"backup", "Docs"});
+    const std::string second = ListTree(m_files.Path("docs"));
+
+    const CProgramResult listed = Cli({"versions", "Docs"});
+    ASSERT_EQ(listed.nExitCode, 0) << listed.strErr;
+    const std::string firstTime = listed.strOut.substr(0, listed.strOut.find("  "));
+    // notes.txt with its second name, and script.
+    EXPECT_NE(listed.strOut.find("  3 changed\n"), std::string::npos) << listed.strOut;
+    const CProgramResult ofNotes = Cli({"versions", "Docs", m_files.Path("docs/notes.txt")});
+    EXPECT_NE(ofNotes.strOut.find("  5 bytes\n"), std::string::npos) << ofNotes.strOut << ofNotes.strErr;
+
+    const std::string elsewhere = m_files.CreateDir("elsewhere");
+    const CProgramResult toFolder = Cli({"restore", "Docs", "--as-of", firstTime, "--to", elsewhere});
+    ASSERT_EQ(toFolder.nExitCode, 0) << toFolder.strOut << toFolder.strErr;
+    EXPECT_EQ(ListTree(elsewhere + "/docs"), first);
+    EXPECT_EQ(ListTree(m_files.Path("docs")), second) << "a restore into a folder given left the originals alone";
+
+    const CProgramResult over = Cli({"restore", "Docs", "--as-of", firstTime, "--yes"});
+    ASSERT_EQ(over.nExitCode, 0) << over.strOut << over.strErr;
+    EXPECT_EQ(ListTree(m_files.Path("docs")), first);
+    std::string kept; // the folder of the versions the second backup kept
+    for (const auto& entry : std::filesystem::directory_iterator(m_strFar + "/.zephyrcask/docs/versions")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".as-of-")) << entry.path() << " left behind";
+        if (entry.is_directory())
+            kept = entry.path().filename().string();
+    }
+
+    // verify --versions reads them there too, and names a damaged one with its machine.
+    MustRun({"backup", "Docs"});
+    const CProgramResult whole = Cli({"verify", "Docs", "--versions"});
+    EXPECT_EQ(whole.nExitCode, 0) << whole.strOut << whole.strErr;
+    EXPECT_NE(whole.strOut.find("The versions are whole.\n"), std::string::npos) << whole.strOut;
+    ASSERT_EQ(::unlink((m_strFar + "/.zephyrcask/docs/versions/" + kept + "/docs/script").c_str()), 0);
+    const CProgramResult damaged = Cli({"verify", "Docs", "--versions"});
+    EXPECT_EQ(damaged.nExitCode, 1) << damaged.strOut << damaged.strErr;
+    EXPECT_NE(damaged.strOut.find("missing  " + m_strLocation + "/.zephyrcask/docs/versions/" + kept + "/docs/script"),
+              std::string::npos)
+        << damaged.strOut;
 }
 
 namespace {
@@ -180,6 +243,61 @@ TEST_F(CliRemoteTest, ACutConnectionNeverLeavesATornFileUnderItsNameAndTheRunCon
     const CProgramResult last = Cli({"backup", "Work"});
     EXPECT_EQ(last.nExitCode, 0) << last.strOut << last.strErr;
     EXPECT_EQ(Differences(m_files.Path("work"), copy), "");
+}
+
+// What stops a run on the other machine (its drive full, its folder refusing changes, the machine not
+// answering) fails the item with the cause in words, leaves no file of the run under a name of its own
+// there, and leaves the originals as they were.
+TEST_F(CliRemoteTest, ARunThatTheOtherMachineStopsSaysWhyAndLeavesNothingHalfDone)
+{
+    CSmallDrive drive(512 * 1024);
+    if (!drive.Problem().empty())
+        GTEST_SKIP() << drive.Problem();
+    const std::string full = m_server.Root() + "/full";
+    ::mkdir(full.c_str(), 0755);
+    ASSERT_EQ(RunProgram("/usr/bin/mount", {"--bind", drive.Path(), full}).nExitCode, 0);
+    const std::string locked = m_server.Root() + "/locked";
+    ::mkdir(locked.c_str(), 0755);
+    // Root passes every permission check, so the folder is made immutable instead.
+    const bool canLock = RunProgram("/usr/bin/chattr", {"+i", locked}).nExitCode == 0;
+    const std::string before = ListTree(m_files.Path("docs"));
+    // The same machine by its name, found at a port where nothing listens any more.
+    const std::string config = m_files.CreateFile(
+        "dead_ssh_config", ReadWholeFile(m_server.SshCommand().substr(std::string("ssh -F ").size())));
+    const std::string deadServer = "ssh -F " + config + " -p " + std::to_string(FreeLocalPort());
+    const struct
+    {
+        const char* szCase;
+        std::string strLocation;
+        std::string strFolderThere; // as this machine sees it, to look for what the run left
+        const char* szSaid;
+        std::string strSsh; // how the run starts ssh: the server's own configuration unless given
+    } cases[] = {
+        {"a full drive", std::string(CTestSshServer::kHost) + ":/full", full, "Disk full while accessing zc-test:/full/docs", {}},
+        {"a folder refusing changes", std::string(CTestSshServer::kHost) + ":/locked", locked,
+         "Access to zc-test:/locked/docs was denied", {}},
+        {"a machine not answering", m_strLocation, m_strFar,
+         "Cannot connect to zc-test: ssh: connect to host 127.0.0.1 port", deadServer},
+    };
+    int index = 0;
+    for (const auto& tried : cases) {
+        if (&tried == &cases[1] && !canLock)
+            continue;
+        const std::string profile = "Fault" + std::to_string(index++);
+        MustRun({"new", profile});
+        MustRun({"add", profile, m_files.Path("docs"), tried.strLocation});
+        const CProgramResult run = Cli({"backup", profile}, tried.strSsh);
+        EXPECT_NE(run.nExitCode, 0) << tried.szCase << ": " << run.strOut;
+        EXPECT_NE((run.strOut + run.strErr).find(tried.szSaid), std::string::npos)
+            << tried.szCase << ": " << run.strOut << run.strErr;
+        EXPECT_FALSE(FileExists(tried.strFolderThere + "/docs/deep/deeper/large")) << tried.szCase;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tried.strFolderThere))
+            EXPECT_EQ(entry.path().filename().string().find(".zc-tmp-"), std::string::npos)
+                << tried.szCase << ": " << entry.path() << " left behind";
+        EXPECT_EQ(ListTree(m_files.Path("docs")), before) << tried.szCase;
+    }
+    RunProgram("/usr/bin/chattr", {"-i", locked});
+    RunProgram("/usr/bin/umount", {full});
 }
 
 // The route to object storage and cloud drives: rclone serving a folder over SFTP. A profile backs up to

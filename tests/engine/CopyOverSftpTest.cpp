@@ -71,17 +71,25 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     EXPECT_EQ(first.st_ino, second.st_ino) << "the two names of one file are two files in the copy";
     // A second run keeps what is there, the copy's whole seconds passing for the source's nanoseconds.
     EXPECT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).counts.IsUnchanged());
-    // Over another connection the two names cannot be seen to be one file (SFTP version 3 tells no inode):
-    // they are linked again, without a byte sent.
-    const auto later = server.Connect();
-    CSftpCalls laterCalls(*later);
-    options.pDestinationCalls = &laterCalls;
-    const CMirrorCounts again = CTreeMirror(monitor, options).Mirror(source, copy).counts;
-    EXPECT_EQ(again.nCreated + again.nRemoved, 0U);
-    EXPECT_EQ(again.nBytesWritten, 0U);
-    ::stat(dir.Path("copy/deep/second name").c_str(), &second);
-    EXPECT_EQ(first.st_ino, second.st_ino);
-    EXPECT_EQ(Differences(source, copy), "") << "the link made to put in place was left behind";
+    // Over another connection the two names cannot be seen to be one file (SFTP version 3 tells no inode).
+    // Without records they are linked again, without a byte sent; a backup's records say they are one file,
+    // and the backup after it keeps them as they are.
+    for (int run = 0; run < 3; ++run) {
+        const bool keepRecords = run > 0;
+        const auto later = server.Connect();
+        CSftpCalls laterCalls(*later);
+        options.pDestinationCalls = &laterCalls;
+        options.bKeepRecords = keepRecords;
+        const CMirrorCounts again = CTreeMirror(monitor, options).Mirror(source, copy).counts;
+        EXPECT_EQ(again.nCreated + again.nRemoved, 0U);
+        EXPECT_EQ(again.nBytesWritten, 0U);
+        if (run == 2) {
+            EXPECT_EQ(again.nReplaced, 0U) << "names of one file linked again on every run";
+        }
+        ::stat(dir.Path("copy/deep/second name").c_str(), &second);
+        EXPECT_EQ(first.st_ino, second.st_ino);
+        EXPECT_EQ(Differences(source, copy), "") << "the link made to put in place was left behind";
+    }
 
     // And it comes back from there as it was.
     CMirrorOptions back;

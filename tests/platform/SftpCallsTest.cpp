@@ -478,4 +478,68 @@ TEST_F(SftpCallsTest, ManyThreadsReadThroughOneConnectionAndEachGetsItsOwnFile)
     EXPECT_EQ(wrong, 0);
 }
 
+// What a stat of name in folder answers, as far as SFTP carries it: a failure's errno, else kind, mode, size
+// and time to the second.
+std::string StatAnswer(int result, const struct stat& st)
+{
+    return result != 0 ? "error " + ErrnoName(errno) : StatLine(st);
+}
+
+TEST_F(SftpCallsTest, AStatAfterAListingAnswersWhatTheDriveHoldsAfterEveryChangeThisSideMakes)
+{
+    const timespec someTime[2] = {{1500000000, 0}, {1600000000, 0}};
+    const struct
+    {
+        const char* szChange;
+        std::function<int(CSystemCalls&, int)> change;
+    } changes[] = {
+        {"a file made and written", [](CSystemCalls& calls, int folder) {
+             CFd made(calls.OpenAt(folder, "new", O_WRONLY | O_CREAT | O_EXCL, 0640), calls);
+             return calls.Write(made.Get(), "written", 7) == 7 ? made.Close(calls) : -1;
+         }},
+        {"a file written", [](CSystemCalls& calls, int folder) {
+             CFd file(calls.OpenAt(folder, "a", O_WRONLY, 0), calls);
+             return calls.Pwrite(file.Get(), "more", 4, 3) == 4 ? file.Close(calls) : -1;
+         }},
+        {"a file cut short", [](CSystemCalls& calls, int folder) {
+             CFd file(calls.OpenAt(folder, "a", O_WRONLY, 0), calls);
+             return calls.Ftruncate(file.Get(), 1);
+         }},
+        {"a file renamed over another", [](CSystemCalls& calls, int folder) {
+             return calls.RenameAt(folder, "a", folder, "b", 0);
+         }},
+        {"a folder renamed", [](CSystemCalls& calls, int folder) {
+             return calls.RenameAt(folder, "sub", folder, "new", RENAME_NOREPLACE);
+         }},
+        {"a file removed", [](CSystemCalls& calls, int folder) { return calls.UnlinkAt(folder, "b", 0); }},
+        {"a folder removed", [](CSystemCalls& calls, int folder) {
+             return calls.UnlinkAt(folder, "sub/inner", 0) == 0 ? calls.UnlinkAt(folder, "sub", AT_REMOVEDIR) : -1;
+         }},
+        {"a mode set", [](CSystemCalls& calls, int folder) { return calls.FchmodAt(folder, "a", 0600); }},
+        {"times set", [&](CSystemCalls& calls, int folder) { return calls.UtimensAt(folder, "a", someTime); }},
+        {"a folder made", [](CSystemCalls& calls, int folder) { return calls.MkdirAt(folder, "new", 0750); }},
+        {"a symbolic link made", [](CSystemCalls& calls, int folder) { return calls.SymlinkAt("a", folder, "new"); }},
+        {"a hard link made", [](CSystemCalls& calls, int folder) { return calls.LinkAt(folder, "a", folder, "new", 0); }},
+    };
+    int index = 0;
+    for (const auto& tried : changes) {
+        const std::string caseName = "case" + std::to_string(index++);
+        const std::string folderPath = m_dir.CreateDir(caseName);
+        m_dir.CreateFile(caseName + "/a", "one", 1400000000);
+        m_dir.CreateFile(caseName + "/b", "two!", 1400000000);
+        m_dir.CreateFile(caseName + "/sub/inner", "three", 1400000000);
+        CFd folder(OpenFolder(folderPath, *m_calls), *m_calls);
+        ASSERT_EQ(m_calls->ForEachName(folder.Get(), [](const char*) {}), 0);
+        ASSERT_EQ(tried.change(*m_calls, folder.Get()), 0) << tried.szChange << ": " << ErrnoName(errno);
+        for (const char* name : {"a", "b", "sub", "new"}) {
+            struct stat remote = {};
+            const int answered = m_calls->FstatAt(folder.Get(), name, &remote, AT_SYMLINK_NOFOLLOW);
+            const std::string remoteAnswer = StatAnswer(answered, remote);
+            struct stat local = {};
+            const int held = ::lstat((folderPath + "/" + name).c_str(), &local);
+            EXPECT_EQ(remoteAnswer, StatAnswer(held, local)) << tried.szChange << ", then a stat of " << name;
+        }
+    }
+}
+
 } // namespace

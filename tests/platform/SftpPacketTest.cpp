@@ -64,7 +64,8 @@ TEST(SftpPacketTest, SshIsStartedAsThePersonWouldWithItsProgramReplacedByTheEnvi
     target.nPort = 2222;
     target.strUser = "ann";
     const std::vector<std::string> timeouts = {"-o", "ConnectTimeout=10", "-o", "ServerAliveInterval=15",
-                                               "-o", "ServerAliveCountMax=4", "-s"};
+                                               "-o", "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=yes",
+                                               "-s"};
     std::vector<std::string> expected = {"ssh", "-o", "BatchMode=yes"};
     expected.insert(expected.end(), timeouts.begin(), timeouts.end());
     expected.insert(expected.end(), {"-p", "2222", "-l", "ann", "--", "backup.example", "sftp"});
@@ -76,8 +77,7 @@ TEST(SftpPacketTest, SshIsStartedAsThePersonWouldWithItsProgramReplacedByTheEnvi
     target.nPort = 0;
     target.strUser.clear();
     target.bBatchMode = false;
-    // Someone watches: ssh may ask for a password, never about a host key (checked before, in our words).
-    expected = {"/opt/ssh", "-F", "/tmp/my", "config", "-o", "StrictHostKeyChecking=yes"};
+    expected = {"/opt/ssh", "-F", "/tmp/my", "config"};
     expected.insert(expected.end(), timeouts.begin(), timeouts.end());
     expected.insert(expected.end(), {"--", "backup.example", "sftp"});
     EXPECT_EQ(SshArguments(target), expected) << "split on spaces, as RSYNC_RSH is";
