@@ -65,10 +65,12 @@ void CSftpListedStats::Changed(const std::string& path)
         m_recentChanges.pop_front();
     if (const auto listing = m_listings.find(folder); listing != m_listings.end())
         listing->second[std::string(LastPathComponent(path))] = std::nullopt;
-    std::erase_if(m_order, [&](const std::string& listed) {
-        if (!IsAtOrBelow(listed, path))
-            return false;
-        m_listings.erase(listed);
-        return true;
-    });
+    for (auto listed = m_order.begin(); listed != m_order.end();) {
+        if (!IsAtOrBelow(*listed, path)) {
+            ++listed;
+            continue;
+        }
+        m_listings.erase(*listed);
+        listed = m_order.erase(listed);
+    }
 }
