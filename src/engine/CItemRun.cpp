@@ -395,11 +395,12 @@ EItemOutcome CItemRun::CopyReaching(int row, CTarget* target, CMirrorCounts* cou
         *why = target->why;
         if (outcome == EItemOutcome::Copied)
             outcome = CopyFoundItem(row, *target, counts, why);
-        if (attempt == kTries || !IsOfAConnection(*why))
+        const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
+        const bool keyRefused = m_sides.IsKeyRefused(item.strFrom) || m_sides.IsKeyRefused(item.strTo);
+        if (attempt == kTries || !IsOfAConnection(*why) || keyRefused)
             return outcome;
         m_host.PerformFileOperation(
             [attempt](CCopyMonitor&) { std::this_thread::sleep_for(std::chrono::seconds(attempt)); });
-        const CProfileItem& item = m_rows[static_cast<std::size_t>(row)];
         m_sides.Forget(item.strFrom);
         m_sides.Forget(item.strTo);
         *target = TargetOf(row);

@@ -67,18 +67,34 @@ std::unique_ptr<CRemoteMachine> CRunSides::Connect(const CRemoteLocation& locati
     if (machine || !IsHostKeyRefusal(*problem))
         return machine;
     if (std::string keyProblem = HostKeyProblem(location, text); !keyProblem.empty()) {
+        m_keyRefused.insert(MachineOf(location));
         *problem = std::move(keyProblem);
         return nullptr;
     }
     return CRemoteMachine::Connect(target, problem);
 }
 
-bool CRunSides::IsDistrusted(const std::string& text) const
+namespace {
+
+// Whether text lies on one of machines.
+bool IsOnOneOf(const std::set<std::string>& machines, const std::string& text)
 {
     std::string problem;
     const std::optional<CRemoteLocation> location =
         LooksRemote(text) ? ParseRemoteLocation(text, &problem) : std::nullopt;
-    return location && m_distrusted.count(MachineOf(*location)) != 0;
+    return location && machines.count(MachineOf(*location)) != 0;
+}
+
+} // namespace
+
+bool CRunSides::IsDistrusted(const std::string& text) const
+{
+    return IsOnOneOf(m_distrusted, text);
+}
+
+bool CRunSides::IsKeyRefused(const std::string& text) const
+{
+    return IsOnOneOf(m_keyRefused, text);
 }
 
 void CRunSides::Forget(const std::string& text)

@@ -58,6 +58,9 @@ public:
     // Whether the person did not trust the host key of the machine text lies on: it is not asked about
     // again in this run.
     bool IsDistrusted(const std::string& text) const;
+    // Whether the machine text lies on was refused for its host key in this run (not known, changed, or not
+    // trusted): connecting again cannot help.
+    bool IsKeyRefused(const std::string& text) const;
 
 private:
     // A connection to the machine of location (text as the person wrote it), its host key known; null
@@ -70,4 +73,5 @@ private:
     std::map<std::string, std::unique_ptr<CRemoteMachine>> m_machines; // by what ssh is asked to reach
     CKeyQuestion m_askPerson;
     std::set<std::string> m_distrusted; // the machines whose key the person did not trust
+    std::set<std::string> m_keyRefused; // the machines refused for their key
 };
