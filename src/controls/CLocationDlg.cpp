@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/OkCancelButtons.h"
 #include "platform/CMessageBoxService.h"
 #include "qtbase/QtText.h"
 
@@ -25,22 +26,16 @@ CLocationDlg::CLocationDlg(const std::vector<std::string>& hosts, CMessageBoxSer
     m_pHosts->setObjectName(QStringLiteral("hostList"));
     for (const std::string& host : hosts)
         m_pHosts->addItem(ToQt(host + ":/"));
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("O&K"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    const COkCancelButtons buttons = MakeOkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_pLocation);
     layout->addWidget(hostsLabel);
     layout->addWidget(m_pHosts);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.pBox);
     connect(m_pHosts, &QListWidget::currentTextChanged, m_pLocation, &QLineEdit::setText);
     connect(m_pHosts, &QListWidget::itemActivated, this, &CLocationDlg::OnOK);
-    connect(ok, &QPushButton::clicked, this, &CLocationDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.pOk, &QPushButton::clicked, this, &CLocationDlg::OnOK);
     m_pHosts->setFixedHeight(m_pHosts->sizeHintForRow(0) * 4 + 2 * m_pHosts->frameWidth());
     setMinimumWidth(320);
     setFixedSize(sizeHint());

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/OkCancelButtons.h"
+
 CPasswordDlg::CPasswordDlg(const QString& prompt, QWidget* parent) : QDialog(parent), m_pAnswer(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("passwordDlg"));
@@ -17,18 +19,12 @@ CPasswordDlg::CPasswordDlg(const QString& prompt, QWidget* parent) : QDialog(par
     m_pAnswer->setObjectName(QStringLiteral("answer"));
     m_pAnswer->setEchoMode(QLineEdit::Password);
     m_pAnswer->setAccessibleName(prompt.trimmed());
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("O&K"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    const COkCancelButtons buttons = MakeOkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_pAnswer);
-    layout->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons.pBox);
+    connect(buttons.pOk, &QPushButton::clicked, this, &QDialog::accept);
     setMinimumWidth(320);
     setFixedSize(sizeHint());
     m_pAnswer->setFocus();
