@@ -211,8 +211,10 @@ void CMirrorWriter::SendFiles(CWalk& walk)
         if (--batch->pWork->nOpen == 0)
             batch->pWork->finish();
     });
-    // A few folders at a time, so that descriptors and memory stay bounded however large the tree.
-    m_run.pPool->WaitFor(m_run.copies, 2);
+    // A few folders at a time, so that descriptors and memory stay bounded however large the tree. Each
+    // folder's files are copied one after another; on another machine each waits on the network, so there
+    // as many folders as there are threads to copy them.
+    m_run.pPool->WaitFor(m_run.copies, m_run.options.bFarSide ? m_run.pPool->Threads() : 2);
 }
 
 std::optional<CLinkedCopy>

@@ -2,17 +2,17 @@
 
 #include "platform/Paths.h"
 #include "platform/SftpCalls.h"
-#include "platform/SftpConnection.h"
+#include "platform/SftpSessions.h"
 
 std::unique_ptr<CRemoteMachine> CRemoteMachine::Connect(const CSshTarget& target, std::string* problem)
 {
     std::unique_ptr<CRemoteMachine> machine(new CRemoteMachine);
-    machine->m_connection = std::make_unique<CSftpConnection>(target);
-    if (machine->m_connection->Error() != 0) {
-        *problem = "Cannot connect to " + target.strHost + ": " + machine->m_connection->Problem();
+    machine->m_sessions = std::make_unique<CSftpSessions>(target);
+    if (machine->m_sessions->Error() != 0) {
+        *problem = "Cannot connect to " + target.strHost + ": " + machine->m_sessions->Problem();
         return nullptr;
     }
-    machine->m_calls = std::make_unique<CSftpCalls>(*machine->m_connection);
+    machine->m_calls = std::make_unique<CSftpCalls>(*machine->m_sessions);
     machine->m_strHome = machine->m_calls->RealPath(".");
     if (machine->m_strHome.empty()) {
         *problem = "Cannot find the home folder on " + target.strHost + ".";
@@ -21,7 +21,7 @@ std::unique_ptr<CRemoteMachine> CRemoteMachine::Connect(const CSshTarget& target
     return machine;
 }
 
-// The calls go before the connection they talk over.
+// The calls go before the sessions they talk over.
 CRemoteMachine::~CRemoteMachine()
 {
     m_calls.reset();

@@ -7,7 +7,7 @@
 #include "platform/SshSetUp.h"
 
 class CSftpCalls;
-class CSftpConnection;
+class CSftpSessions;
 class CSystemCalls;
 
 // A connection to another machine with the calls that reach its files: what a run copies through and
@@ -29,7 +29,7 @@ public:
 private:
     CRemoteMachine() = default;
 
-    std::unique_ptr<CSftpConnection> m_connection;
+    std::unique_ptr<CSftpSessions> m_sessions;
     std::unique_ptr<CSftpCalls> m_calls;
     std::string m_strHome;
 };

@@ -129,7 +129,7 @@ std::shared_ptr<CSftpOpenFile> CSftpCalls::FileOf(int fd, int folderError) const
 
 int CSftpCalls::StatAt(const std::string& path, bool follow, struct stat* st)
 {
-    const int error = SftpStat(m_connection, path, follow, st);
+    const int error = SftpStat(Session(), path, follow, st);
     SetIdentity(m_links, path, st);
     return error;
 }
@@ -142,7 +142,7 @@ int CSftpCalls::StatOf(int fd, struct stat* st)
     // A folder's path is followed: one opened through a link (a root given by a path that holds one) is
     // the folder, as its descriptor would be locally.
     const int error =
-        descriptor.pFile ? descriptor.pFile->Stat(st) : SftpStat(m_connection, descriptor.strPath, true, st);
+        descriptor.pFile ? descriptor.pFile->Stat(st) : SftpStat(Session(), descriptor.strPath, true, st);
     SetIdentity(m_links, descriptor.strPath, st);
     return error;
 }
@@ -209,7 +209,7 @@ ssize_t CSftpCalls::ReadLinkAt(int dirFd, const char* name, char* target, std::s
     if (!m_descriptors.PathAt(dirFd, name, &path))
         return -1;
     std::string link;
-    if (const int error = OnlyName(m_connection.Call(Sftp::kReadlink, PathFields(path)), &link))
+    if (const int error = OnlyName(Session().Call(Sftp::kReadlink, PathFields(path)), &link))
         return Result(error);
     const std::size_t length = std::min(size, link.size());
     std::memcpy(target, link.data(), length);
@@ -225,7 +225,7 @@ std::string CSftpCalls::EntryPath(int dirFd, const std::string& name)
 std::string CSftpCalls::RealPath(const char* path)
 {
     std::string resolved;
-    if (const int error = OnlyName(m_connection.Call(Sftp::kRealpath, PathFields(path)), &resolved)) {
+    if (const int error = OnlyName(Session().Call(Sftp::kRealpath, PathFields(path)), &resolved)) {
         errno = error;
         return {};
     }
@@ -250,8 +250,9 @@ int CSftpCalls::List(int folderFd, const std::function<void(const char*, const s
     if (folder.pFile)
         return ENOTDIR;
     const std::uint64_t generation = m_listed.Generation();
+    CSftpConnection& session = Session(); // the handle is the session's own
     std::string handle;
-    int error = HandleOf(m_connection.Call(Sftp::kOpendir, PathFields(folder.strPath)), &handle);
+    int error = HandleOf(session.Call(Sftp::kOpendir, PathFields(folder.strPath)), &handle);
     if (error != 0)
         return error;
     std::vector<std::pair<std::string, struct stat>> listed;
@@ -261,12 +262,12 @@ int CSftpCalls::List(int folderFd, const std::function<void(const char*, const s
         visit(name, st);
     };
     for (;;) {
-        const CSftpReply batch = m_connection.Call(Sftp::kReaddir, PathFields(handle));
+        const CSftpReply batch = session.Call(Sftp::kReaddir, PathFields(handle));
         error = batch.bEof ? 0 : batch.ErrorUnless(Sftp::kName);
         if (batch.bEof || error != 0 || (error = VisitNames(batch.strBody, folder.strPath, m_links, keep)) != 0)
             break;
     }
-    m_connection.Forget(m_connection.Send(Sftp::kClose, PathFields(handle)));
+    session.Forget(session.Send(Sftp::kClose, PathFields(handle)));
     if (error == 0)
         m_listed.Keep(folder.strPath, std::move(listed), generation);
     return error;
@@ -376,9 +377,9 @@ int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const cha
     fields.String(fromPath).String(toPath);
     // The plain rename of OpenSSH's server never replaces an entry (it links, then unlinks the old name).
     const int error =
-        flags == 0 && m_connection.HasExtension("posix-rename@openssh.com")
-            ? SftpExtendedStatusCall(m_connection, "posix-rename@openssh.com", fields)
-            : NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kRename, fields), toPath);
+        flags == 0 && m_sessions.First().HasExtension("posix-rename@openssh.com")
+            ? SftpExtendedStatusCall(Session(), "posix-rename@openssh.com", fields)
+            : NarrowMakeFailure(Session(), SftpStatusCall(Session(), Sftp::kRename, fields), toPath);
     if (error == 0 && m_links.IsLinked(fromPath))
         FinishRenameOfLink(fromPath);
     if (error == 0) {
@@ -394,8 +395,8 @@ void CSftpCalls::FinishRenameOfLink(const std::string& from)
     // in place of a name that, unseen from here, was already the same file stays behind. It goes, as the
     // rename would have taken it; the file keeps its other names.
     struct stat st = {};
-    if (SftpStat(m_connection, from, false, &st) == 0)
-        SftpStatusCall(m_connection, Sftp::kRemove, PathFields(from));
+    if (SftpStat(Session(), from, false, &st) == 0)
+        SftpStatusCall(Session(), Sftp::kRemove, PathFields(from));
 }
 
 int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to, int flags)
@@ -406,15 +407,15 @@ int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char*
         return -1;
     if (flags != 0)
         return Result(EINVAL);
-    if (!m_connection.HasExtension("hardlink@openssh.com"))
+    if (!m_sessions.First().HasExtension("hardlink@openssh.com"))
         return Result(EPERM); // as a drive that has no hard links answers
     m_listed.Changed(toPath);
     Sftp::CWriter fields;
     fields.String(fromPath).String(toPath);
-    const int error = SftpExtendedStatusCall(m_connection, "hardlink@openssh.com", fields);
+    const int error = SftpExtendedStatusCall(Session(), "hardlink@openssh.com", fields);
     if (error == 0)
         m_links.Linked(fromPath, toPath);
-    return Result(NarrowMakeFailure(m_connection, error, toPath));
+    return Result(NarrowMakeFailure(Session(), error, toPath));
 }
 
 int CSftpCalls::UnlinkAt(int dirFd, const char* name, int flags)
@@ -424,11 +425,11 @@ int CSftpCalls::UnlinkAt(int dirFd, const char* name, int flags)
         return -1;
     const bool folder = (flags & AT_REMOVEDIR) != 0;
     m_listed.Changed(path);
-    const int error = SftpStatusCall(m_connection, folder ? Sftp::kRmdir : Sftp::kRemove, PathFields(path));
+    const int error = SftpStatusCall(Session(), folder ? Sftp::kRmdir : Sftp::kRemove, PathFields(path));
     if (error == 0)
         m_links.Removed(path);
     struct stat st = {};
-    if (error != EIO || SftpStat(m_connection, path, false, &st) != 0)
+    if (error != EIO || SftpStat(Session(), path, false, &st) != 0)
         return Result(error);
     // A failure on an entry that is still there: rmdir's is almost always a folder not empty, unlink's a
     // folder, which it cannot remove.
@@ -447,7 +448,7 @@ int CSftpCalls::MkdirAt(int dirFd, const char* name, mode_t mode)
     change.mode = mode & 07777;
     Sftp::CWriter fields = PathFields(path);
     WriteAttributes(change, fields);
-    return Result(NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kMkdir, fields), path));
+    return Result(NarrowMakeFailure(Session(), SftpStatusCall(Session(), Sftp::kMkdir, fields), path));
 }
 
 int CSftpCalls::OpenAt(int dirFd, const char* name, int flags, mode_t mode)
@@ -461,7 +462,7 @@ int CSftpCalls::OpenAt(int dirFd, const char* name, int flags, mode_t mode)
 int CSftpCalls::OpenFolderPath(const std::string& path, int flags)
 {
     struct stat st = {};
-    if (const int error = SftpStat(m_connection, path, (flags & O_NOFOLLOW) == 0, &st))
+    if (const int error = SftpStat(Session(), path, (flags & O_NOFOLLOW) == 0, &st))
         return Result(error);
     // A link there, not followed, is not a folder either: the kernel answers ENOTDIR for it too.
     if (!S_ISDIR(st.st_mode))
@@ -477,10 +478,13 @@ int CSftpCalls::OpenFilePath(const std::string& path, int flags, mode_t mode)
     // there in between, which version 3 cannot rule out). An exclusive create follows no link anyway.
     const bool checkLink = (flags & O_NOFOLLOW) != 0 && (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL);
     const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
-    if (mayWrite)
+    if (mayWrite) {
         m_listed.Changed(path);
-    const std::uint32_t lstat = checkLink ? m_connection.Send(Sftp::kLstat, PathFields(path)) : 0;
-    if (checkLink && mayWrite && IsLink(m_connection.Collect(lstat)))
+        m_sessions.Widen();
+    }
+    CSftpConnection& session = Session(); // the handle is the session's own
+    const std::uint32_t lstat = checkLink ? session.Send(Sftp::kLstat, PathFields(path)) : 0;
+    if (checkLink && mayWrite && IsLink(session.Collect(lstat)))
         return Result(ELOOP);
     CSftpChange change;
     if ((flags & O_CREAT) != 0)
@@ -488,16 +492,16 @@ int CSftpCalls::OpenFilePath(const std::string& path, int flags, mode_t mode)
     Sftp::CWriter fields = PathFields(path);
     fields.Uint32(OpenFlags(flags));
     WriteAttributes(change, fields);
-    const std::uint32_t open = m_connection.Send(Sftp::kOpen, fields);
-    const bool isLink = checkLink && !mayWrite && IsLink(m_connection.Collect(lstat));
+    const std::uint32_t open = session.Send(Sftp::kOpen, fields);
+    const bool isLink = checkLink && !mayWrite && IsLink(session.Collect(lstat));
     std::string handle;
-    const int error = HandleOf(m_connection.Collect(open), &handle);
+    const int error = HandleOf(session.Collect(open), &handle);
     // What was opened through a link closes with file.
-    auto file = error == 0 ? std::make_shared<CSftpOpenFile>(m_connection, path, handle) : nullptr;
+    auto file = error == 0 ? std::make_shared<CSftpOpenFile>(session, path, handle) : nullptr;
     if (isLink)
         return Result(ELOOP);
     if (error != 0)
-        return Result((flags & O_EXCL) != 0 ? NarrowMakeFailure(m_connection, error, path) : error);
+        return Result((flags & O_EXCL) != 0 ? NarrowMakeFailure(session, error, path) : error);
     return m_descriptors.Add(path, std::move(file));
 }
 
@@ -511,7 +515,7 @@ int CSftpCalls::SymlinkAt(const char* target, int dirFd, const char* name)
     m_listed.Changed(path);
     Sftp::CWriter fields;
     fields.String(target).String(path);
-    return Result(NarrowMakeFailure(m_connection, SftpStatusCall(m_connection, Sftp::kSymlink, fields), path));
+    return Result(NarrowMakeFailure(Session(), SftpStatusCall(Session(), Sftp::kSymlink, fields), path));
 }
 
 int CSftpCalls::MknodAt(int, const char*, mode_t, dev_t)
@@ -543,13 +547,13 @@ int CSftpCalls::ChangeAt(const std::string& path, const CSftpChange& change, boo
     m_listed.Changed(path);
     Sftp::CWriter fields = PathFields(path);
     WriteAttributes(change, fields);
-    if (nofollow && m_connection.HasExtension("lsetstat@openssh.com"))
-        return SftpExtendedStatusCall(m_connection, "lsetstat@openssh.com", fields);
+    if (nofollow && m_sessions.First().HasExtension("lsetstat@openssh.com"))
+        return SftpExtendedStatusCall(Session(), "lsetstat@openssh.com", fields);
     // Without lsetstat a link's own attributes cannot be set: SETSTAT would change its target's.
     struct stat st = {};
-    if (nofollow && SftpStat(m_connection, path, false, &st) == 0 && S_ISLNK(st.st_mode))
+    if (nofollow && SftpStat(Session(), path, false, &st) == 0 && S_ISLNK(st.st_mode))
         return EOPNOTSUPP;
-    return SftpStatusCall(m_connection, Sftp::kSetstat, fields);
+    return SftpStatusCall(Session(), Sftp::kSetstat, fields);
 }
 
 int CSftpCalls::Fchmod(int fd, mode_t mode)
@@ -634,5 +638,5 @@ int CSftpCalls::UtimensAt(int dirFd, const char* name, const struct timespec tim
 
 int CSftpCalls::StatVfs(const std::string& path, struct statvfs* st)
 {
-    return SftpStatVfs(m_connection, path, st);
+    return SftpStatVfs(Session(), path, st);
 }

@@ -5,12 +5,12 @@
 #include <sys/statvfs.h>
 
 #include "platform/CSystemCalls.h"
-#include "platform/SftpConnection.h"
 #include "platform/SftpDescriptors.h"
 #include "platform/SftpLinkIdentities.h"
 #include "platform/SftpListedStats.h"
+#include "platform/SftpSessions.h"
 
-// A side of a copy on another machine, reached over one SFTP connection. Its descriptors are its own
+// A side of a copy on another machine, reached over its SFTP sessions (SftpSessions.h). Its descriptors are its own
 // (SftpDescriptors.h): a folder's stands for its remote path, a file's also for its open handle; a rename
 // made through these calls takes the descriptors below it along, one made by others does not. What SFTP
 // version 3 cannot do is refused as a drive that cannot would refuse it: extended attributes (ENOTSUP),
@@ -18,11 +18,11 @@
 // bytes go through the caller). Times are whole seconds. A stat's st_dev is 0 and its st_ino a hash of
 // the entry's path (SftpLinkIdentities.h): the same path gives the same identity, which is what a walk
 // checks when it goes back up to a folder; two names of one file are known to be one only when these
-// calls linked them. The connection outlives the calls.
+// calls linked them. The sessions outlive the calls.
 class CSftpCalls final : public CSystemCalls
 {
 public:
-    explicit CSftpCalls(CSftpConnection& connection) : m_connection(connection) {}
+    explicit CSftpCalls(CSftpSessions& sessions) : m_sessions(sessions) {}
     // Closes on the server what is still open, without waiting.
     ~CSftpCalls() override { m_descriptors.Clear(); }
     CSftpCalls(const CSftpCalls&) = delete;
@@ -37,7 +37,7 @@ public:
     int StatVfs(const std::string& path, struct statvfs* st);
     // The server's extensions by name; what a copy keeps depends on some (hardlink@openssh.com,
     // posix-rename@openssh.com, fsync@openssh.com, lsetstat@openssh.com).
-    bool HasExtension(const std::string& name) const { return m_connection.HasExtension(name); }
+    bool HasExtension(const std::string& name) const { return m_sessions.First().HasExtension(name); }
 
     int FstatAt(int dirFd, const char* name, struct stat* st, int flags) override;
     int FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump) override;
@@ -101,7 +101,9 @@ private:
                            CSftpChange* change);
     int List(int folderFd, const std::function<void(const char*, const struct stat&)>& visit);
 
-    CSftpConnection& m_connection;
+    CSftpConnection& Session() const { return m_sessions.ForThisThread(); }
+
+    CSftpSessions& m_sessions;
     CSftpDescriptors m_descriptors;
     CSftpLinkIdentities m_links;
     CSftpListedStats m_listed;

@@ -58,7 +58,8 @@ int CSftpReply::ErrorUnless(std::uint8_t type) const
     return bEof ? EIO : EBADMSG;
 }
 
-CSftpConnection::CSftpConnection(const CSshTarget& target) : m_process(SshArguments(target))
+CSftpConnection::CSftpConnection(const CSshTarget& target, const std::vector<std::string>& sshOptions)
+    : m_process(SshArguments(target, sshOptions))
 {
     if (m_process.StartError() != 0) {
         m_nError = m_process.StartError();

@@ -35,8 +35,9 @@ struct CSftpReply
 class CSftpConnection
 {
 public:
-    // Starts ssh and agrees on the protocol; Error() says whether that worked.
-    explicit CSftpConnection(const CSshTarget& target);
+    // Starts ssh (with sshOptions before the target) and agrees on the protocol; Error() says whether that
+    // worked.
+    explicit CSftpConnection(const CSshTarget& target, const std::vector<std::string>& sshOptions = {});
     ~CSftpConnection();
     CSftpConnection(const CSftpConnection&) = delete;
     CSftpConnection& operator=(const CSftpConnection&) = delete;

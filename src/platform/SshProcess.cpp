@@ -38,7 +38,7 @@ std::string LastLines(const std::string& text)
 
 } // namespace
 
-std::vector<std::string> SshArguments(const CSshTarget& target)
+std::vector<std::string> SshArguments(const CSshTarget& target, const std::vector<std::string>& options)
 {
     std::vector<std::string> arguments = SshProgram();
     if (target.bBatchMode)
@@ -49,7 +49,9 @@ std::vector<std::string> SshArguments(const CSshTarget& target)
     // A host key not in known_hosts is refused, whatever the person's configuration says (accept-new would
     // take it silently): the program shows it and asks, or says how to accept it.
     arguments.insert(arguments.end(), {"-o", "ConnectTimeout=10", "-o", "ServerAliveInterval=15", "-o",
-                                       "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=yes", "-s"});
+                                       "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=yes"});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.emplace_back("-s");
     const std::vector<std::string> machine = SshTargetArguments(target);
     arguments.insert(arguments.end(), machine.begin(), machine.end());
     arguments.emplace_back("sftp");

@@ -10,8 +10,9 @@
 #include "platform/ThreadSafety.h"
 
 // The command that starts the SFTP subsystem on target: OpenSSH's own client (SshProgram), so that the
-// person's ~/.ssh/config, keys, agent and known hosts are followed exactly.
-std::vector<std::string> SshArguments(const CSshTarget& target);
+// person's ~/.ssh/config, keys, agent and known hosts are followed exactly. options go before the target
+// ("-o", "ControlMaster=yes", ...).
+std::vector<std::string> SshArguments(const CSshTarget& target, const std::vector<std::string>& options = {});
 
 // OpenSSH's client running as a child: its input and output are one socket of ours, what it says on
 // stderr is kept for the error a failed connection shows. Ends the child when destroyed.

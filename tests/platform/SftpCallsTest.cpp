@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -15,9 +16,10 @@
 #include <vector>
 
 #include "platform/CFd.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/SftpCalls.h"
-#include "platform/SftpConnection.h"
+#include "platform/SftpSessions.h"
 #include "support/CScopedEnv.h"
 #include "support/CSmallDrive.h"
 #include "support/CTempDir.h"
@@ -196,7 +198,7 @@ protected:
 
     CTestSshServer m_server;
     CTempDir m_dir;
-    std::unique_ptr<CSftpConnection> m_connection;
+    std::unique_ptr<CSftpSessions> m_connection;
     std::unique_ptr<CSftpCalls> m_calls;
 };
 
@@ -233,8 +235,8 @@ TEST_F(SftpCallsTest, TheServerSaysWhatItOffersAndHowFullItsDriveIs)
     for (const char* extension : {"posix-rename@openssh.com", "fsync@openssh.com", "hardlink@openssh.com",
                                   "statvfs@openssh.com", "lsetstat@openssh.com", "limits@openssh.com"})
         EXPECT_TRUE(m_calls->HasExtension(extension)) << extension;
-    EXPECT_GT(m_connection->MaxRead(), 32768U) << "the server's limits were not asked for";
-    EXPECT_GT(m_connection->MaxWrite(), 32768U) << "the server's limits were not asked for";
+    EXPECT_GT(m_connection->First().MaxRead(), 32768U) << "the server's limits were not asked for";
+    EXPECT_GT(m_connection->First().MaxWrite(), 32768U) << "the server's limits were not asked for";
     struct statvfs remote = {};
     struct statvfs local = {};
     ASSERT_EQ(m_calls->StatVfs(m_dir.Path(""), &remote), 0);
@@ -387,7 +389,7 @@ TEST_F(SftpCallsTest, ACutConnectionFailsEveryCallAtOnceAndLeavesNoFileUnderItsN
     EXPECT_EQ(m_calls->FstatAt(folder.Get(), "file.tmp", &st, AT_SYMLINK_NOFOLLOW), -1);
     EXPECT_EQ(ErrnoName(errno), ErrnoName(ENOTCONN));
     EXPECT_FALSE(FileExists(m_dir.Path("there/file")));
-    EXPECT_NE(m_connection->WhyLost(), "");
+    EXPECT_NE(m_connection->First().WhyLost(), "");
 }
 
 TEST_F(SftpCallsTest, ACutConnectionWakesEveryThreadWaitingOnItWithTheSameError)
@@ -436,7 +438,7 @@ TEST_F(SftpCallsTest, AConnectionThatCannotBeMadeFailsAtOnceWithSshsOwnWords)
         CSshTarget target = CTestSshServer::Target();
         target.nPort = tried.nPort;
         target.strUser = tried.szUser;
-        const std::unique_ptr<CSftpConnection> failed = m_server.Connect(target, tried.szSshOptions);
+        const std::unique_ptr<CSftpSessions> failed = m_server.Connect(target, tried.szSshOptions);
         EXPECT_EQ(ErrnoName(failed->Error()), "ENOTCONN") << tried.szWhat;
         EXPECT_NE(failed->Problem().find(tried.szWords), std::string::npos)
             << tried.szWhat << ": " << failed->Problem();
@@ -452,7 +454,7 @@ TEST_F(SftpCallsTest, ManyThreadsReadThroughOneConnectionAndEachGetsItsOwnFile)
     std::vector<std::string> contents;
     for (unsigned i = 0; i < 24; ++i) {
         // Sizes of every kind, an empty file and one ending where a read of the server's longest ends too.
-        const std::size_t size = i == 23 ? 2 * std::size_t{m_connection->MaxRead()} : i * 37 * 1024 + i;
+        const std::size_t size = i == 23 ? 2 * std::size_t{m_connection->First().MaxRead()} : i * 37 * 1024 + i;
         contents.push_back(Pattern(size, i));
         m_dir.CreateFile("there/" + std::to_string(i), contents.back());
     }
@@ -476,6 +478,49 @@ TEST_F(SftpCallsTest, ManyThreadsReadThroughOneConnectionAndEachGetsItsOwnFile)
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SftpCallsTest, ThreadsThatWriteSpreadOverSeveralSessionsAndEachFileIsWholeUnderItsName)
+{
+    m_dir.CreateDir("here");
+    CFd folder(OpenFolder(m_dir.Path("here"), *m_calls), *m_calls);
+    // The first file written opens the other sessions, in the background.
+    CFd first(m_calls->OpenAt(folder.Get(), "first", O_WRONLY | O_CREAT | O_EXCL, 0600), *m_calls);
+    ASSERT_TRUE(first.IsOpen());
+    ASSERT_EQ(first.FlushAndClose(*m_calls), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_server.SftpSessions() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(m_server.SftpSessions(), 2U) << "no other session was opened";
+
+    // Each thread's requests go in order on its own session, and what one thread placed another sees.
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> writers;
+    for (int thread = 0; thread < 8; ++thread) {
+        writers.emplace_back([&, thread] {
+            for (int i = 0; i < 6; ++i) {
+                const std::string name = std::to_string(thread) + "-" + std::to_string(i);
+                const std::string content =
+                    Pattern(static_cast<std::size_t>(thread * 9000 + i * 700), static_cast<unsigned>(thread + i));
+                CFd file(m_calls->OpenAt(folder.Get(), ("." + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640),
+                         *m_calls);
+                const bool written = file.IsOpen() && WriteAll(*m_calls, file.Get(), content) == 0 &&
+                                     file.FlushAndClose(*m_calls) == 0 &&
+                                     m_calls->RenameAt(folder.Get(), ("." + name).c_str(), folder.Get(), name.c_str(),
+                                                       RENAME_NOREPLACE) == 0;
+                wrong += written ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(wrong, 0);
+    for (int thread = 0; thread < 8; ++thread)
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = std::to_string(thread) + "-" + std::to_string(i);
+            EXPECT_EQ(ReadWholeFile(m_dir.Path("here/" + name)), Pattern(static_cast<std::size_t>(thread * 9000 + i * 700), static_cast<unsigned>(thread + i)))
+                << name;
+        }
 }
 
 // What a stat of name in folder answers, as far as SFTP carries it: a failure's errno, else kind, mode, size

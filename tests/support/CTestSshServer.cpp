@@ -187,6 +187,15 @@ void CTestSshServer::CutSessions() const
         ::kill(session, SIGKILL);
 }
 
+std::size_t CTestSshServer::SftpSessions() const
+{
+    // Each connection's process starts one process per session below it.
+    std::size_t sessions = 0;
+    for (const pid_t connection : ChildrenOf(m_pid))
+        sessions += ChildrenOf(connection).size();
+    return sessions;
+}
+
 CSshTarget CTestSshServer::Target()
 {
     CSshTarget target;
@@ -194,8 +203,8 @@ CSshTarget CTestSshServer::Target()
     return target;
 }
 
-std::unique_ptr<CSftpConnection> CTestSshServer::Connect(const CSshTarget& target, const std::string& sshOptions) const
+std::unique_ptr<CSftpSessions> CTestSshServer::Connect(const CSshTarget& target, const std::string& sshOptions) const
 {
     const CScopedEnv ssh("ZEPHYRCASK_SSH", SshCommand() + " " + sshOptions);
-    return std::make_unique<CSftpConnection>(target);
+    return std::make_unique<CSftpSessions>(target);
 }

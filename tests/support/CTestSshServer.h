@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "platform/SftpConnection.h"
+#include "platform/SftpSessions.h"
 #include "support/CTempDir.h"
 
 // An OpenSSH server of the test's own (Debian's /usr/sbin/sshd) on a free port of 127.0.0.1, with a host
@@ -32,13 +32,15 @@ public:
     std::string SshCommand() const { return "ssh -F " + m_dir.Path("ssh_config"); }
     // A connection to it made as the program makes one, ssh reading the test's configuration. The target
     // may change the port or the user; sshOptions are added to ssh's command line.
-    std::unique_ptr<CSftpConnection> Connect() const { return Connect(Target(), ""); }
-    std::unique_ptr<CSftpConnection> Connect(const CSshTarget& target, const std::string& sshOptions) const;
+    std::unique_ptr<CSftpSessions> Connect() const { return Connect(Target(), ""); }
+    std::unique_ptr<CSftpSessions> Connect(const CSshTarget& target, const std::string& sshOptions) const;
     // The server as the person names it: the host of the test's configuration.
     static CSshTarget Target();
     // Kills the server's processes of every open session, as a network failure cuts a connection; the
     // server itself keeps listening.
     void CutSessions() const;
+    // How many SFTP sessions the server serves now, over all connections.
+    std::size_t SftpSessions() const;
 
 private:
     bool MakeRoot();
