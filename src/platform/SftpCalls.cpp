@@ -480,7 +480,7 @@ int CSftpCalls::OpenFilePath(const std::string& path, int flags, mode_t mode)
     const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
     if (mayWrite) {
         m_listed.Changed(path);
-        m_sessions.Widen();
+        m_sessions.NoteFileWritten();
     }
     CSftpConnection& session = Session(); // the handle is the session's own
     const std::uint32_t lstat = checkLink ? session.Send(Sftp::kLstat, PathFields(path)) : 0;

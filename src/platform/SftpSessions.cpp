@@ -55,9 +55,9 @@ CSftpConnection& CSftpSessions::ForThisThread() const
     return pick == 0 ? *m_first : *m_others[pick - 1];
 }
 
-void CSftpSessions::Widen()
+void CSftpSessions::NoteFileWritten()
 {
-    if (m_bWidening.exchange(true) || m_first->Error() != 0)
+    if (m_nFilesWritten.fetch_add(1) + 1 != kFilesBeforeWidening || m_first->Error() != 0)
         return;
     // No socket: ssh is not OpenSSH's, or could not listen there. Another session would then log in again
     // on its own, perhaps asking for a password a second time; one session does.

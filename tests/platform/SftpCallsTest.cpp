@@ -484,10 +484,13 @@ TEST_F(SftpCallsTest, ThreadsThatWriteSpreadOverSeveralSessionsAndEachFileIsWhol
 {
     m_dir.CreateDir("here");
     CFd folder(OpenFolder(m_dir.Path("here"), *m_calls), *m_calls);
-    // The first file written opens the other sessions, in the background.
-    CFd first(m_calls->OpenAt(folder.Get(), "first", O_WRONLY | O_CREAT | O_EXCL, 0600), *m_calls);
-    ASSERT_TRUE(first.IsOpen());
-    ASSERT_EQ(first.FlushAndClose(*m_calls), 0);
+    // Files written open the other sessions, in the background.
+    for (int i = 0; i < 64; ++i) {
+        CFd written(m_calls->OpenAt(folder.Get(), ("early" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600),
+                    *m_calls);
+        ASSERT_TRUE(written.IsOpen());
+        ASSERT_EQ(written.FlushAndClose(*m_calls), 0);
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m_server.SftpSessions() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
