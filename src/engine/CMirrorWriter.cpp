@@ -444,13 +444,8 @@ bool CMirrorWriter::NoteAttributes(const std::string& path, const struct stat& b
 {
     if (!m_run.options.noteAttributes)
         return true;
-    const CDriveTraits& kept = m_run.metadataKept;
-    const bool modeDiffers = !S_ISLNK(sourceStat.st_mode) && kept.bKeepsModes &&
-                             (before.st_mode & 07777) != (sourceStat.st_mode & 07777);
-    const bool ownerDiffers = m_run.bAsRoot && kept.bKeepsOwners &&
-                              (before.st_uid != sourceStat.st_uid || before.st_gid != sourceStat.st_gid);
-    const bool timeDiffers = !SameTime(before.st_mtim, sourceStat.st_mtim);
-    if (!modeDiffers && !ownerDiffers && !timeDiffers)
+    const CAttributeDifferences differ = AttributesThatDiffer(before, sourceStat, m_run.bAsRoot, m_run.metadataKept);
+    if (!differ.bOwner && !differ.bMode && !differ.bTime)
         return true;
     if (const int error = m_run.options.noteAttributes(path, before); error != 0) {
         m_run.ledger.Fail(error, path);

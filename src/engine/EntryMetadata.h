@@ -6,6 +6,18 @@
 #include "engine/ExtendedAttributes.h"
 #include "platform/DriveTraits.h"
 
+// What of a copy's owner (when run as root), mode and modification time differs from its source's, as far
+// as the copy's drive keeps them: one that keeps coarser times than the source is not written to again for
+// what it cannot keep.
+struct CAttributeDifferences
+{
+    bool bOwner = false;
+    bool bMode = false;
+    bool bTime = false;
+};
+CAttributeDifferences AttributesThatDiffer(const struct stat& copy, const struct stat& source, bool asRoot,
+                                           const CDriveTraits& drive);
+
 // Gives an entry of a copy what its source has beside its content: the owner (when run as root), the
 // mode, the extended attributes and the times, in that order, since a change of owner clears the setuid
 // and setgid bits and file capabilities. Only what differs from now (the copy as it is) is set, so an

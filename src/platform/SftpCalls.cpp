@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sstream>
@@ -141,8 +142,9 @@ int CSftpCalls::StatOf(int fd, struct stat* st)
         return errno;
     // A folder's path is followed: one opened through a link (a root given by a path that holds one) is
     // the folder, as its descriptor would be locally.
-    const int error =
-        descriptor.pFile ? descriptor.pFile->Stat(st) : SftpStat(Session(), descriptor.strPath, true, st);
+    if (!descriptor.pFile)
+        return ListedStatAt(descriptor.strPath, true, st);
+    const int error = descriptor.pFile->Stat(st);
     SetIdentity(m_links, descriptor.strPath, st);
     return error;
 }
@@ -154,10 +156,14 @@ int CSftpCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
     std::string path;
     if (!m_descriptors.PathAt(dirFd, name, &path))
         return -1;
-    const bool follow = (flags & AT_SYMLINK_NOFOLLOW) == 0;
+    return Result(ListedStatAt(path, (flags & AT_SYMLINK_NOFOLLOW) == 0, st));
+}
+
+int CSftpCalls::ListedStatAt(const std::string& path, bool follow, struct stat* st)
+{
     switch (m_listed.Find(path, st)) {
     case CSftpListedStats::EFound::Missing:
-        return Result(ENOENT);
+        return ENOENT;
     case CSftpListedStats::EFound::Found:
         if (follow && S_ISLNK(st->st_mode))
             break;
@@ -166,7 +172,7 @@ int CSftpCalls::FstatAt(int dirFd, const char* name, struct stat* st, int flags)
     case CSftpListedStats::EFound::NotListed:
         break;
     }
-    return Result(StatAt(path, follow, st));
+    return StatAt(path, follow, st);
 }
 
 int CSftpCalls::FstatAtMarked(int dirFd, const char* name, struct stat* st, bool* noDump)
@@ -261,12 +267,22 @@ int CSftpCalls::List(int folderFd, const std::function<void(const char*, const s
             listed.emplace_back(name, st);
         visit(name, st);
     };
+    // One batch is asked for ahead of the one awaited: most folders end with the second answer, which is
+    // then on its way already. The server answers an ask past the end with the end again.
+    std::deque<std::uint32_t> asked = {session.Send(Sftp::kReaddir, PathFields(handle)),
+                                       session.Send(Sftp::kReaddir, PathFields(handle))};
     for (;;) {
-        const CSftpReply batch = session.Call(Sftp::kReaddir, PathFields(handle));
+        const CSftpReply batch = session.Collect(asked.front());
+        asked.pop_front();
         error = batch.bEof ? 0 : batch.ErrorUnless(Sftp::kName);
-        if (batch.bEof || error != 0 || (error = VisitNames(batch.strBody, folder.strPath, m_links, keep)) != 0)
+        if (batch.bEof || error != 0)
+            break;
+        asked.push_back(session.Send(Sftp::kReaddir, PathFields(handle)));
+        if ((error = VisitNames(batch.strBody, folder.strPath, m_links, keep)) != 0)
             break;
     }
+    for (const std::uint32_t ticket : asked)
+        session.Forget(ticket);
     session.Forget(session.Send(Sftp::kClose, PathFields(handle)));
     if (error == 0)
         m_listed.Keep(folder.strPath, std::move(listed), generation);
@@ -299,8 +315,9 @@ ssize_t CSftpCalls::ListXattr(int, const char*, char*, std::size_t)
 
 void CSftpCalls::Changed(int fd)
 {
+    // A folder's descriptor changes nothing by itself: closing one keeps what was listed there.
     CSftpDescriptors::CDescriptor descriptor;
-    if (m_descriptors.Find(fd, &descriptor))
+    if (m_descriptors.Find(fd, &descriptor) && descriptor.pFile)
         m_listed.Changed(descriptor.strPath);
 }
 
@@ -462,7 +479,7 @@ int CSftpCalls::OpenAt(int dirFd, const char* name, int flags, mode_t mode)
 int CSftpCalls::OpenFolderPath(const std::string& path, int flags)
 {
     struct stat st = {};
-    if (const int error = SftpStat(Session(), path, (flags & O_NOFOLLOW) == 0, &st))
+    if (const int error = ListedStatAt(path, (flags & O_NOFOLLOW) == 0, &st))
         return Result(error);
     // A link there, not followed, is not a folder either: the kernel answers ENOTDIR for it too.
     if (!S_ISDIR(st.st_mode))

@@ -87,12 +87,14 @@ private:
     int OpenFilePath(const std::string& path, int flags, mode_t mode);
     // A change of an entry's attributes through fd, or by path (its link not followed when nofollow).
     int ChangeOf(int fd, const CSftpChange& change);
-    // The entry fd stands for is changing: listings that hold it are out of date.
+    // The file fd stands for is changing: listings that hold it are out of date.
     void Changed(int fd);
     int ChangeAt(const std::string& path, const CSftpChange& change, bool nofollow);
     // The stat of what fd stands for (a folder's followed), or of path, with its identity. 0 or errno.
     int StatOf(int fd, struct stat* st);
     int StatAt(const std::string& path, bool follow, struct stat* st);
+    // The same, from the listing of its folder where one is kept.
+    int ListedStatAt(const std::string& path, bool follow, struct stat* st);
     // The change of owner chown asks for (-1 keeping one), or of times utimensat asks for; current gives
     // the entry's stat when what is kept must be sent again.
     static int OwnerChange(uid_t owner, gid_t group, const std::function<int(struct stat*)>& current,

@@ -1,4 +1,7 @@
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -28,15 +31,25 @@ std::string Differences(const std::string& from, const std::string& to)
     return rsync.nExitCode == 0 ? rsync.strOut : "rsync failed: " + rsync.strErr;
 }
 
-TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncSeesIt)
+class CopyOverSftpTest : public ::testing::Test
 {
-    const CTestSshServer server;
-    if (!server.Problem().empty())
-        GTEST_SKIP() << server.Problem();
-    const auto connection = server.Connect();
-    ASSERT_EQ(connection->Error(), 0) << connection->Problem();
-    CSftpCalls far(*connection);
+protected:
+    void SetUp() override
+    {
+        if (!m_server.Problem().empty())
+            GTEST_SKIP() << m_server.Problem();
+        m_connection = m_server.Connect();
+        ASSERT_EQ(m_connection->Error(), 0) << m_connection->Problem();
+        m_far = std::make_unique<CSftpCalls>(*m_connection);
+    }
 
+    CTestSshServer m_server;
+    std::unique_ptr<CSftpSessions> m_connection;
+    std::unique_ptr<CSftpCalls> m_far; // the side of the copy, over the connection
+};
+
+TEST_F(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncSeesIt)
+{
     CTempDir dir;
     const std::string source = dir.CreateDir("source");
     dir.CreateFile("source/notes.txt", "notes", 1000000000);
@@ -59,7 +72,7 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
 
     CRecordingMonitor monitor;
     CMirrorOptions options;
-    options.pDestinationCalls = &far;
+    options.pDestinationCalls = m_far.get();
     const CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
     ASSERT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
 
@@ -76,7 +89,7 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
     // and the backup after it keeps them as they are.
     for (int run = 0; run < 3; ++run) {
         const bool keepRecords = run > 0;
-        const auto later = server.Connect();
+        const auto later = m_server.Connect();
         CSftpCalls laterCalls(*later);
         options.pDestinationCalls = &laterCalls;
         options.bKeepRecords = keepRecords;
@@ -93,10 +106,40 @@ TEST(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncS
 
     // And it comes back from there as it was.
     CMirrorOptions back;
-    back.pSourceCalls = &far;
+    back.pSourceCalls = m_far.get();
     const CMirrorResult restored = CTreeMirror(monitor, back).Mirror(copy, dir.Path("restored"));
     ASSERT_TRUE(restored.bSucceeded) << DescribeFileOperationError(restored.FirstError());
     EXPECT_EQ(Differences(source, dir.Path("restored")), "");
+}
+
+// The change time of each entry of tree, which any write to an entry (a mode, a time, a byte) moves.
+std::map<std::string, std::pair<std::time_t, long>> ChangeTimes(const std::string& tree)
+{
+    std::map<std::string, std::pair<std::time_t, long>> times;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree)) {
+        struct stat st = {};
+        ::lstat(entry.path().c_str(), &st);
+        times[entry.path().string()] = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    }
+    return times;
+}
+
+TEST_F(CopyOverSftpTest, ARepeatLeavesACopyThatKeepsWholeSecondsUntouched)
+{
+    CTempDir dir;
+    // Times to the nanosecond, which the copy keeps to the second only.
+    const std::string source = dir.CreateDir("source");
+    dir.CreateFile("source/folder/file", "content");
+    ::symlink("folder/file", dir.Path("source/link").c_str());
+    const std::string copy = dir.Path("copy");
+    CRecordingMonitor monitor;
+    CMirrorOptions options;
+    options.pDestinationCalls = m_far.get();
+    ASSERT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).bSucceeded);
+
+    const auto before = ChangeTimes(copy);
+    EXPECT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).counts.IsUnchanged());
+    EXPECT_EQ(ChangeTimes(copy), before) << "an entry of the copy was written to again for its nanoseconds";
 }
 
 } // namespace
