@@ -29,11 +29,12 @@ from peers.scenarios import TreeBench, TreeTargets
 from peers.zcli import Cli
 
 NESTED_TARGETS = TreeTargets(first=Target(0.85), unchanged=Target(0.35), changed=Target(0.5),
-                             unchanged_cold=Target(0.6))
+                             unchanged_cold=Target(0.6), floor=Target(1.3))
 FLAT_TARGETS = TreeTargets(first=Target(1.0), unchanged=Target(0.35), changed=Target(0.75),
                            unchanged_cold=Target(0.6))
 MILLION_TARGETS = TreeTargets(first=Target(0.75), unchanged=Target(0.35), changed=Target(0.5),
                               unchanged_cold=Target(0.6))
+FLAT_MILLION_TARGETS = TreeTargets(first=Target(0.85), unchanged=Target(0.5), changed=Target(0.6), plans=True)
 
 # (shape, targets, warm rounds, of them with a first backup and a restore, cold rounds, only with --large)
 TREES = [
@@ -45,8 +46,10 @@ TREES = [
      NESTED_TARGETS, 3, 2, 2, True),
     (trees.Shape("tree1m", "1,000,000 files in nested folders", "1M nested", 1000000, (10, 10, 100), 0, 4096),
      MILLION_TARGETS, 2, 1, 1, True),
+    (trees.Shape("flat1m", "1,000,000 files in one folder", "1M flat", 1000000, (), 0, 4096), FLAT_MILLION_TARGETS,
+     1, 1, 0, True),
 ]
-FLAT_KEY, MILLION_KEY = "flat100k", "tree1m"
+FLAT_KEY, MILLION_KEY, FLAT_MILLION_KEY = "flat100k", "tree1m", "flat1m"
 ONE_FILE_MIB, ONE_FILE_LARGE_MIB = 1024, 4096
 WINDOW_ITEM_FILES = 100000
 PARTS = ("trees", "versions", "exclusions", "ssh", "file", "plan", "window")
@@ -158,6 +161,8 @@ def run_trees(arguments, cli, work, report, rng, cold):
         if shape.key == MILLION_KEY:
             memory.report_million(report, tables)
             ran_million = True
+        if shape.key == FLAT_MILLION_KEY:
+            memory.report_flat_million(report, tables)
         rounds = cold_rounds if arguments.cold_rounds is None else arguments.cold_rounds
         if cold and rounds > 0:
             bench.run(rounds, cold=True, fresh_rounds=rounds if arguments.cold_all or arguments.large else 0)
@@ -166,10 +171,12 @@ def run_trees(arguments, cli, work, report, rng, cold):
             procs.remove(path)
     if not ran_million:
         memory.million_not_run(report)
-        for key, target, peer in (("first backup", MILLION_TARGETS.first, "cp -a"),
-                                  ("unchanged repeat", MILLION_TARGETS.unchanged, "rsync -aHAX --delete"),
-                                  ("1% changed", MILLION_TARGETS.changed, "rsync -aHAX --delete")):
-            report.not_run("%s, 1M nested, warm: ours / %s" % (key, peer), target, "needs --large (BENCH_LARGE=1)")
+        memory.flat_million_not_run(report)
+        for short, targets in (("1M nested", MILLION_TARGETS), ("1M flat", FLAT_MILLION_TARGETS)):
+            for key, target, peer in (("first backup", targets.first, "cp -a"),
+                                      ("unchanged repeat", targets.unchanged, "rsync -aHAX --delete"),
+                                      ("1% changed", targets.changed, "rsync -aHAX --delete")):
+                report.not_run("%s, %s, warm: ours / %s" % (key, short, peer), target, "needs --large (BENCH_LARGE=1)")
 
 
 if __name__ == "__main__":

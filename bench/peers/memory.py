@@ -7,9 +7,11 @@ from . import procs, trees
 from .report import Target
 
 MILLION_TARGET = Target(16.0)  # MB
+FLAT_MILLION_TARGET = Target(32.0)  # MB, for a backup, a verify and a first backup's plan as JSON
 PER_ENTRY_TARGET = Target(64.0)  # bytes
 BASELINE_SHAPE = trees.Shape("tiny", "200 files (memory baseline)", "baseline", 200, (4,), 100, 4096)
 OURS = "zephyrcask-cli backup"
+FLAT_MILLION_WHAT = "memory at 1,000,000 files in one folder: backup, verify, --dry-run --json (peak MB)"
 BACKUP_TABLES = ("first backup", "unchanged repeat", "1% changed")
 
 
@@ -56,3 +58,17 @@ def report_per_entry(report, tables, baseline_mib, entries):
 
 def million_not_run(report):
     report.not_run("memory at 1,000,000 files (peak MB)", MILLION_TARGET, "needs --large (BENCH_LARGE=1)")
+
+
+def report_flat_million(report, tables):
+    """Every run of ours counts: the backups, the verify and the plan."""
+    peaks = {key: next(iter(rows.values())).peak() for key, rows in tables.items()}
+    sound = all(next(iter(rows.values())).sound() for rows in tables.values())
+    peak = max(peaks.values())
+    status = report.verdict(FLAT_MILLION_WHAT, peak, FLAT_MILLION_TARGET, figure="%.1f" % peak, sound=sound)
+    print("\nmemory at 1,000,000 files in one folder: peak %.1f MB (%s)   target %s  %s" % (
+        peak, ", ".join("%s %.1f" % item for item in peaks.items()), FLAT_MILLION_TARGET.describe(), status))
+
+
+def flat_million_not_run(report):
+    report.not_run(FLAT_MILLION_WHAT, FLAT_MILLION_TARGET, "needs --large (BENCH_LARGE=1)")

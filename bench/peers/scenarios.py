@@ -10,6 +10,7 @@ from . import exact, procs, trees
 from .report import Row
 
 CHANGED_SHARE = 0.01
+FLOOR = "two find walks side by side"
 
 
 @dataclass
@@ -28,6 +29,8 @@ class TreeTargets:
     unchanged: object = None
     changed: object = None
     unchanged_cold: object = None
+    floor: object = None  # the unchanged repeat against two find walks of source and copy side by side
+    plans: bool = False  # whether a first backup's plan (--dry-run --json) is timed too
 
 
 def in_turn(round_index, contenders):
@@ -60,9 +63,11 @@ class TreeBench:
 
     # ---- the contenders ----
 
-    def backups(self, with_cp):
+    def backups(self, with_cp, with_floor=False):
         contenders = [Contender("zephyrcask-cli backup", [self.cli.backup(self.shape.key)], self.copies["ours"],
                                 self.src)]
+        if with_floor:
+            contenders.append(self.floor())
         if with_cp:
             contenders.append(Contender("cp -a, sync -f", synced(["cp", "-a", self.src, self.copies["cp"]],
                                                                   self.copies["cp"]), self.copies["cp"], self.src))
@@ -70,6 +75,17 @@ class TreeBench:
         contenders.append(self.rsync("rsync -a --delete", "rsync-a", exact.WITHOUT_LINKS_AND_XATTRS,
                                      "keeps no hard links, xattrs, ACLs"))
         return contenders
+
+    def floor(self):
+        """What the disk answers at least: every entry of the source and of the copy listed and stat-ed,
+        by two find walks side by side (as our walkers go through both trees at once)."""
+        walk = 'find "$1" -printf "%s %T@\\n" >/dev/null & find "$2" -printf "%s %T@\\n" >/dev/null; wait'
+        return Contender(FLOOR, [["sh", "-c", walk, "floor", self.src, self.copies["ours"]]], None, None,
+                         note="the floor: no copy")
+
+    def plan(self):
+        return [Contender("zephyrcask-cli backup --dry-run --json",
+                          [self.cli.command("backup", self.shape.key, "--dry-run", "--json")], None, None)]
 
     def rsync(self, command_line, copy_name, aspects, note=""):
         copy = self.copies[copy_name]
@@ -99,8 +115,11 @@ class TreeBench:
                 for path in self.copies.values():
                     procs.remove(path)
                 procs.flush(self.src)
+                if self.targets.plans and not cold:
+                    self.time_all(index, cold, self.plan(), tables.setdefault("plan of a first backup", {}))
                 self.time_all(index, cold, self.backups(with_cp=True), tables.setdefault("first backup", {}))
-            self.time_all(index, cold, self.backups(with_cp=False), tables.setdefault("unchanged repeat", {}))
+            self.time_all(index, cold, self.backups(with_cp=False, with_floor=True),
+                          tables.setdefault("unchanged repeat", {}))
             self.change_some()
             self.time_all(index, cold, self.backups(with_cp=False), tables.setdefault("1% changed", {}))
             if not cold:
@@ -164,6 +183,8 @@ class TreeBench:
     def target_for(self, key, program, cold):
         if key == "first backup" and program.startswith("cp -a") and not cold:
             return self.targets.first
+        if key == "unchanged repeat" and program == FLOOR and not cold:
+            return self.targets.floor
         if not program.startswith("rsync -aHAX"):
             return None
         if key == "unchanged repeat":
