@@ -33,16 +33,12 @@ enum class CFolderTreeCtrl::EKind
     Machine,      // a machine, standing for the folder of its location
     RemoteFolder, // a folder below a machine
     AskEntry,     // the entry that asks for a location
-    Status,       // how a read goes: "reading...", or what went wrong
 };
 
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 10;
 constexpr int kLocationRole = Qt::UserRole + 11; // a machine's location, as it shows
-constexpr int kRequestRole = Qt::UserRole + 12;  // a node's read under way
-
-const QString kReadingText = QStringLiteral("reading...");
 
 CKeyVerdict CheckKeyOf(const CRemoteLocation& location)
 {
@@ -56,8 +52,7 @@ CKeyVerdict CheckKeyOf(const CRemoteLocation& location)
 } // namespace
 
 CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent, CMessageBoxService* messageBoxes)
-    : CShellTreeCtrl(parent), m_pMessageBoxes(messageBoxes), m_pConnections(std::make_shared<CMachineConnections>()),
-      m_lister(this)
+    : CShellTreeCtrl(parent), m_pMessageBoxes(messageBoxes), m_pConnections(std::make_shared<CMachineConnections>())
 {
     // No expand buttons and no lines: folders open with a double click.
     setRootIsDecorated(false);
@@ -198,8 +193,7 @@ void CFolderTreeCtrl::ReadRemote(QTreeWidgetItem* item)
 {
     const std::optional<CRemoteLocation> location = LocationOf(item);
     DeleteChildItems(item, false);
-    const int request = ++m_nRequests;
-    item->setData(0, kRequestRole, request);
+    const int request = StartRead(item);
     ShowStatus(item, kReadingText, false);
     if (!location)
         return;
@@ -262,7 +256,7 @@ bool CFolderTreeCtrl::TrustKey(const CKeyVerdict& verdict, std::string* problem)
 
 void CFolderTreeCtrl::ListRemote(const QPersistentModelIndex& index, int request, const CRemoteLocation& location)
 {
-    m_lister.Read([connections = m_pConnections,
+    Lister().Read([connections = m_pConnections,
                    location](const CFolderLister::CBatchSink& sink) { return connections->ReadFolder(location, sink); },
                   {[this, index, request](std::vector<CFolderEntry>&& entries) {
                        if (QTreeWidgetItem* item = Waiting(index, request))
@@ -299,43 +293,3 @@ void CFolderTreeCtrl::AddRemoteFolders(QTreeWidgetItem* item, const std::vector<
     }
 }
 
-void CFolderTreeCtrl::FinishRead(QTreeWidgetItem* item, const std::string& problem)
-{
-    item->setData(0, kRequestRole, 0);
-    if (!problem.empty()) {
-        ShowStatus(item, ToQt(problem), true);
-        return;
-    }
-    delete StatusOf(item);
-    if (item->childCount() == 0)
-        AddPlaceholder(item);
-}
-
-QTreeWidgetItem* CFolderTreeCtrl::Waiting(const QPersistentModelIndex& index, int request) const
-{
-    QTreeWidgetItem* item = index.isValid() ? itemFromIndex(index) : nullptr;
-    return item != nullptr && item->isExpanded() && item->data(0, kRequestRole).toInt() == request ? item : nullptr;
-}
-
-QTreeWidgetItem* CFolderTreeCtrl::StatusOf(const QTreeWidgetItem* item) const
-{
-    const int last = item->childCount() - 1;
-    return last >= 0 && KindOf(item->child(last)) == EKind::Status ? item->child(last) : nullptr;
-}
-
-void CFolderTreeCtrl::ShowStatus(QTreeWidgetItem* item, const QString& text, bool problem)
-{
-    QTreeWidgetItem* status = nullptr;
-    if (problem) {
-        // What went wrong takes the place of the folders: what was read before it may be half.
-        DeleteChildItems(item, false);
-        item->setData(0, kRequestRole, 0);
-        status = NewPathItem({}, text, style()->standardIcon(QStyle::SP_MessageBoxWarning), false);
-    } else {
-        // Without a picture of its own, so that it goes without giving any back.
-        status = NewItem({}, text, 0, 0, false);
-    }
-    status->setData(0, kKindRole, static_cast<int>(EKind::Status));
-    status->setToolTip(0, text);
-    item->addChild(status);
-}

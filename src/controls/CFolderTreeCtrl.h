@@ -9,7 +9,6 @@
 
 #include "controls/CShellTreeCtrl.h"
 #include "platform/RemoteLocation.h"
-#include "qtbase/CFolderLister.h"
 
 class CMachineConnections;
 class CMessageBoxService;
@@ -54,18 +53,10 @@ private:
     bool TrustKey(const CKeyVerdict& verdict, std::string* problem);
     void ListRemote(const QPersistentModelIndex& index, int request, const CRemoteLocation& location);
     void AddRemoteFolders(QTreeWidgetItem* item, const std::vector<CFolderEntry>& entries);
-    void FinishRead(QTreeWidgetItem* item, const std::string& problem);
-    // The node whose read this is, while it waits for it: expanded, and not read again since.
-    QTreeWidgetItem* Waiting(const QPersistentModelIndex& index, int request) const;
-    // A line below item that says how its read goes: "reading...", or what went wrong.
-    void ShowStatus(QTreeWidgetItem* item, const QString& text, bool problem);
-    QTreeWidgetItem* StatusOf(const QTreeWidgetItem* item) const;
 
     CMessageBoxService* m_pMessageBoxes;
     QTreeWidgetItem* m_hOthersItem = nullptr;
     std::vector<std::string> m_typed; // the locations typed in, as they show
     std::set<std::string> m_trusted;  // the machines whose host key was found known, this session
-    int m_nRequests = 0;
     std::shared_ptr<CMachineConnections> m_pConnections;
-    CFolderLister m_lister;
 };

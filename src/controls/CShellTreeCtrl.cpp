@@ -2,6 +2,9 @@
 
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
 
 #include "qtbase/QtText.h"
 #include "controls/FolderEntries.h"
@@ -16,6 +19,13 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelectedImageRole = Qt::UserRole + 2;
+constexpr int kRequestRole = Qt::UserRole + 3; // an item's read under way
+constexpr int kStatusRole = Qt::UserRole + 4;  // a line that says how a read goes
+
+// A folder read within this shows at once, without "reading..." coming and going.
+constexpr std::chrono::milliseconds kReadAtOnce(20);
+// Entries added in one turn of the event loop: a few milliseconds' work.
+constexpr std::size_t kEntriesAtOnce = 1000;
 
 // An item whose picture is the tree's image of its own index, the open one while it is selected: the
 // tree paints from its image list, so what the list holds is what the person sees.
@@ -40,7 +50,9 @@ std::string DriveText(const std::string& drive)
 
 } // namespace
 
-CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QTreeWidget(parent)
+const QString CShellTreeCtrl::kReadingText = QStringLiteral("reading...");
+
+CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QTreeWidget(parent), m_lister(this)
 {
     const QFileIconProvider icons;
     m_fileIcon = icons.icon(QFileIconProvider::File);
@@ -82,7 +94,7 @@ void CShellTreeCtrl::Refresh(bool deleteAll)
 
 std::string CShellTreeCtrl::GetItemFullPath(QTreeWidgetItem* item) const
 {
-    return item == nullptr || item->text(0).isEmpty() ? std::string() : BuildItemPath(item, {});
+    return item == nullptr || item->text(0).isEmpty() || IsStatus(item) ? std::string() : BuildItemPath(item, {});
 }
 
 std::pair<int, int> CShellTreeCtrl::ImagesOf(const QTreeWidgetItem* item) const
@@ -92,27 +104,120 @@ std::pair<int, int> CShellTreeCtrl::ImagesOf(const QTreeWidgetItem* item) const
 
 void CShellTreeCtrl::PopulateItem(QTreeWidgetItem* item)
 {
-    QList<QTreeWidgetItem*> children;
-    if (item == m_hDrivesItem) {
-        DeleteChildItems(item, false);
-        m_szDrives = GetLogicalDrives();
-        for (const std::string& drive : m_szDrives)
-            children.append(NewPathItem(drive, ToQt(DriveText(drive)), m_driveIcon, true));
-    } else {
+    if (item != m_hDrivesItem) {
         // Read while the item still has a child, so that the path ends with the separator.
-        const std::string base = BuildItemPath(item, {});
+        const std::string folder = BuildItemPath(item, {});
         DeleteChildItems(item, false);
-        for (const CFolderEntry& entry : ListFolderEntries(base)) {
-            if (entry.bFolder)
-                children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_folderIcon, true));
-            else if (ShowFile(entry.strName))
-                children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_fileIcon, false));
-        }
+        ReadLocal(item, folder);
+        return;
     }
+    DeleteChildItems(item, false);
+    m_szDrives = GetLogicalDrives();
+    QList<QTreeWidgetItem*> children;
+    for (const std::string& drive : m_szDrives)
+        children.append(NewPathItem(drive, ToQt(DriveText(drive)), m_driveIcon, true));
     if (children.isEmpty())
         AddPlaceholder(item);
     else
         item->addChildren(children);
+}
+
+void CShellTreeCtrl::ReadLocal(QTreeWidgetItem* item, const std::string& folder)
+{
+    const int request = StartRead(item);
+    m_localReads.insert(request);
+    const QPersistentModelIndex index(indexFromItem(item));
+    auto entries = std::make_shared<std::vector<CFolderEntry>>();
+    m_lister.Read(
+        [folder](const CFolderLister::CBatchSink& sink) {
+            // Put in order there too: a collator's order of 100,000 names takes a while.
+            sink(ListFolderEntries(folder));
+            return std::string();
+        },
+        {[entries](std::vector<CFolderEntry>&& read) { *entries = std::move(read); },
+         [this, index, request, entries](const std::string&) { AddLocalEntries(index, request, entries, 0); }},
+        kReadAtOnce);
+    if (QTreeWidgetItem* waiting = Waiting(index, request))
+        ShowStatus(waiting, kReadingText, false);
+}
+
+void CShellTreeCtrl::AddLocalEntries(const QPersistentModelIndex& index, int request,
+                                     const std::shared_ptr<std::vector<CFolderEntry>>& entries, std::size_t from)
+{
+    QTreeWidgetItem* item = Waiting(index, request);
+    if (item == nullptr) {
+        m_localReads.erase(request); // closed or read again meanwhile
+        return;
+    }
+    const std::size_t end = std::min(entries->size(), from + kEntriesAtOnce);
+    QList<QTreeWidgetItem*> children;
+    for (std::size_t i = from; i < end; ++i) {
+        const CFolderEntry& entry = (*entries)[i];
+        if (entry.bFolder)
+            children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_folderIcon, true));
+        else if (ShowFile(entry.strName))
+            children.append(NewPathItem(entry.strName, ToQt(entry.strName), m_fileIcon, false));
+    }
+    item->insertChildren(item->childCount() - (StatusOf(item) != nullptr ? 1 : 0), children);
+    if (end < entries->size()) {
+        QTimer::singleShot(0, this, [this, index, request, entries, end] { AddLocalEntries(index, request, entries, end); });
+        return;
+    }
+    m_localReads.erase(request);
+    FinishRead(item, {});
+}
+
+int CShellTreeCtrl::StartRead(QTreeWidgetItem* item)
+{
+    const int request = ++m_nRequests;
+    item->setData(0, kRequestRole, request);
+    return request;
+}
+
+QTreeWidgetItem* CShellTreeCtrl::Waiting(const QPersistentModelIndex& index, int request) const
+{
+    QTreeWidgetItem* item = index.isValid() ? itemFromIndex(index) : nullptr;
+    return item != nullptr && item->isExpanded() && item->data(0, kRequestRole).toInt() == request ? item : nullptr;
+}
+
+void CShellTreeCtrl::FinishRead(QTreeWidgetItem* item, const std::string& problem)
+{
+    item->setData(0, kRequestRole, 0);
+    if (!problem.empty()) {
+        ShowStatus(item, ToQt(problem), true);
+        return;
+    }
+    delete StatusOf(item);
+    if (item->childCount() == 0)
+        AddPlaceholder(item);
+}
+
+bool CShellTreeCtrl::IsStatus(const QTreeWidgetItem* item)
+{
+    return item->data(0, kStatusRole).toBool();
+}
+
+QTreeWidgetItem* CShellTreeCtrl::StatusOf(const QTreeWidgetItem* item) const
+{
+    const int last = item->childCount() - 1;
+    return last >= 0 && IsStatus(item->child(last)) ? item->child(last) : nullptr;
+}
+
+void CShellTreeCtrl::ShowStatus(QTreeWidgetItem* item, const QString& text, bool problem)
+{
+    QTreeWidgetItem* status = nullptr;
+    if (problem) {
+        // What went wrong takes the place of the entries: what was read before it may be half.
+        DeleteChildItems(item, false);
+        item->setData(0, kRequestRole, 0);
+        status = NewPathItem({}, text, style()->standardIcon(QStyle::SP_MessageBoxWarning), false);
+    } else {
+        // Without a picture of its own, so that it goes without giving any back.
+        status = NewItem({}, text, 0, 0, false);
+    }
+    status->setData(0, kStatusRole, true);
+    status->setToolTip(0, text);
+    item->addChild(status);
 }
 
 void CShellTreeCtrl::DeleteChildItems(QTreeWidgetItem* item, bool addPlaceholder)

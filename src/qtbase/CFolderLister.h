@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,9 +33,12 @@ public:
     CFolderLister(const CFolderLister&) = delete;
     CFolderLister& operator=(const CFolderLister&) = delete;
 
-    void Read(CRead read, CHandlers handlers);
+    // A read that ends within waitAtMost hands everything to the handlers before Read returns, so that a
+    // quick folder shows at once; a longer one goes on as any other.
+    void Read(CRead read, CHandlers handlers, std::chrono::milliseconds waitAtMost = {});
 
 private:
     struct CChannel;
+    struct CReadState;
     std::shared_ptr<CChannel> m_channel;
 };

@@ -1,5 +1,7 @@
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -205,5 +207,44 @@ TEST_F(ShellTreeTest, EachLevelIsListedAsAFileManagerListsIt)
         // A link to a folder opens like the folder.
         QTreeWidgetItem* link = ChildNamed(order, QStringLiteral("link to alpha"));
         EXPECT_EQ(c.tree->GetItemFullPath(link), m_home.Path("order/link to alpha/"));
+    }
+}
+
+TEST_F(ShellTreeTest, ALargeFolderFillsInWhileTheWindowAnswersAndStopsWhenClosed)
+{
+    // More entries than go in at once: read off the interface thread, then added a few hundred at a time.
+    constexpr int kEntries = 20000;
+    m_home.CreateDir("big");
+    for (int i = 0; i < kEntries; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "big/file%05d", i);
+        m_home.CreateFile(name, "");
+    }
+    CShellTreeCtrl tree(nullptr);
+    Show(tree);
+    Toggle(tree, tree.DesktopItem());
+    QTreeWidgetItem* big = ChildNamed(tree.DesktopItem(), QStringLiteral("big"));
+    ClickItem(&tree, big);
+    QWindow* window = tree.windowHandle();
+
+    for (const bool closedWhileRead : {true, false}) {
+        // The key opens the folder and returns before it is all there.
+        QTest::keyClick(window, Qt::Key_Right);
+        EXPECT_TRUE(tree.IsReading());
+        EXPECT_LT(big->childCount(), kEntries);
+        if (closedWhileRead) {
+            QTest::keyClick(window, Qt::Key_Left);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !tree.IsReading(); }, 10000));
+            ASSERT_EQ(big->childCount(), 1) << "a closed folder went on filling in";
+            EXPECT_TRUE(big->child(0)->text(0).isEmpty());
+            continue;
+        }
+        // The window answers meanwhile: the selection moves down into what is there.
+        QTest::keyClick(window, Qt::Key_Down);
+        EXPECT_EQ(tree.currentItem()->parent(), big);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tree.IsReading(); }, 10000));
+        ASSERT_EQ(big->childCount(), kEntries) << "the status line stayed, or entries are missing";
+        EXPECT_EQ(big->child(0)->text(0), QStringLiteral("file00000"));
+        EXPECT_EQ(big->child(kEntries - 1)->text(0), QStringLiteral("file19999"));
     }
 }

@@ -6,9 +6,28 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "controls/CShellTreeCtrl.h"
+
 namespace {
+
+// A folder a tree reads off the interface thread is in it before the next input, as a person waits to
+// see it before going on.
+void WaitForFolderReads()
+{
+    const auto reading = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
+            const auto* tree = dynamic_cast<const CShellTreeCtrl*>(widget);
+            return tree != nullptr && tree->IsReading();
+        });
+    };
+    if (reading()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reading(); }, 10000)) << "a folder was still being read";
+    }
+}
 
 QWindow* WindowOf(const QWidget* widget)
 {
@@ -58,6 +77,7 @@ QPoint InWindow(const QWidget* widget)
 void Click(const QWidget* widget, QPoint local, Qt::KeyboardModifiers modifiers)
 {
     QTest::mouseClick(WindowOf(widget), Qt::LeftButton, modifiers, InWindow(widget, local));
+    WaitForFolderReads();
 }
 
 void Click(const QWidget* widget)
@@ -69,6 +89,7 @@ void DoubleClick(const QWidget* widget, QPoint local)
 {
     // Two clicks at one place and one moment, from which Qt makes the double click.
     QTest::mouseDClick(WindowOf(widget), Qt::LeftButton, {}, InWindow(widget, local));
+    WaitForFolderReads();
 }
 
 void Press(const QWidget* widget, QPoint local)
@@ -130,12 +151,14 @@ void DoubleClickItem(const QTreeWidget* tree, const QTreeWidgetItem* item)
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(KeyboardWindow(), key, modifiers);
+    WaitForFolderReads();
 }
 
 void Type(const QString& text)
 {
     for (const char c : text.toLatin1())
         QTest::keyClick(KeyboardWindow(), c);
+    WaitForFolderReads();
 }
 
 void AltKey(char letter)
