@@ -103,26 +103,31 @@ CVersionRecord::CContent CVersionRecord::Parse(const std::string& text)
         const std::string::size_type end = text.find('\n', start);
         if (end == std::string::npos)
             break; // torn by a kill: never read
-        const std::vector<std::string> fields = SplitFields(text.substr(start, end - start));
+        ParseLine(std::string_view(text).substr(start, end - start), &content, EParts::Whole);
         start = end + 1;
-        std::string relative;
-        if (fields.size() == 2 && fields[0] == kCreated && UnescapeField(fields[1], &relative)) {
-            content.created.push_back(std::move(relative));
-        } else if (fields.size() == 2 && fields[0] == kSetAside && UnescapeField(fields[1], &relative)) {
-            content.setAside.push_back(std::move(relative));
-        } else if (CAttributes attributes; !fields.empty() && fields[0] == kAttributes &&
-                                           ParseAttributes(fields, &attributes)) {
-            content.attributes.push_back(std::move(attributes));
-        } else if (fields.size() == 2 && fields[0] == kEnd) {
-            content.bEnded = true;
-            content.bSucceeded = fields[1] == kSucceeded;
-        } else if (fields.size() == 2 && fields[0] == kDropped && UnescapeField(fields[1], &relative)) {
-            content.dropped.push_back(std::move(relative));
-        } else if (fields.size() == 1 && fields[0] == kFolded) {
-            content.bFolded = true;
-        }
     }
     return content;
+}
+
+void CVersionRecord::ParseLine(std::string_view line, CContent* content, EParts parts)
+{
+    const std::vector<std::string> fields = SplitFields(std::string(line));
+    std::string relative;
+    if (fields.size() == 2 && fields[0] == kCreated) {
+        if (parts == EParts::Whole && UnescapeField(fields[1], &relative))
+            content->created.push_back(std::move(relative));
+    } else if (fields.size() == 2 && fields[0] == kSetAside && UnescapeField(fields[1], &relative)) {
+        content->setAside.push_back(std::move(relative));
+    } else if (CAttributes attributes; !fields.empty() && fields[0] == kAttributes && ParseAttributes(fields, &attributes)) {
+        content->attributes.push_back(std::move(attributes));
+    } else if (fields.size() == 2 && fields[0] == kEnd) {
+        content->bEnded = true;
+        content->bSucceeded = fields[1] == kSucceeded;
+    } else if (fields.size() == 2 && fields[0] == kDropped && UnescapeField(fields[1], &relative)) {
+        content->dropped.push_back(std::move(relative));
+    } else if (fields.size() == 1 && fields[0] == kFolded) {
+        content->bFolded = true;
+    }
 }
 
 int CVersionRecord::MarkFolded(CSystemCalls& calls, int folderFd, const std::string& name)
@@ -155,12 +160,14 @@ int CVersionRecord::Amend(CSystemCalls& calls, int folderFd, const std::string& 
     return calls.Fsync(file.Get()) == 0 ? 0 : errno;
 }
 
-int CVersionRecord::Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content)
+int CVersionRecord::Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content,
+                         EParts parts)
 {
     const CFd file(calls.OpenAt(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC, 0), calls);
     if (!file.IsOpen())
         return errno;
-    std::string text;
+    *content = {};
+    std::string pending; // the start of a line whose end is still to be read
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = calls.Read(file.Get(), buffer, sizeof buffer);
@@ -169,9 +176,11 @@ int CVersionRecord::Read(CSystemCalls& calls, int folderFd, const std::string& n
         if (got < 0)
             return errno;
         if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
+            return 0; // what is left in pending was torn by a kill: never read
+        pending.append(buffer, static_cast<std::size_t>(got));
+        std::string::size_type start = 0;
+        for (std::string::size_type end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+            ParseLine(std::string_view(pending).substr(start, end - start), content, parts);
+        pending.erase(0, start);
     }
-    *content = Parse(text);
-    return 0;
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -59,12 +60,22 @@ public:
     // Adds to it that the versions of the set-aside paths are to be removed, before they are; 0 or errno.
     static int MarkDropped(CSystemCalls& calls, int folderFd, const std::string& name,
                            const std::vector<std::string>& paths);
-    // Reads the record file name in folderFd; 0 or errno.
-    static int Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content);
+    // What a read keeps: everything, or all but the created paths (a first backup's are every entry of
+    // the copy, and thinning needs them only of the runs it folds).
+    enum class EParts
+    {
+        Whole,
+        WithoutCreated
+    };
+    // Reads the record file name in folderFd a piece at a time, never holding its text whole; 0 or errno.
+    static int Read(CSystemCalls& calls, int folderFd, const std::string& name, CContent* content,
+                    EParts parts = EParts::Whole);
     // What the text of a record says.
     static CContent Parse(const std::string& text);
 
 private:
+    // Adds what one whole line says (without its line break) to content.
+    static void ParseLine(std::string_view line, CContent* content, EParts parts);
     int Append(const std::string& line);
     // Appends lines to the record name in folderFd and flushes it; 0 or errno.
     static int Amend(CSystemCalls& calls, int folderFd, const std::string& name, const std::string& lines);

@@ -49,7 +49,8 @@ int ListVersionStamps(CSystemCalls& calls, int versionsFd, std::vector<std::stri
     return error;
 }
 
-int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs)
+int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs,
+                    CVersionRecord::EParts parts)
 {
     runs->clear();
     const CFd folder(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
@@ -61,7 +62,8 @@ int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vecto
         CVersionRunInfo run;
         ParseVersionStamp(stamp, &run.when);
         run.strStamp = std::move(stamp);
-        if (const int readError = CVersionRecord::Read(calls, folder.Get(), VersionRecordNameOf(run.strStamp), &run.record);
+        if (const int readError =
+                CVersionRecord::Read(calls, folder.Get(), VersionRecordNameOf(run.strStamp), &run.record, parts);
             readError != 0)
             return readError;
         runs->push_back(std::move(run));

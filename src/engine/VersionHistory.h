@@ -31,7 +31,8 @@ int ListVersionStamps(CSystemCalls& calls, int versionsFd, std::vector<std::stri
 
 // The backups that kept versions of the copy at copyPath, oldest first, read through calls. A run is its
 // record: versions without one are what a stopped removal left, never read. 0 or errno (none kept: 0).
-int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs);
+int ListVersionRuns(CSystemCalls& calls, const std::string& copyPath, std::vector<CVersionRunInfo>* runs,
+                    CVersionRecord::EParts parts = CVersionRecord::EParts::Whole);
 
 // Removes the versions of the run stamp from the versions folder versionsFd: the record goes first, so
 // that from then on nothing is read from versions half removed. 0 or errno.

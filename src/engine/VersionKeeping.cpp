@@ -63,15 +63,21 @@ bool IsWithin(const std::set<std::string>& paths, const std::string& path)
 }
 
 // The paths a folded run decides whole for every time before it: undoing it removes what it created and
-// puts back what it set aside, whatever later runs did there.
-void AddDecided(CSystemCalls& calls, int versionsFd, const CVersionRunInfo& run, std::set<std::string>* decided)
+// puts back what it set aside, whatever later runs did there. Its created paths are read here, for this
+// run alone: a first backup's are every entry of the copy.
+int AddDecided(CSystemCalls& calls, int versionsFd, const CVersionRunInfo& run, std::set<std::string>* decided)
 {
-    decided->insert(run.record.created.begin(), run.record.created.end());
+    CVersionRecord::CContent whole;
+    if (const int error = CVersionRecord::Read(calls, versionsFd, VersionRecordNameOf(run.strStamp), &whole);
+        error != 0)
+        return error;
+    decided->insert(std::make_move_iterator(whole.created.begin()), std::make_move_iterator(whole.created.end()));
     for (const std::string& setAside : run.record.setAside) {
         // One written down and never moved (a stopped run's last) decides nothing.
         if (KeptEntry(calls, versionsFd, run.strStamp, setAside).IsThere())
             decided->insert(setAside);
     }
+    return 0;
 }
 
 // Writes down, then removes, the versions of run that decided (what the folded runs before it decide)
@@ -127,7 +133,8 @@ int ThinVersions(CSystemCalls& calls, const std::string& copyPath, std::time_t n
                  std::vector<std::string>* folded)
 {
     std::vector<CVersionRunInfo> runs;
-    if (const int error = ListVersionRuns(calls, copyPath, &runs); error != 0 || runs.empty())
+    if (const int error = ListVersionRuns(calls, copyPath, &runs, CVersionRecord::EParts::WithoutCreated);
+        error != 0 || runs.empty())
         return error;
     const CFd versions(OpenFolder(VersionsFolderOf(copyPath), calls), calls);
     if (!versions.IsOpen())
@@ -162,8 +169,8 @@ int ThinVersions(CSystemCalls& calls, const std::string& copyPath, std::time_t n
             return error;
         if (run.IsRestorePoint())
             decided.clear();
-        else
-            AddDecided(calls, versions.Get(), run, &decided);
+        else if (const int error = AddDecided(calls, versions.Get(), run, &decided); error != 0)
+            return error;
     }
     return 0;
 }

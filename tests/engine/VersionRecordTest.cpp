@@ -82,6 +82,36 @@ TEST(VersionRecordTest, WhatARunWroteDownIsReadBackFromAnyThread)
     EXPECT_EQ(content.created, expected);
 }
 
+TEST(VersionRecordTest, ARecordLargerThanOneReadIsReadWholeOrWithoutItsCreatedPaths)
+{
+    // Lines of every length cross the edges of the pieces a record is read in.
+    const CTempDir dir;
+    const CFd folder(OpenFolder(dir.Path()));
+    CVersionRecord record;
+    ASSERT_EQ(record.Start(SystemCalls(), folder.Get(), "run"), 0);
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const std::string name = kAwkwardNames[i % kAwkwardNames.size()] + std::string(i % 97, 'x');
+        record.AddCreated(name);
+        record.AddSetAside(name);
+    }
+    ASSERT_EQ(record.End(true), 0);
+    const CVersionRecord::CContent parsed = CVersionRecord::Parse(ReadWholeFile(dir.Path("run")));
+    ASSERT_EQ(parsed.created.size(), 3000U);
+
+    CVersionRecord::CContent whole;
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), folder.Get(), "run", &whole), 0);
+    EXPECT_EQ(whole.created, parsed.created);
+    EXPECT_EQ(whole.setAside, parsed.setAside);
+    EXPECT_TRUE(whole.bEnded && whole.bSucceeded);
+    CVersionRecord::CContent withoutCreated;
+    ASSERT_EQ(CVersionRecord::Read(SystemCalls(), folder.Get(), "run", &withoutCreated,
+                                   CVersionRecord::EParts::WithoutCreated),
+              0);
+    EXPECT_TRUE(withoutCreated.created.empty());
+    EXPECT_EQ(withoutCreated.setAside, parsed.setAside);
+    EXPECT_TRUE(withoutCreated.bEnded && withoutCreated.bSucceeded);
+}
+
 TEST(VersionRecordTest, ARecordCutAtAnyByteIsReadAsTheWholeLinesBeforeTheCut)
 {
     const CTempDir dir;
