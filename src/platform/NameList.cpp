@@ -6,20 +6,20 @@
 
 void CNameList::Add(std::string_view name)
 {
-    m_starts.push_back(static_cast<std::uint32_t>(m_chars.size()));
-    m_chars.append(name);
-    m_chars.push_back('\0');
+    m_starts.push_back(static_cast<std::uint32_t>(m_pChars->size()));
+    m_pChars->append(name);
+    m_pChars->push_back('\0');
 }
 
 std::string_view CNameList::operator[](std::size_t index) const
 {
-    return std::string_view(m_chars.data() + m_starts[index]);
+    return std::string_view(m_pChars->data() + m_starts[index]);
 }
 
 void CNameList::Sort()
 {
     std::sort(m_starts.begin(), m_starts.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return std::string_view(m_chars.data() + a) < std::string_view(m_chars.data() + b);
+        return std::string_view(m_pChars->data() + a) < std::string_view(m_pChars->data() + b);
     });
 }
 
@@ -27,17 +27,19 @@ bool CNameList::Contains(std::string_view name) const
 {
     const auto found =
         std::lower_bound(m_starts.begin(), m_starts.end(), name, [this](std::uint32_t start, std::string_view wanted) {
-            return std::string_view(m_chars.data() + start) < wanted;
+            return std::string_view(m_pChars->data() + start) < wanted;
         });
-    return found != m_starts.end() && std::string_view(m_chars.data() + *found) == name;
+    return found != m_starts.end() && std::string_view(m_pChars->data() + *found) == name;
 }
 
 CNameList CNameList::TakeFrom(std::size_t first)
 {
+    first = std::min(first, m_starts.size());
     CNameList taken;
-    for (std::size_t index = first; index < m_starts.size(); ++index)
-        taken.Add((*this)[index]);
+    taken.m_pChars = m_pChars;
+    taken.m_starts.assign(m_starts.begin() + static_cast<std::ptrdiff_t>(first), m_starts.end());
     m_starts.resize(first);
+    m_starts.shrink_to_fit();
     return taken;
 }
 
@@ -49,7 +51,7 @@ CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSys
     constexpr std::uint64_t kMostToTakeAtOnce = 64 << 20;
     CNameList names;
     if (sizeHint >= kLargeFolder) {
-        names.m_chars.reserve(static_cast<std::size_t>(std::min(sizeHint, kMostToTakeAtOnce)));
+        names.m_pChars->reserve(static_cast<std::size_t>(std::min(sizeHint, kMostToTakeAtOnce)));
         names.m_starts.reserve(static_cast<std::size_t>(std::min(sizeHint, kMostToTakeAtOnce) / 20));
     }
     *error = calls.ForEachName(folderFd, [&names](const char* name) { names.Add(name); });

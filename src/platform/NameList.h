@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,12 @@
 
 // The names of a folder packed in one buffer, each with its end marked: a few bytes beyond the name
 // itself per entry, where a list of strings costs tens, so that a folder of a million entries fits in
-// little memory.
+// little memory. A part taken out of a list shares its buffer: a folder handed out in parts to several
+// walkers is held once.
 class CNameList
 {
 public:
+    // Only while the list is made, before a part is taken out of it.
     void Add(std::string_view name);
     std::size_t size() const { return m_starts.size(); }
     bool empty() const { return m_starts.empty(); }
@@ -27,16 +30,17 @@ public:
     // Takes out the names leaveOut picks; the others keep their order.
     template <class Predicate> void RemoveIf(Predicate leaveOut)
     {
-        std::erase_if(m_starts, [&](std::uint32_t start) { return leaveOut(std::string_view(m_chars.data() + start)); });
+        std::erase_if(m_starts, [&](std::uint32_t start) { return leaveOut(std::string_view(m_pChars->data() + start)); });
     }
-    // Moves the names from index first on into a list of their own; this one keeps those before.
+    // Moves the names from index first on into a list of their own, sharing this one's buffer; this one
+    // keeps those before.
     CNameList TakeFrom(std::size_t first);
 
 private:
     friend CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSystemCalls& calls);
 
-    std::string m_chars;                 // every name followed by '\0'
-    std::vector<std::uint32_t> m_starts; // where each name starts in m_chars, in list order
+    std::shared_ptr<std::string> m_pChars = std::make_shared<std::string>(); // every name followed by '\0'
+    std::vector<std::uint32_t> m_starts; // where each name of this list starts in *m_pChars, in list order
 };
 
 // The names in a folder just opened (read once from its start), without "." and "..". sizeHint is the
