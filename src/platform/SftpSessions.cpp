@@ -1,14 +1,42 @@
 #include "platform/SftpSessions.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/CFd.h"
+#include "platform/Folders.h"
+
 namespace {
+
+constexpr std::string_view kFolderPrefix = "zephyrcask-ssh-";
+
+// Removes the folders for control sockets that a killed program of ours left behind: ssh removes its
+// socket as it ends, so an empty one of ours that is a minute old belongs to nobody (a folder just made
+// gets its socket at once).
+void SweepLeftFolders()
+{
+    const CFd tmp(::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!tmp.IsOpen())
+        return;
+    const std::time_t stale = std::time(nullptr) - 60;
+    int error = 0;
+    for (const std::string& name : ListFolderNames(tmp.Get(), &error)) {
+        struct stat st = {};
+        if (name.starts_with(kFolderPrefix) && ::fstatat(tmp.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime < stale)
+            ::unlinkat(tmp.Get(), name.c_str(), AT_REMOVEDIR); // fails, as it should, on one not empty
+    }
+}
 
 // A folder of our own for the control socket. Always below /tmp: the socket's path must stay short
 // (107 bytes) and free of spaces and %, which ssh's option parsing would cut or expand.
 std::string MakeControlFolder()
 {
+    SweepLeftFolders();
     char pattern[] = "/tmp/zephyrcask-ssh-XXXXXX";
     return ::mkdtemp(pattern) != nullptr ? std::string(pattern) : std::string();
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -524,6 +525,34 @@ TEST_F(SftpCallsTest, ThreadsThatWriteSpreadOverSeveralSessionsAndEachFileIsWhol
             EXPECT_EQ(ReadWholeFile(m_dir.Path("here/" + name)), Pattern(static_cast<std::size_t>(thread * 9000 + i * 700), static_cast<unsigned>(thread + i)))
                 << name;
         }
+}
+
+TEST_F(SftpCallsTest, AControlSocketsFolderLeftByAKilledRunIsSweptAwayAndNoOtherOne)
+{
+    // Left by a killed run: empty and a few minutes old; one that still holds something; one just made.
+    const auto made = [](bool old, bool empty) {
+        char pattern[] = "/tmp/zephyrcask-ssh-XXXXXX";
+        const std::string folder = ::mkdtemp(pattern);
+        if (!empty)
+            ::close(::open((folder + "/s").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        const struct timespec times[2] = {{std::time(nullptr) - 300, 0}, {std::time(nullptr) - 300, 0}};
+        if (old)
+            ::utimensat(AT_FDCWD, folder.c_str(), times, 0);
+        return folder;
+    };
+    const std::string left = made(true, true);
+    const std::string holding = made(true, false);
+    const std::string fresh = made(false, true);
+    const auto exists = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+
+    const auto sessions = m_server.Connect();
+    ASSERT_EQ(sessions->Error(), 0) << sessions->Problem();
+    EXPECT_FALSE(exists(left));
+    EXPECT_TRUE(exists(holding));
+    EXPECT_TRUE(exists(fresh));
+    ::unlink((holding + "/s").c_str());
+    ::rmdir(holding.c_str());
+    ::rmdir(fresh.c_str());
 }
 
 // What a stat of name in folder answers, as far as SFTP carries it: a failure's errno, else kind, mode, size
