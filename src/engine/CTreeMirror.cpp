@@ -565,12 +565,14 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     if (!from.IsOpen() || m_run.sourceCalls.Fstat(from.Get(), &fromStat) != 0)
         return m_run.ledger.Fail(errno, source.strPath);
     m_run.ReadThroughRecords(source.strPath, &fromStat);
-    if (!walk.frames.empty() && m_run.options.pExclusions != nullptr &&
-        m_run.options.pExclusions->LeavesOutFolder(m_run.sourceCalls, from.Get()))
-        return m_run.ledger.CountLeftOut();
     int error = 0;
     CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error,
                                           m_run.sourceCalls);
+    // Only a folder that lists a cache tag (or could not be listed whole) is looked into for one.
+    if (!walk.frames.empty() && m_run.options.pExclusions != nullptr &&
+        (error != 0 || sourceNames.Holds(CExclusionRules::kCacheDirTag)) &&
+        m_run.options.pExclusions->LeavesOutFolder(m_run.sourceCalls, from.Get()))
+        return m_run.ledger.CountLeftOut();
     if (error != 0)
         m_run.ledger.Fail(error, source.strPath);
     if (m_run.options.bLeaveOutLeftovers) {

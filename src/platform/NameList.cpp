@@ -32,6 +32,12 @@ bool CNameList::Contains(std::string_view name) const
     return found != m_starts.end() && std::string_view(m_pChars->data() + *found) == name;
 }
 
+bool CNameList::Holds(std::string_view name) const
+{
+    return std::any_of(m_starts.begin(), m_starts.end(),
+                       [&](std::uint32_t start) { return std::string_view(m_pChars->data() + start) == name; });
+}
+
 CNameList CNameList::TakeFrom(std::size_t first)
 {
     first = std::min(first, m_starts.size());

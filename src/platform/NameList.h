@@ -27,6 +27,8 @@ public:
     void Sort();
     // Whether the sorted list holds name.
     bool Contains(std::string_view name) const;
+    // Whether the list holds name, in whatever order it is: a look at each name.
+    bool Holds(std::string_view name) const;
     // Takes out the names leaveOut picks; the others keep their order.
     template <class Predicate> void RemoveIf(Predicate leaveOut)
     {
