@@ -12,6 +12,7 @@
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/CTestSshServer.h"
+#include "support/SftpTest.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -31,22 +32,7 @@ std::string Differences(const std::string& from, const std::string& to)
     return rsync.nExitCode == 0 ? rsync.strOut : "rsync failed: " + rsync.strErr;
 }
 
-class CopyOverSftpTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!m_server.Problem().empty())
-            GTEST_SKIP() << m_server.Problem();
-        m_connection = m_server.Connect();
-        ASSERT_EQ(m_connection->Error(), 0) << m_connection->Problem();
-        m_far = std::make_unique<CSftpCalls>(*m_connection);
-    }
-
-    CTestSshServer m_server;
-    std::unique_ptr<CSftpSessions> m_connection;
-    std::unique_ptr<CSftpCalls> m_far; // the side of the copy, over the connection
-};
+using CopyOverSftpTest = CSftpTest;
 
 TEST_F(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyncSeesIt)
 {
@@ -72,7 +58,7 @@ TEST_F(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyn
 
     CRecordingMonitor monitor;
     CMirrorOptions options;
-    options.pDestinationCalls = m_far.get();
+    options.pDestinationCalls = m_calls.get();
     const CMirrorResult result = CTreeMirror(monitor, options).Mirror(source, copy);
     ASSERT_TRUE(result.bSucceeded) << DescribeFileOperationError(result.FirstError());
 
@@ -106,7 +92,7 @@ TEST_F(CopyOverSftpTest, ATreeMirroredToAnotherMachineAndBackIsTheSameTreeAsRsyn
 
     // And it comes back from there as it was.
     CMirrorOptions back;
-    back.pSourceCalls = m_far.get();
+    back.pSourceCalls = m_calls.get();
     const CMirrorResult restored = CTreeMirror(monitor, back).Mirror(copy, dir.Path("restored"));
     ASSERT_TRUE(restored.bSucceeded) << DescribeFileOperationError(restored.FirstError());
     EXPECT_EQ(Differences(source, dir.Path("restored")), "");
@@ -134,7 +120,7 @@ TEST_F(CopyOverSftpTest, ARepeatLeavesACopyThatKeepsWholeSecondsUntouched)
     const std::string copy = dir.Path("copy");
     CRecordingMonitor monitor;
     CMirrorOptions options;
-    options.pDestinationCalls = m_far.get();
+    options.pDestinationCalls = m_calls.get();
     ASSERT_TRUE(CTreeMirror(monitor, options).Mirror(source, copy).bSucceeded);
 
     const auto before = ChangeTimes(copy);

@@ -26,6 +26,7 @@
 #include "support/CTempDir.h"
 #include "support/CTestSshServer.h"
 #include "support/RunProgram.h"
+#include "support/SftpTest.h"
 #include "support/TreeListing.h"
 
 namespace {
@@ -185,22 +186,10 @@ std::string CopyLikeCalls(CSystemCalls& calls, const std::string& root)
     return log;
 }
 
-class SftpCallsTest : public ::testing::Test
+class SftpCallsTest : public CSftpTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!m_server.Problem().empty())
-            GTEST_SKIP() << m_server.Problem();
-        m_connection = m_server.Connect();
-        ASSERT_EQ(m_connection->Error(), 0) << m_connection->Problem();
-        m_calls = std::make_unique<CSftpCalls>(*m_connection);
-    }
-
-    CTestSshServer m_server;
     CTempDir m_dir;
-    std::unique_ptr<CSftpSessions> m_connection;
-    std::unique_ptr<CSftpCalls> m_calls;
 };
 
 TEST_F(SftpCallsTest, TheCallsOfACopyAnswerAndLeaveTheTreeAsTheLocalDrivesDo)
