@@ -135,6 +135,9 @@ class TreeBench:
         for contender in contenders:
             rows.setdefault(contender.program, Row(contender.program, contender.note))
         for contender in in_turn(round_index, contenders):
+            # Each starts with nothing left to write back by the one before it: that write-back would
+            # slow whoever comes next, and whoever that is alternates from round to round.
+            procs.flush(self.src)
             if cold:
                 procs.drop_caches()
             rows[contender.program].add(procs.measure(contender.commands, self.cli.env))
