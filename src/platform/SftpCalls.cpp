@@ -394,7 +394,7 @@ int CSftpCalls::RenameAt(int fromDirFd, const char* from, int toDirFd, const cha
     fields.String(fromPath).String(toPath);
     // The plain rename of OpenSSH's server never replaces an entry (it links, then unlinks the old name).
     const int error =
-        flags == 0 && m_sessions.First().HasExtension("posix-rename@openssh.com")
+        flags == 0 && HasExtension("posix-rename@openssh.com")
             ? SftpExtendedStatusCall(Session(), "posix-rename@openssh.com", fields)
             : NarrowMakeFailure(Session(), SftpStatusCall(Session(), Sftp::kRename, fields), toPath);
     if (error == 0 && m_links.IsLinked(fromPath))
@@ -424,7 +424,7 @@ int CSftpCalls::LinkAt(int fromDirFd, const char* from, int toDirFd, const char*
         return -1;
     if (flags != 0)
         return Result(EINVAL);
-    if (!m_sessions.First().HasExtension("hardlink@openssh.com"))
+    if (!HasExtension("hardlink@openssh.com"))
         return Result(EPERM); // as a drive that has no hard links answers
     m_listed.Changed(toPath);
     Sftp::CWriter fields;
@@ -564,7 +564,7 @@ int CSftpCalls::ChangeAt(const std::string& path, const CSftpChange& change, boo
     m_listed.Changed(path);
     Sftp::CWriter fields = PathFields(path);
     WriteAttributes(change, fields);
-    if (nofollow && m_sessions.First().HasExtension("lsetstat@openssh.com"))
+    if (nofollow && HasExtension("lsetstat@openssh.com"))
         return SftpExtendedStatusCall(Session(), "lsetstat@openssh.com", fields);
     // Without lsetstat a link's own attributes cannot be set: SETSTAT would change its target's.
     struct stat st = {};
