@@ -99,14 +99,16 @@ int CVersionRecord::Append(const std::string& line)
 CVersionRecord::CContent CVersionRecord::Parse(const std::string& text)
 {
     CContent content;
-    for (std::string::size_type start = 0; start < text.size();) {
-        const std::string::size_type end = text.find('\n', start);
-        if (end == std::string::npos)
-            break; // torn by a kill: never read
-        ParseLine(std::string_view(text).substr(start, end - start), &content, EParts::Whole);
-        start = end + 1;
-    }
+    ParseWholeLines(text, &content, EParts::Whole); // a last line without its end was torn by a kill
     return content;
+}
+
+std::size_t CVersionRecord::ParseWholeLines(std::string_view text, CContent* content, EParts parts)
+{
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+        ParseLine(text.substr(start, end - start), content, parts);
+    return start;
 }
 
 void CVersionRecord::ParseLine(std::string_view line, CContent* content, EParts parts)
@@ -178,9 +180,6 @@ int CVersionRecord::Read(CSystemCalls& calls, int folderFd, const std::string& n
         if (got == 0)
             return 0; // what is left in pending was torn by a kill: never read
         pending.append(buffer, static_cast<std::size_t>(got));
-        std::string::size_type start = 0;
-        for (std::string::size_type end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
-            ParseLine(std::string_view(pending).substr(start, end - start), content, parts);
-        pending.erase(0, start);
+        pending.erase(0, ParseWholeLines(pending, content, parts));
     }
 }

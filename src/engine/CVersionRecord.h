@@ -76,6 +76,8 @@ public:
 private:
     // Adds what one whole line says (without its line break) to content.
     static void ParseLine(std::string_view line, CContent* content, EParts parts);
+    // Adds what each line of text that has its end says; returns where the rest, a line not ended, starts.
+    static std::size_t ParseWholeLines(std::string_view text, CContent* content, EParts parts);
     int Append(const std::string& line);
     // Appends lines to the record name in folderFd and flushes it; 0 or errno.
     static int Amend(CSystemCalls& calls, int folderFd, const std::string& name, const std::string& lines);
