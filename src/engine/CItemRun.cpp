@@ -24,6 +24,7 @@
 #include "platform/CTrashBin.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "platform/NameList.h"
 #include "platform/Paths.h"
 #include "platform/RemoteLocation.h"
 #include "platform/Trash.h"
@@ -76,8 +77,9 @@ bool IsOfAConnection(const CRunReport& why)
 bool IsEmptyFolder(const CRunSide& side, const std::string& path)
 {
     const CFd folder(OpenFolder(path, *side.pCalls), *side.pCalls);
-    int error = 0;
-    return folder.IsOpen() && ListFolderNames(folder.Get(), &error, *side.pCalls).empty() && error == 0;
+    CNameList first; // one name tells; a folder of a million is not read whole for it
+    bool ended = false;
+    return folder.IsOpen() && ReadMoreNames(folder.Get(), 1, &first, &ended, *side.pCalls) == 0 && first.empty();
 }
 
 } // namespace

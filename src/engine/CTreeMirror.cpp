@@ -287,7 +287,13 @@ void CTreeMirror::Walk(CWalk& walk)
         if (m_run.pPool && m_run.pPool->WantsWork())
             ShareOutWork(walk);
         CFolderStack::CLevel& folder = walk.sourceFolders.Top();
-        if (folder.nNext == folder.names.size() || m_run.bStopped || m_run.ledger.Cancelled()) {
+        if (m_run.bStopped || m_run.ledger.Cancelled()) {
+            LeaveFolder(walk);
+            continue;
+        }
+        if (folder.nNext == folder.names.size())
+            ReadNextPiece(walk, folder);
+        if (folder.nNext == folder.names.size()) {
             LeaveFolder(walk);
             continue;
         }
@@ -565,21 +571,20 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     if (!from.IsOpen() || m_run.sourceCalls.Fstat(from.Get(), &fromStat) != 0)
         return m_run.ledger.Fail(errno, source.strPath);
     m_run.ReadThroughRecords(source.strPath, &fromStat);
-    int error = 0;
-    CNameList sourceNames = ReadFolderNames(from.Get(), static_cast<std::uint64_t>(fromStat.st_size), &error,
-                                          m_run.sourceCalls);
-    // Only a folder that lists a cache tag (or could not be listed whole) is looked into for one.
+    // A large folder is read a piece at a time, unless the copy's drive needs every name at once to find
+    // those it cannot hold.
+    const bool inPieces = NamesFitAsTheyAre() && !m_run.sourceDrive.bFoldsCase;
+    CFirstPiece piece;
+    const int error = ReadFirstPiece(from.Get(), inPieces ? CFolderReading::kPieceNames : SIZE_MAX,
+                                     destinationIsFolder && !FoldsCase(), &piece, m_run.sourceCalls);
+    // Only a folder that lists a cache tag (or could not be listed whole yet) is looked into for one.
     if (!walk.frames.empty() && m_run.options.pExclusions != nullptr &&
-        (error != 0 || sourceNames.Holds(CExclusionRules::kCacheDirTag)) &&
+        (error != 0 || !piece.bWhole || piece.names.Holds(CExclusionRules::kCacheDirTag)) &&
         m_run.options.pExclusions->LeavesOutFolder(m_run.sourceCalls, from.Get()))
         return m_run.ledger.CountLeftOut();
     if (error != 0)
         m_run.ledger.Fail(error, source.strPath);
-    if (m_run.options.bLeaveOutLeftovers) {
-        sourceNames.RemoveIf([this](std::string_view name) {
-            return name.starts_with(m_run.tempNames.Prefix()) && m_run.tempNames.IsLeftover(std::string(name));
-        });
-    }
+    DropSourceLeftovers(&piece.names);
 
     // A folder of the copy is gone into as it is; in place of anything else a new one is made, under a
     // temporary name until the item is complete. A plan makes none and goes on below it with no folder
@@ -600,20 +605,63 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     walk.strSourcePath = source.strPath;
     walk.strDestinationPath = destination.strPath;
     walk.strRelative = JoinPath(walk.strRelative, realName);
-    const std::set<std::string> spared = LeaveOutMisfits(source.strPath, to.IsOpen() ? to.Get() : -1, sourceNames);
-    if (destinationIsFolder)
-        FindStaleEntries(walk, to.Get(), sourceNames, spared);
-    walk.sourceFolders.Push(std::move(from), fromStat, std::move(sourceNames));
+    const std::set<std::string> spared = LeaveOutMisfits(source.strPath, to.IsOpen() ? to.Get() : -1, piece.names);
+    // What could not be listed is never judged stale; a folder read in pieces is, once its last is in.
+    if (destinationIsFolder && error == 0 && piece.bWhole)
+        FindStaleEntries(walk, to.Get(), *piece.pReading, spared, &piece.names);
+    walk.sourceFolders.Push(std::move(from), fromStat, std::move(piece.names),
+                            piece.bWhole ? nullptr : std::move(piece.pReading));
     if (to.IsOpen())
         walk.destinationFolders.Push(std::move(to), toStat);
+}
+
+void CTreeMirror::ReadNextPiece(CWalk& walk, CFolderStack::CLevel& folder)
+{
+    // A piece may hold nothing but leftovers.
+    while (folder.nNext == folder.names.size() && folder.pReading) {
+        const std::shared_ptr<CFolderReading> reading = folder.pReading;
+        bool last = false;
+        folder.nNext = 0;
+        const int error = reading->ReadPiece(&folder.names, &last);
+        if (error != 0)
+            m_run.ledger.Fail(error, walk.strSourcePath);
+        if (last || error != 0 || folder.names.empty())
+            folder.pReading.reset();
+        DropSourceLeftovers(&folder.names);
+        // The walks that share the folder read its pieces in turn; the one that reads the last judges the
+        // copy's entries, with every source name noted.
+        const CFolderFrame& frame = walk.frames.back();
+        if (last && !frame.bNew && frame.bCopyOpen)
+            FindStaleEntries(walk, walk.destinationFolders.Top().folder.Get(), *reading, {}, nullptr);
+    }
+}
+
+void CTreeMirror::DropSourceLeftovers(CNameList* names) const
+{
+    if (!m_run.options.bLeaveOutLeftovers)
+        return;
+    names->RemoveIf([this](std::string_view name) {
+        return name.starts_with(m_run.tempNames.Prefix()) && m_run.tempNames.IsLeftover(std::string(name));
+    });
+}
+
+bool CTreeMirror::NamesFitAsTheyAre() const
+{
+    return !m_run.drive.bFoldsCase && !m_run.drive.bRefusesWindowsCharacters &&
+           !m_run.drive.bRefusesTrailingDotOrSpace && !m_run.drive.bRefusesReservedNames &&
+           m_run.drive.nLongestName >= 255 && !m_run.drive.bNameLengthInUtf16;
+}
+
+bool CTreeMirror::FoldsCase() const
+{
+    return m_run.drive.bFoldsCase || m_run.sourceDrive.bFoldsCase;
 }
 
 std::set<std::string> CTreeMirror::LeaveOutMisfits(const std::string& sourceFolderPath, int copyFd,
                                                     CNameList& sourceNames)
 {
     std::set<std::string> spared;
-    if (!m_run.drive.bFoldsCase && !m_run.drive.bRefusesWindowsCharacters && !m_run.drive.bRefusesTrailingDotOrSpace &&
-        !m_run.drive.bRefusesReservedNames && m_run.drive.nLongestName >= 255 && !m_run.drive.bNameLengthInUtf16)
+    if (NamesFitAsTheyAre())
         return spared;
     sourceNames.Sort(); // which of a name's case twins is copied must not depend on the order of the listing
     std::optional<std::set<std::string>> copyNames;
@@ -641,29 +689,30 @@ std::set<std::string> CTreeMirror::LeaveOutMisfits(const std::string& sourceFold
     return spared;
 }
 
-void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames,
-                                   const std::set<std::string>& spared)
+void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, const CFolderReading& source,
+                                   const std::set<std::string>& spared, const CNameList* wholeSource)
 {
-    // The copy's names are looked up in the sorted source list as they are read, never kept: a folder of
-    // a million entries would hold every name once more. A drive that folds case finds an entry under
-    // any case of its name, and a name it altered under the altered name: neither is stale.
-    sourceNames.Sort();
-    // A source on such a drive (a restore from a stick) could not hold some names the copy has: those
-    // entries were never in it, and are not stale either.
-    const bool foldsCase = m_run.drive.bFoldsCase || m_run.sourceDrive.bFoldsCase;
+    // The copy's names are looked up among the source's as they are read, never kept: a folder of a
+    // million entries would hold every name once more. A drive that folds case finds an entry under any
+    // case of its name, and a name it altered under the altered name: neither is stale. Such a folder was
+    // read whole.
+    const bool foldsCase = FoldsCase();
     std::unordered_set<std::string> folded;
     if (foldsCase) {
-        for (std::size_t i = 0; i < sourceNames.size(); ++i)
-            folded.insert(FoldCase(sourceNames[i]));
+        wholeSource->ForEach([&folded](std::string_view name) { folded.insert(FoldCase(name)); });
         for (const std::string& name : spared)
             folded.insert(FoldCase(name));
     }
+    // A source on such a drive (a restore from a stick) could not hold some names the copy has: those
+    // entries were never in it, and are not stale either. What this run is writing in the folder as it is
+    // listed is not stale.
     const auto inSource = [&](const char* name) {
         if (!m_run.sourceDrive.KeepsEverything() && NameMisfitOf(name, m_run.sourceDrive).why != ENameMisfit::Fits)
             return true;
         if (foldsCase)
             return folded.count(FoldCase(name)) != 0;
-        return sourceNames.Contains(name) || spared.count(name) != 0;
+        return source.Noted().Holds(name) || spared.count(name) != 0 ||
+               (name[0] == m_run.tempNames.Prefix()[0] && m_run.tempNames.IsOwn(name));
     };
     std::vector<std::string> stale;
     const int error = ForEachFolderName(
@@ -733,13 +782,13 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
     // is still open. Entries left in a folder above the walk's own are branches of their own, worth
     // handing over even when few; in the walk's own folder only many entries are worth the hand-over.
     constexpr std::size_t kEntriesWorthHandingOver = 256;
-    // Folders with fewer than two entries left never have more: the search starts below them, so a deep
-    // tree is not searched from the top at every entry.
+    // Folders with fewer than two entries left never have more, unless pieces of them are still to be
+    // read: the search starts below them, so a deep tree is not searched from the top at every entry.
     for (std::size_t depth = walk.nShareFrom; depth < walk.frames.size(); ++depth) {
         CFolderStack::CLevel& source = walk.sourceFolders.At(depth);
         CFolderStack::CLevel& destination = walk.destinationFolders.At(depth);
         const std::size_t left = source.names.size() - source.nNext;
-        if (left < 2 && depth == walk.nShareFrom)
+        if (left < 2 && depth == walk.nShareFrom && !source.pReading)
             ++walk.nShareFrom;
         const bool deepest = depth + 1 == walk.frames.size();
         if (left < (deepest ? kEntriesWorthHandingOver : 2) || !source.folder.IsOpen() || !destination.folder.IsOpen())
@@ -762,7 +811,7 @@ void CTreeMirror::ShareOutWork(CWalk& walk)
         ++frame.pWork->nOpen;
         part->frames.push_back(std::move(frame));
         part->sourceFolders.Push(CFd(m_run.sourceCalls.Dup(source.folder.Get()), m_run.sourceCalls), source.st,
-                                 std::move(names));
+                                 std::move(names), source.pReading);
         part->destinationFolders.Push(CFd(m_run.destinationCalls.Dup(destination.folder.Get()), m_run.destinationCalls),
                                       destination.st);
         m_run.pPool->Submit(m_run.walks, [this, part] { Walk(*part); });

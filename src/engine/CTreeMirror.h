@@ -109,8 +109,19 @@ private:
     void MirrorEntry(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination);
     void EnterFolder(CWalk& walk, const CPlace& source, const struct stat& sourceStat, const CPlace& destination,
                      bool destinationIsFolder, bool destinationExists);
-    // Hands each entry of the copy's folder just gone into that its source folder lacks to the applier.
-    void FindStaleEntries(CWalk& walk, int copyFd, CNameList& sourceNames, const std::set<std::string>& spared);
+    // Hands each entry of the copy's folder that its source folder lacks to the applier: once the source
+    // folder was read to its end, names noted. spared: names of the copy that are not stale either;
+    // wholeSource: the source's names, where a drive folds case (and the folder was read whole).
+    void FindStaleEntries(CWalk& walk, int copyFd, const CFolderReading& source, const std::set<std::string>& spared,
+                          const CNameList* wholeSource);
+    // Reads the next piece of names of a folder read in pieces, once the walk visited the last piece's.
+    void ReadNextPiece(CWalk& walk, CFolderStack::CLevel& folder);
+    // Takes out of a source folder's names the temporary names that ended runs left, where the run asks.
+    void DropSourceLeftovers(CNameList* names) const;
+    // Whether the copy's drive holds every name the source's can.
+    bool NamesFitAsTheyAre() const;
+    // Whether either drive finds an entry under any case of its name.
+    bool FoldsCase() const;
     // Whether the profile's exclusions leave out the entry of the source at sourcePath.
     bool IsLeftOut(const std::string& sourcePath, bool isFolder, bool noDump) const;
     // The same for the entry at relative below the mirror's root, by its patterns alone.

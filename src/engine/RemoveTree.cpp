@@ -38,7 +38,7 @@ int RemoveTreeAt(CSystemCalls& calls, int dirFd, const std::string& name)
         if (firstError == 0)
             firstError = error;
     };
-    CTreeWalk walk(ENameOrder::AsListed, CFolderStack::kOpenLevels, calls);
+    CTreeWalk walk(ENameOrder::ListedFirst, CFolderStack::kOpenLevels, calls);
     const auto enter = [&](int parentFd, const std::string& folderName) {
         struct stat st = {};
         CFd folder = OpenForRemoval(calls, parentFd, folderName, &st);

@@ -9,12 +9,12 @@ bool CFolderStack::Holds(const struct stat& st) const
     return m_identities.count({st.st_dev, st.st_ino}) != 0;
 }
 
-void CFolderStack::Push(CFd folder, const struct stat& st, CNameList names)
+void CFolderStack::Push(CFd folder, const struct stat& st, CNameList names, std::shared_ptr<CFolderReading> reading)
 {
     if (m_levels.size() >= m_nOpenLevels)
         m_levels[m_levels.size() - m_nOpenLevels].folder.Reset();
     m_identities.insert({st.st_dev, st.st_ino});
-    m_levels.push_back({std::move(folder), st, std::move(names), 0});
+    m_levels.push_back({std::move(folder), st, std::move(names), 0, std::move(reading)});
 }
 
 int CFolderStack::Pop()

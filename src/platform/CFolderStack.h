@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include "platform/CFd.h"
 #include "platform/CSystemCalls.h"
+#include "platform/FolderReading.h"
 #include "platform/NameList.h"
 
 // The folders on the way down a walk of a tree, kept instead of recursing so that no depth exhausts the
@@ -21,8 +23,9 @@ public:
     {
         CFd folder;
         struct stat st = {};
-        CNameList names; // still to visit from nNext on
+        CNameList names; // still to visit from nNext on: the folder's, or a piece of them
         std::size_t nNext = 0;
+        std::shared_ptr<CFolderReading> pReading; // the pieces still to come, when the folder is read in pieces
     };
 
     static constexpr std::size_t kOpenLevels = 16;
@@ -44,7 +47,7 @@ public:
     // Every folder on the way down, by device and inode.
     const std::set<std::pair<dev_t, ino_t>>& Identities() const { return m_identities; }
     // Goes down into an open folder.
-    void Push(CFd folder, const struct stat& st, CNameList names = {});
+    void Push(CFd folder, const struct stat& st, CNameList names = {}, std::shared_ptr<CFolderReading> reading = {});
     // Comes back up one level. Returns 0, or the errno of reopening the folder above (then it stays closed).
     int Pop();
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/CRunRecord.h"
 
@@ -27,10 +28,15 @@ public:
     void LeftOneBehind() { m_bLeftBehind = true; }
 
     // Whether name is one of these names, given by a run that has ended: nobody will put it in place
-    // any more. A run lists a folder before it writes into it, so never finds its own.
+    // any more.
     bool IsLeftover(const std::string& name) const;
+    // Whether name is one this run gave, found in a folder it lists while it writes there.
+    bool IsOwn(const std::string& name) const;
 
 private:
+    // The id of the run that gave name, empty when name is not one of these names.
+    std::string_view RunIdOf(const std::string& name) const;
+
     const char* m_pszPrefix;
     std::once_flag m_recorded;
     std::unique_ptr<CRunRecord> m_pRecord;

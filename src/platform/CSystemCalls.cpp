@@ -81,8 +81,19 @@ ssize_t CSystemCalls::ReadLinkAt(int dirFd, const char* name, char* target, std:
 
 int CSystemCalls::ForEachName(int folderFd, const std::function<void(const char*)>& visit)
 {
+    // The descriptor may have been read before (a listing to look an entry up): it starts again. A side
+    // without positions in a folder lists it whole anyway.
+    Lseek(folderFd, 0, SEEK_SET);
+    bool ended = false;
+    return ReadNamesOn(folderFd, SIZE_MAX, visit, &ended);
+}
+
+int CSystemCalls::ReadNamesOn(int folderFd, std::size_t wanted, const std::function<void(const char*)>& visit,
+                              bool* ended)
+{
     // getdents64 straight on the descriptor, without the duplicate descriptor and the extra calls that a
-    // DIR stream costs per folder.
+    // DIR stream costs per folder. Each call's entries are all handed on, so the next read starts where
+    // this one stopped.
     struct CDirent64
     {
         std::uint64_t nInode;
@@ -92,19 +103,25 @@ int CSystemCalls::ForEachName(int folderFd, const std::function<void(const char*
         char szName[1];
     };
     alignas(CDirent64) char buffer[32 * 1024];
-    for (;;) {
+    *ended = false;
+    for (std::size_t handed = 0; handed < wanted;) {
         const long got = ::syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0) {
+            *ended = got == 0;
             return got < 0 ? errno : 0;
+        }
         for (long offset = 0; offset < got;) {
             const auto* entry = reinterpret_cast<const CDirent64*>(buffer + offset);
-            if (::strcmp(entry->szName, ".") != 0 && ::strcmp(entry->szName, "..") != 0)
+            if (::strcmp(entry->szName, ".") != 0 && ::strcmp(entry->szName, "..") != 0) {
                 visit(entry->szName);
+                ++handed;
+            }
             offset += entry->nLength;
         }
     }
+    return 0;
 }
 
 namespace {

@@ -43,9 +43,13 @@ public:
     // A path these calls take for the entry name in the folder dirFd, reached through the folder as found
     // already: through /proc/self/fd here, by the folder's own path on another machine.
     virtual std::string EntryPath(int dirFd, const std::string& name);
-    // Hands visit the names in a folder just opened (read once from its start), without "." and "..".
-    // Returns 0 or errno.
-    virtual int ForEachName(int folderFd, const std::function<void(const char*)>& visit);
+    // Hands visit the names in a folder, from its first, without "." and "..". Returns 0 or errno.
+    int ForEachName(int folderFd, const std::function<void(const char*)>& visit);
+    // Goes on reading a folder's names from where the last read of its open file left off, until at least
+    // wanted names were handed to visit or the folder ended (then *ended). A large folder is read this way a
+    // piece at a time, never held whole. A side that can only list a folder whole lists it whole.
+    virtual int ReadNamesOn(int folderFd, std::size_t wanted, const std::function<void(const char*)>& visit,
+                            bool* ended);
     // The extended attributes of the entry open at fd or, when entry is given, of the entry of that name in
     // the folder fd, which is not followed.
     virtual ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size);

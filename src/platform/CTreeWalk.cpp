@@ -24,14 +24,20 @@ int CTreeWalk::Enter(int parentFd, const std::string& name, const struct stat& s
 int CTreeWalk::Enter(int parentFd, const std::string& name, CFd folder, const struct stat& st)
 {
     int error = 0;
-    CNameList names = ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error, m_calls);
+    CFirstPiece piece;
+    if (m_order == ENameOrder::AsListed) {
+        error = ReadFirstPiece(folder.Get(), CFolderReading::kPieceNames, false, &piece, m_calls);
+    } else {
+        piece.names = ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error, m_calls);
+    }
     if (error != 0)
         return error;
     if (m_order == ENameOrder::Sorted)
-        names.Sort();
+        piece.names.Sort();
     if (IsEmpty())
         m_nStartFd = parentFd;
-    m_folders.Push(std::move(folder), st, std::move(names));
+    m_nListingError = 0;
+    m_folders.Push(std::move(folder), st, std::move(piece.names), std::move(piece.pReading));
     m_nameStarts.push_back(m_strNames.size());
     m_strNames += name;
     m_strNames += kSeparator;
@@ -43,10 +49,19 @@ int CTreeWalk::Folder() const
     return m_folders.Top().folder.Get();
 }
 
-bool CTreeWalk::HasNext() const
+bool CTreeWalk::HasNext()
 {
-    const CFolderStack::CLevel& level = m_folders.Top();
-    return level.nNext < level.names.size();
+    CFolderStack::CLevel& level = m_folders.Top();
+    if (level.nNext < level.names.size())
+        return true;
+    if (!level.pReading)
+        return false;
+    bool last = false;
+    level.nNext = 0;
+    m_nListingError = level.pReading->ReadPiece(&level.names, &last);
+    if (last || m_nListingError != 0)
+        level.pReading.reset();
+    return !level.names.empty();
 }
 
 std::string_view CTreeWalk::PeekName() const
@@ -68,6 +83,7 @@ int CTreeWalk::Leave(std::string* name)
     if (name != nullptr)
         name->assign(m_strNames, start, m_strNames.size() - start - 1);
     m_strNames.resize(start);
+    m_nListingError = 0;
     return m_folders.Pop();
 }
 

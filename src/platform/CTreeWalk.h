@@ -10,11 +10,15 @@
 #include "platform/CFd.h"
 #include "platform/CFolderStack.h"
 
-// The order a walk visits a folder's names in: as the file system lists them (the cheapest), or in byte
-// order, so that a walk of two trees in step meets the names of both in one pass.
+// The order a walk visits a folder's names in: as the file system lists them, read a piece at a time as
+// the walk goes (the cheapest, and a folder is never held whole); the same, the whole folder listed before
+// its first entry is visited (a walk that removes entries: a folder changed while it is read may list some
+// of its names twice or not at all); or in byte order, so that a walk of two trees in step meets the names
+// of both in one pass.
 enum class ENameOrder
 {
     AsListed,
+    ListedFirst,
     Sorted
 };
 
@@ -41,13 +45,17 @@ public:
     bool IsEmpty() const { return m_folders.IsEmpty(); }
     // The deepest folder gone into.
     int Folder() const;
-    // Whether the deepest folder has entries still to visit; the next one's name; the same name, taken.
-    bool HasNext() const;
+    // Whether the deepest folder has entries still to visit, reading its next piece when it is read in
+    // pieces; the next one's name; the same name, taken.
+    bool HasNext();
     std::string_view PeekName() const;
     std::string TakeName();
     // Leaves the deepest folder, giving its name. Returns 0, or the errno of reopening the folder above:
     // then the way back up is lost, and the rest of the walk with it.
     int Leave(std::string* name = nullptr);
+    // The errno of reading the deepest folder's names after it was gone into, once HasNext said there were no
+    // more: those not read were never visited. 0 when it was read to its end.
+    int ListingError() const { return m_nListingError; }
     // Whether st is a folder on the way down to here: going into it would go round in a circle.
     bool Holds(const struct stat& st) const { return m_folders.Holds(st); }
     // Where the deepest folder lies below the first, each name followed by a separator; empty in the first.
@@ -66,6 +74,7 @@ private:
     CSystemCalls& m_calls;
     CFolderStack m_folders;
     ENameOrder m_order;
+    int m_nListingError = 0;
     int m_nStartFd = -1;                   // the folder the first one is in
     std::string m_strNames;                // the name of each folder gone into, followed by a separator
     std::vector<std::size_t> m_nameStarts; // where each of them starts in m_strNames

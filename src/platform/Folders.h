@@ -22,7 +22,7 @@ int OpenFolder(const std::string& path, CSystemCalls& calls = SystemCalls());
 // or -1 with errno set.
 int OpenFolderAt(int dirFd, const std::string& name, CSystemCalls& calls = SystemCalls());
 
-// The names in a folder just opened (read once from its start), without "." and "..".
+// The names in a folder, from its first, without "." and "..".
 std::vector<std::string> ListFolderNames(int folderFd, int* error, CSystemCalls& calls = SystemCalls());
 // The same names handed to visit one by one as they are read, for a caller that keeps few of them.
 // Returns 0 or errno.

@@ -60,6 +60,12 @@ CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSys
         names.m_pChars->reserve(static_cast<std::size_t>(std::min(sizeHint, kMostToTakeAtOnce)));
         names.m_starts.reserve(static_cast<std::size_t>(std::min(sizeHint, kMostToTakeAtOnce) / 20));
     }
-    *error = calls.ForEachName(folderFd, [&names](const char* name) { names.Add(name); });
+    bool ended = false;
+    *error = ReadMoreNames(folderFd, SIZE_MAX, &names, &ended, calls);
     return names;
+}
+
+int ReadMoreNames(int folderFd, std::size_t wanted, CNameList* names, bool* ended, CSystemCalls& calls)
+{
+    return calls.ReadNamesOn(folderFd, wanted, [names](const char* name) { names->Add(name); }, ended);
 }

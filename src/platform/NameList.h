@@ -18,6 +18,12 @@ class CNameList
 public:
     // Only while the list is made, before a part is taken out of it.
     void Add(std::string_view name);
+    // Hands visit each name, in list order.
+    template <class Visit> void ForEach(Visit visit) const
+    {
+        for (const std::uint32_t start : m_starts)
+            visit(std::string_view(m_pChars->data() + start));
+    }
     std::size_t size() const { return m_starts.size(); }
     bool empty() const { return m_starts.empty(); }
     // Valid until the next Add.
@@ -40,6 +46,7 @@ public:
 
 private:
     friend CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSystemCalls& calls);
+    friend int ReadMoreNames(int folderFd, std::size_t wanted, CNameList* names, bool* ended, CSystemCalls& calls);
 
     std::shared_ptr<std::string> m_pChars = std::make_shared<std::string>(); // every name followed by '\0'
     std::vector<std::uint32_t> m_starts; // where each name of this list starts in *m_pChars, in list order
@@ -49,3 +56,6 @@ private:
 // folder's own size (st_size), which on most file systems grows with its entries: room for the names is
 // taken at once, not doubled step by step with every name copied each time.
 CNameList ReadFolderNames(int folderFd, std::uint64_t sizeHint, int* error, CSystemCalls& calls = SystemCalls());
+// Reads on in a folder's names from where its last read stopped, adding them to names, until at least
+// wanted more are there or the folder ended (then *ended). Returns 0 or errno.
+int ReadMoreNames(int folderFd, std::size_t wanted, CNameList* names, bool* ended, CSystemCalls& calls = SystemCalls());

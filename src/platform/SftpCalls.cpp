@@ -238,9 +238,11 @@ std::string CSftpCalls::RealPath(const char* path)
     return resolved;
 }
 
-int CSftpCalls::ForEachName(int folderFd, const std::function<void(const char*)>& visit)
+int CSftpCalls::ReadNamesOn(int folderFd, std::size_t, const std::function<void(const char*)>& visit, bool* ended)
 {
-    return List(folderFd, [&visit](const char* name, const struct stat&) { visit(name); });
+    const int error = List(folderFd, [&visit](const char* name, const struct stat&) { visit(name); });
+    *ended = error == 0;
+    return error;
 }
 
 int CSftpCalls::ForEachNameWithStat(int folderFd, const std::function<void(const char*, const struct stat&)>& visit)

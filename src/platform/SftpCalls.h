@@ -50,7 +50,9 @@ public:
     std::string RealPath(const char* path) override;
     std::string EntryPath(int dirFd, const std::string& name) override;
     int FsyncAndClose(int fd) override;
-    int ForEachName(int folderFd, const std::function<void(const char*)>& visit) override;
+    // A folder there is listed whole, through a handle of its own.
+    int ReadNamesOn(int folderFd, std::size_t wanted, const std::function<void(const char*)>& visit,
+                    bool* ended) override;
     ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size) override;
     ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size) override;
     // What SFTP version 3 carries of an entry: no extended attributes nor special files, times in whole

@@ -92,10 +92,11 @@ ssize_t CElsewhereCalls::ReadLinkAt(int dirFd, const char* name, char* target, s
     return real == -1 ? -1 : CSystemCalls::ReadLinkAt(real, Here(dirFd, name).c_str(), target, size);
 }
 
-int CElsewhereCalls::ForEachName(int folderFd, const std::function<void(const char*)>& visit)
+int CElsewhereCalls::ReadNamesOn(int folderFd, std::size_t wanted, const std::function<void(const char*)>& visit,
+                                 bool* ended)
 {
     const int real = Real(folderFd);
-    return real == -1 ? errno : CSystemCalls::ForEachName(real, visit);
+    return real == -1 ? errno : CSystemCalls::ReadNamesOn(real, wanted, visit, ended);
 }
 
 ssize_t CElsewhereCalls::GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size)

@@ -29,7 +29,8 @@ public:
     off_t Lseek(int fd, off_t offset, int whence) override;
     ssize_t ReadLinkAt(int dirFd, const char* name, char* target, std::size_t size) override;
     std::string RealPath(const char* path) override;
-    int ForEachName(int folderFd, const std::function<void(const char*)>& visit) override;
+    int ReadNamesOn(int folderFd, std::size_t wanted, const std::function<void(const char*)>& visit,
+                    bool* ended) override;
     ssize_t GetXattr(int fd, const char* entry, const char* name, void* value, std::size_t size) override;
     ssize_t ListXattr(int fd, const char* entry, char* names, std::size_t size) override;
     ssize_t Write(int fd, const void* data, std::size_t size) override;
