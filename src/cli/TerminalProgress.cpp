@@ -8,8 +8,15 @@ CTerminalProgress::CTerminalProgress(std::ostream& err) : m_err(err), m_bEnabled
 
 CTerminalProgress::~CTerminalProgress()
 {
-    if (m_bDrawn)
-        m_err << "\r\033[K" << std::flush;
+    Clear();
+}
+
+void CTerminalProgress::Clear()
+{
+    if (!m_bDrawn)
+        return;
+    m_err << "\r\033[K" << std::flush;
+    m_bDrawn = false;
 }
 
 void CTerminalProgress::OnProgress(const CCopyProgress& progress)

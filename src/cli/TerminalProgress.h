@@ -16,6 +16,8 @@ public:
     void OnProgress(const CCopyProgress& progress) override;
     // A line of its own: the bytes read so far and the file being read.
     void ShowBytes(std::uint64_t bytes, const std::string& path);
+    // Takes the line away, for a line of output to the same terminal; the next update draws it again.
+    void Clear();
     bool IsCancelled() const override { return false; }
     bool WantsTotals() const override { return m_bEnabled; }
 

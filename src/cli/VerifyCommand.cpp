@@ -34,7 +34,7 @@ std::string Refusal(EOverlap overlap, const std::string& original, const std::st
 }
 
 // "The copy is whole." or what is not: "2 differences.", "1 copy not compared.", or both.
-std::string Summary(std::size_t differences, std::size_t refused)
+std::string Summary(std::uint64_t differences, std::size_t refused)
 {
     if (differences == 0 && refused == 0)
         return "The copy is whole.";
@@ -119,7 +119,7 @@ int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err
         return kExitDataFileError;
 
     std::uint64_t leftOut = 0;
-    std::size_t differences = 0;
+    std::uint64_t differences = 0;
     std::size_t refused = 0;
     std::uint64_t bytesBefore = 0;
     CRunSides sides;
@@ -134,20 +134,24 @@ int CVerifyCommand::Run(CCliDatabase& data, std::ostream& out, std::ostream& err
         }
         CTerminalProgress progress(err);
         std::uint64_t bytes = 0;
-        const CTreeComparison found =
-            CompareTrees(original->strPath, copy->strPath, [&](const std::string& path, std::uint64_t read) {
+        const CTreeComparison found = CompareTrees(
+            original->strPath, copy->strPath,
+            [&](const std::string& path, std::uint64_t read) {
                 bytes = read;
                 progress.ShowBytes(bytesBefore + read, path);
-            }, *original->pCalls, *copy->pCalls, &rules);
+            },
+            [&](const CDifference& difference) {
+                progress.Clear();
+                PrintDifference(difference, out);
+            },
+            *original->pCalls, *copy->pCalls, &rules);
         leftOut += found.nLeftOut;
         bytesBefore += bytes;
         if (found.overlap != EOverlap::None) {
             err << "zephyrcask-cli: " << Refusal(found.overlap, item.strFrom, item.strTo) << "; it was not compared\n";
             ++refused;
         }
-        for (const CDifference& difference : found.differences)
-            PrintDifference(difference, out);
-        differences += found.differences.size();
+        differences += found.nDifferences;
     }
     // What was left out is said apart from the verdict, which stays one sentence.
     if (leftOut != 0)

@@ -575,8 +575,10 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     // those it cannot hold.
     const bool inPieces = NamesFitAsTheyAre() && !m_run.sourceDrive.bFoldsCase;
     CFirstPiece piece;
-    const int error = ReadFirstPiece(from.Get(), inPieces ? CFolderReading::kPieceNames : SIZE_MAX,
-                                     destinationIsFolder && !FoldsCase(), &piece, m_run.sourceCalls);
+    const int error =
+        ReadFirstPiece(from.Get(), static_cast<std::uint64_t>(fromStat.st_size),
+                       inPieces ? CFolderReading::kPieceNames : SIZE_MAX, destinationIsFolder && !FoldsCase(), &piece,
+                       m_run.sourceCalls);
     // Only a folder that lists a cache tag (or could not be listed whole yet) is looked into for one.
     if (!walk.frames.empty() && m_run.options.pExclusions != nullptr &&
         (error != 0 || !piece.bWhole || piece.names.Holds(CExclusionRules::kCacheDirTag)) &&

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -21,17 +22,20 @@
 
 namespace {
 
-// Both trees walked in step, the entries of each folder in name order, so that one pass over the two lists
-// meets the entries missing from the copy, those extra in it and those in both.
+// The original walked as its folders list their entries, a piece at a time, each entry looked up in the
+// copy's folder by name; once a folder of the original was read to its end, the copy's folder is listed
+// for the entries it has that the original lacks. Neither folder is held whole.
 class CTreeComparer
 {
 public:
     CTreeComparer(const std::function<void(const std::string&, std::uint64_t)>& progress,
-                  const std::string& originalRoot, const std::string& copyRoot, const CDriveTraits& copyDrive,
-                  CSystemCalls& originalCalls, CSystemCalls& copyCalls)
+                  const std::function<void(const CDifference&)>& found, const std::string& originalRoot,
+                  const std::string& copyRoot, const CDriveTraits& copyDrive, CSystemCalls& originalCalls,
+                  CSystemCalls& copyCalls)
         : m_originalCalls(originalCalls), m_copyCalls(copyCalls),
-          m_original(ENameOrder::Sorted, CFolderStack::kOpenLevels, originalCalls),
-          m_copy(ENameOrder::Sorted, CFolderStack::kOpenLevels, copyCalls), m_strRootFolder(WithTrailingSeparator(originalRoot)), m_contents(progress), m_copyDrive(copyDrive)
+          m_original(ENameOrder::AsListed, CFolderStack::kOpenLevels, originalCalls),
+          m_copyFolders(CFolderStack::kOpenLevels, copyCalls), m_strRootFolder(WithTrailingSeparator(originalRoot)),
+          m_contents(progress), m_found(found), m_copyDrive(copyDrive)
     {
         // A copy on a drive that cannot hold everything is compared as its records say its original was.
         if (!copyDrive.KeepsEverything())
@@ -46,14 +50,28 @@ public:
             Step();
     }
 
-    std::vector<CDifference> m_differences;
+    std::uint64_t m_nDifferences = 0;
     const CExclusionRules* m_pRules = nullptr;
     std::uint64_t m_nLeftOut = 0;
 
 private:
     void Add(const char* what, const std::string& path, const std::string& detail)
     {
-        m_differences.push_back({what, path, detail});
+        HandOn({what, path, detail});
+    }
+
+    // Each difference goes to the caller as it is found: a copy that differs everywhere is not held whole.
+    void HandOn(const CDifference& difference)
+    {
+        ++m_nDifferences;
+        m_found(difference);
+    }
+
+    // The differences the helpers below find in one entry, handed on.
+    void HandOn(const std::vector<CDifference>& differences)
+    {
+        for (const CDifference& difference : differences)
+            HandOn(difference);
     }
 
     // The path in the original of an entry of the deepest folder, or with no name, of that folder itself
@@ -67,30 +85,46 @@ private:
         return path;
     }
 
-    // Goes on with the next name of the deepest folder on either side.
+    // The path in the original of the deepest folder itself.
+    std::string FolderPath() const
+    {
+        std::string path = PathOf();
+        if (path.size() > 1)
+            path.pop_back();
+        return path;
+    }
+
+    // Goes on with the next name of the deepest folder of the original.
     void Step()
     {
-        const bool originalLeft = m_original.HasNext();
-        const bool copyLeft = m_copy.HasNext();
-        if (!originalLeft && !copyLeft)
+        if (!m_original.HasNext())
             return Leave();
-        const int order = !copyLeft ? -1 : !originalLeft ? 1 : m_original.PeekName().compare(m_copy.PeekName());
-        if (order < 0) {
-            const std::string name = m_original.TakeName();
-            if (!IsLeftOut(m_original.Folder(), name, m_originalCalls))
-                Add("missing", PathOf(name), "");
-        } else if (order > 0) {
-            const std::string name = m_copy.TakeName();
-            if (!IsLeftOut(m_copy.Folder(), name, m_copyCalls))
-                Add("extra", PathOf(name), "");
-        } else {
-            const std::string name = m_original.TakeName();
-            m_copy.TakeName();
-            if (IsLeftOut(m_original.Folder(), name, m_originalCalls))
-                return;
-            CompareEntry(CEntryRef::Named(m_original.Folder(), name, m_originalCalls),
-                         CEntryRef::Named(m_copy.Folder(), name, m_copyCalls), PathOf(name));
-        }
+        const std::string name = m_original.TakeName();
+        if (IsLeftOut(m_original.Folder(), name, m_originalCalls))
+            return;
+        CompareEntry(CEntryRef::Named(m_original.Folder(), name, m_originalCalls),
+                     CEntryRef::Named(m_copyFolders.Top().folder.Get(), name, m_copyCalls), PathOf(name));
+    }
+
+    // The entries of the deepest folder of the copy that the original's lacks.
+    void FindExtras()
+    {
+        const int originalFd = m_original.Folder();
+        const int copyFd = m_copyFolders.Top().folder.Get();
+        const int error = ForEachFolderName(
+            copyFd,
+            [&](const char* name) {
+                // An entry the original has was compared as the original's folder was read; one that cannot
+                // be looked up there was reported then.
+                struct stat st = {};
+                if (m_originalCalls.FstatAt(originalFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+                    return;
+                if (!IsLeftOut(copyFd, name, m_copyCalls))
+                    Add("extra", PathOf(name), "");
+            },
+            m_copyCalls);
+        if (error != 0)
+            Add("unreadable", FolderPath(), std::string("in the copy: ") + std::strerror(error));
     }
 
     void CompareEntry(const CEntryRef& original, const CEntryRef& copy, const std::string& path)
@@ -109,8 +143,12 @@ private:
         const bool recorded = !m_copyRecords.empty() &&
                               m_copyRecords.Apply(RelativeToRoot(path), &b, &linkTarget, m_copyDrive.nTimeStepNs);
         const bool linkStandIn = isStandIn && S_ISLNK(b.st_mode);
-        if (!CompareEntries(original, a, copy, b, path, m_differences, linkStandIn ? &linkTarget : nullptr,
-                            recorded ? 1 : m_copyDrive.nTimeStepNs))
+        std::vector<CDifference> differences;
+        const bool compareMore = CompareEntries(original, a, copy, b, path, differences,
+                                                linkStandIn ? &linkTarget : nullptr,
+                                                recorded ? 1 : m_copyDrive.nTimeStepNs);
+        HandOn(differences);
+        if (!compareMore)
             return;
         if (linkStandIn)
             return; // the drive holds the link as a file with its target, nothing more
@@ -121,7 +159,7 @@ private:
         } else if (S_ISDIR(a.st_mode)) {
             Enter(original, a, copy, b, path);
         } else {
-            CompareAttributes(original, copy, path, m_differences);
+            CompareAttributes(original, copy, path);
         }
     }
 
@@ -148,28 +186,35 @@ private:
     }
 
     // Attributes and hard links are compared only where the copy's drive can hold them.
-    void CompareAttributes(const CEntryRef& original, const CEntryRef& copy, const std::string& path,
-                           std::vector<CDifference>& differences) const
+    void CompareAttributes(const CEntryRef& original, const CEntryRef& copy, const std::string& path)
     {
-        if (m_copyDrive.bKeepsXattrs)
-            ::CompareAttributes(original, copy, path, differences);
+        if (!m_copyDrive.bKeepsXattrs)
+            return;
+        std::vector<CDifference> differences;
+        ::CompareAttributes(original, copy, path, differences);
+        HandOn(differences);
     }
 
     void CompareFiles(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
                       const std::string& path)
     {
         // Through its records, a copy on a drive without hard links tells which names were one file.
+        std::vector<CDifference> differences;
         if (m_copyDrive.bKeepsHardLinks || !m_copyRecords.empty())
-            m_hardLinks.Compare(a, b, path, m_differences);
+            m_hardLinks.Compare(a, b, path, differences);
         const CFd originalFile(OpenForReading(original), original.Calls());
         const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1, copy.Calls());
-        if (!originalFile.IsOpen() || !copyFile.IsOpen())
-            return Add("unreadable", path, std::strerror(errno));
+        if (!originalFile.IsOpen() || !copyFile.IsOpen()) {
+            const int error = errno;
+            HandOn(differences);
+            return Add("unreadable", path, std::strerror(error));
+        }
         const CEntryRef originalOpen = CEntryRef::Open(originalFile.Get(), m_originalCalls);
         const CEntryRef copyOpen = CEntryRef::Open(copyFile.Get(), m_copyCalls);
-        CompareAttributes(originalOpen, copyOpen, path, m_differences);
+        CompareAttributes(originalOpen, copyOpen, path);
         if (a.st_size == b.st_size)
-            m_contents.Compare(originalOpen, copyOpen, path, m_differences);
+            m_contents.Compare(originalOpen, copyOpen, path, differences);
+        HandOn(differences);
     }
 
     void Enter(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,
@@ -177,22 +222,29 @@ private:
     {
         // A folder already on the way down, on either side, would be walked round in a circle (a bind mount of
         // a folder above it) or compared with the other tree's own folder.
-        if (m_original.Holds(a) || m_copy.Holds(a) || m_original.Holds(b) || m_copy.Holds(b))
+        if (m_original.Holds(a) || m_copyFolders.Holds(a) || m_original.Holds(b) || m_copyFolders.Holds(b))
             return Add("unreadable", path, "it leads back into a folder above it");
         if (const int error = m_original.Enter(original.nDirFd, original.pszName, a); error != 0)
             return Add("unreadable", path, std::strerror(error));
-        if (const int error = m_copy.Enter(copy.nDirFd, copy.pszName, b); error != 0) {
+        CFd copyFolder(OpenFolderAt(copy.nDirFd, copy.pszName, m_copyCalls), m_copyCalls);
+        if (!copyFolder.IsOpen()) {
+            const int error = errno;
             m_original.Leave();
             return Add("unreadable", path, std::string("in the copy: ") + std::strerror(error));
         }
+        m_copyFolders.Push(std::move(copyFolder), b);
         CompareAttributes(CEntryRef::Open(m_original.Folder(), m_originalCalls),
-                          CEntryRef::Open(m_copy.Folder(), m_copyCalls), path, m_differences);
+                          CEntryRef::Open(m_copyFolders.Top().folder.Get(), m_copyCalls), path);
     }
 
     void Leave()
     {
+        if (const int error = m_original.ListingError(); error != 0)
+            Add("unreadable", FolderPath(), std::strerror(error));
+        else
+            FindExtras();
         const int originalError = m_original.Leave();
-        const int copyError = m_copy.Leave();
+        const int copyError = m_copyFolders.Pop();
         if (originalError != 0 || copyError != 0) {
             // The folder above was moved or removed meanwhile: the rest of it cannot be found again.
             Add("unreadable", PathOf(), std::strerror(originalError != 0 ? originalError : copyError));
@@ -203,9 +255,10 @@ private:
     CSystemCalls& m_originalCalls;
     CSystemCalls& m_copyCalls;
     CTreeWalk m_original;
-    CTreeWalk m_copy;
+    CFolderStack m_copyFolders;
     std::string m_strRootFolder; // the original's root, with a separator at its end
     CContentCompare m_contents;
+    std::function<void(const CDifference&)> m_found;
     CHardLinkMatch m_hardLinks;
     bool m_bLost = false;
     CDriveTraits m_copyDrive;
@@ -216,19 +269,21 @@ private:
 
 CTreeComparison CompareTrees(const std::string& original, const std::string& copy,
                              const std::function<void(const std::string& path, std::uint64_t bytes)>& progress,
-                             CSystemCalls& originalCalls, CSystemCalls& copyCalls, const CExclusionRules* rules)
+                             const std::function<void(const CDifference&)>& found, CSystemCalls& originalCalls,
+                             CSystemCalls& copyCalls, const CExclusionRules* rules)
 {
     CTreeComparison result;
+    const auto refuse = [&](const char* what, const std::string& path, const std::string& detail) {
+        found({what, path, detail});
+        result.nDifferences = 1;
+        return result;
+    };
     const CRootEntry from = LookUpRoot(original, originalCalls);
     const CRootEntry to = LookUpRoot(copy, copyCalls);
-    if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink) {
-        result.differences.push_back({"missing", original, "the original is not there"});
-        return result;
-    }
-    if (to.kind == ERootKind::Missing || to.kind == ERootKind::BrokenLink) {
-        result.differences.push_back({"missing", copy, "the copy is not there"});
-        return result;
-    }
+    if (from.kind == ERootKind::Missing || from.kind == ERootKind::BrokenLink)
+        return refuse("missing", original, "the original is not there");
+    if (to.kind == ERootKind::Missing || to.kind == ERootKind::BrokenLink)
+        return refuse("missing", copy, "the copy is not there");
     // Where each really is, links at the roots followed, as a run's refusal looks at it.
     // Trees on two sides (the copy on another machine) never overlap.
     if (&originalCalls == &copyCalls)
@@ -237,17 +292,16 @@ CTreeComparison CompareTrees(const std::string& original, const std::string& cop
         return result;
     const CFd fromDir(OpenFolder(ParentFolder(from.strPath), originalCalls), originalCalls);
     const CFd toDir(OpenFolder(ParentFolder(to.strPath), copyCalls), copyCalls);
-    if (!fromDir.IsOpen() || !toDir.IsOpen()) {
-        result.differences.push_back({"unreadable", original, std::strerror(errno)});
-        return result;
-    }
+    if (!fromDir.IsOpen() || !toDir.IsOpen())
+        return refuse("unreadable", original, std::strerror(errno));
     const std::string fromName(LastPathComponent(from.strPath));
     const std::string toName(LastPathComponent(to.strPath));
-    CTreeComparer walk(progress, original, to.strPath, DriveTraitsOf(toDir.Get(), copyCalls), originalCalls, copyCalls);
+    CTreeComparer walk(progress, found, original, to.strPath, DriveTraitsOf(toDir.Get(), copyCalls), originalCalls,
+                       copyCalls);
     walk.m_pRules = rules;
     walk.Compare(CEntryRef::Named(fromDir.Get(), fromName, originalCalls),
                  CEntryRef::Named(toDir.Get(), toName, copyCalls), original);
-    result.differences = std::move(walk.m_differences);
+    result.nDifferences = walk.m_nDifferences;
     result.nLeftOut = walk.m_nLeftOut;
     return result;
 }

@@ -26,7 +26,8 @@ int CTreeWalk::Enter(int parentFd, const std::string& name, CFd folder, const st
     int error = 0;
     CFirstPiece piece;
     if (m_order == ENameOrder::AsListed) {
-        error = ReadFirstPiece(folder.Get(), CFolderReading::kPieceNames, false, &piece, m_calls);
+        error = ReadFirstPiece(folder.Get(), static_cast<std::uint64_t>(st.st_size), CFolderReading::kPieceNames,
+                               false, &piece, m_calls);
     } else {
         piece.names = ReadFolderNames(folder.Get(), static_cast<std::uint64_t>(st.st_size), &error, m_calls);
     }

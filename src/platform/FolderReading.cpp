@@ -1,13 +1,21 @@
 #include "platform/FolderReading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
-CFolderReading::CFolderReading(const CNameList& read, bool ended, CFd folder, bool noteNames, CSystemCalls& calls)
+CFolderReading::CFolderReading(const CNameList& read, bool ended, CFd folder, bool noteNames, std::uint64_t sizeHint,
+                               CSystemCalls& calls)
     : m_calls(calls), m_folder(std::move(folder)), m_bEnded(ended), m_bNoteNames(noteNames)
 {
     if (!m_bNoteNames)
         return;
+    // An entry takes 16 bytes or more of a folder's size where the size grows with them (ext4 some 30):
+    // room for more names than the folder can hold, at most 16 million before the note grows by itself.
+    constexpr std::uint64_t kLeastBytesPerEntry = 16;
+    constexpr std::uint64_t kMostNamesReserved = 16 << 20;
+    if (!ended)
+        m_noted.Reserve(static_cast<std::size_t>(std::min(sizeHint / kLeastBytesPerEntry, kMostNamesReserved)));
     read.ForEach([this](std::string_view name) { m_noted.Add(name); });
     if (ended)
         m_noted.Seal();
@@ -39,7 +47,8 @@ int CFolderReading::ReadPiece(CNameList* names, bool* last)
     return 0;
 }
 
-int ReadFirstPiece(int folderFd, std::size_t wanted, bool noteNames, CFirstPiece* piece, CSystemCalls& calls)
+int ReadFirstPiece(int folderFd, std::uint64_t sizeHint, std::size_t wanted, bool noteNames, CFirstPiece* piece,
+                   CSystemCalls& calls)
 {
     if (const int error = ReadMoreNames(folderFd, wanted, &piece->names, &piece->bWhole, calls); error != 0)
         return error;
@@ -49,6 +58,7 @@ int ReadFirstPiece(int folderFd, std::size_t wanted, bool noteNames, CFirstPiece
         if (!rest.IsOpen())
             return errno;
     }
-    piece->pReading = std::make_shared<CFolderReading>(piece->names, piece->bWhole, std::move(rest), noteNames, calls);
+    piece->pReading =
+        std::make_shared<CFolderReading>(piece->names, piece->bWhole, std::move(rest), noteNames, sizeHint, calls);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/CFd.h"
@@ -21,7 +22,9 @@ public:
     // read: the names read so far, the whole folder when ended. folder: a descriptor of its own for the rest
     // of it, whose reading position is at the end of read. A walk may close its own descriptor and open the
     // folder again; this one keeps the position.
-    CFolderReading(const CNameList& read, bool ended, CFd folder, bool noteNames, CSystemCalls& calls);
+    // sizeHint: the folder's own size (st_size), which on most file systems grows with its entries.
+    CFolderReading(const CNameList& read, bool ended, CFd folder, bool noteNames, std::uint64_t sizeHint,
+                   CSystemCalls& calls);
 
     // Replaces *names with the next piece, empty once the folder ended. *last says that this piece was the
     // folder's last: then every name is noted. Returns 0 or errno; after an error nothing more is read.
@@ -39,12 +42,12 @@ private:
 };
 
 // The names in a folder just opened: the first piece, at least wanted names unless the folder has fewer,
-// and the reading of the rest. Returns 0 or errno.
+// and the reading of the rest. sizeHint: the folder's st_size. Returns 0 or errno.
 struct CFirstPiece
 {
     CNameList names;
     bool bWhole = false; // the first piece is the whole folder
     std::shared_ptr<CFolderReading> pReading;
 };
-int ReadFirstPiece(int folderFd, std::size_t wanted, bool noteNames, CFirstPiece* piece,
+int ReadFirstPiece(int folderFd, std::uint64_t sizeHint, std::size_t wanted, bool noteNames, CFirstPiece* piece,
                    CSystemCalls& calls = SystemCalls());

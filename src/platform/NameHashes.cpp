@@ -53,7 +53,6 @@ void CNameHashes::Add(std::string_view name)
 void CNameHashes::Seal()
 {
     std::sort(m_hashes.begin(), m_hashes.end());
-    m_hashes.shrink_to_fit();
     // About four hashes to a bucket: 4 bytes of index per 32 bytes of hashes.
     const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(1, m_hashes.size() / 4));
     m_nShift = 64 - static_cast<unsigned>(std::countr_zero(buckets));

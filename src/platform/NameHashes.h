@@ -15,6 +15,9 @@
 class CNameHashes
 {
 public:
+    // Room for about this many names, taken before the first is added: the array is not moved as it grows,
+    // with its old and new places held at once. Pages never written to cost nothing.
+    void Reserve(std::size_t names) { m_hashes.reserve(names); }
     // Only before Seal.
     void Add(std::string_view name);
     // Done adding: makes the note ready for Holds.

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "engine/CTreeMirror.h"
-#include "engine/TreeCompare.h"
 #include "support/CElsewhereCalls.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
+#include "support/TreeDifferences.h"
 #include "support/TreeListing.h"
 
 namespace {
@@ -60,7 +60,7 @@ TEST_F(CopySideTest, ACopyReachedOnlyThroughItsSidesCallsIsBackedUpPlannedVerifi
     ASSERT_TRUE(Succeeded(Mirror(source, copy, nullptr, &far)));
     EXPECT_EQ(ListTree(m_dir.Path("far/backups/copy")), ListTree(source));
     const auto verify = [&] {
-        return CompareTrees(source, copy, [](const std::string&, std::uint64_t) {}, SystemCalls(), far).differences;
+        return FindDifferences(source, copy, SystemCalls(), far).differences;
     };
     EXPECT_TRUE(verify().empty());
     m_dir.CreateFile("far/backups/copy/deep/deeper/file", "DEEP");

@@ -13,7 +13,6 @@
 #include "engine/CTreeMirror.h"
 #include "engine/RemoveTree.h"
 #include "engine/TrashDisposal.h"
-#include "engine/TreeCompare.h"
 #include "platform/CFd.h"
 #include "platform/CSystemCalls.h"
 #include "platform/CTrashBin.h"
@@ -23,6 +22,7 @@
 #include "support/CScopedEnv.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
+#include "support/TreeDifferences.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ protected:
     {
         std::string lines;
         for (const CDifference& difference :
-             CompareTrees(m_strOriginal, m_strCopy, [](const std::string&, std::uint64_t) {}).differences)
+             FindDifferences(m_strOriginal, m_strCopy).differences)
             lines += difference.strWhat + " " + Shortened(difference.strPath.substr(m_dir.Path().size())) + " " +
                      difference.strDetail + "\n";
         Report(name + " verify", lines.empty() ? "no difference\n" : lines);

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/CTreeMirror.h"
-#include "engine/TreeCompare.h"
 #include "engine/ExclusionRules.h"
 #include "engine/LeftOutCount.h"
 #include "engine/RuleLines.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/RunProgram.h"
+#include "support/TreeDifferences.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -328,8 +328,7 @@ TEST(ExclusionMirrorTest, AnEntryMarkedNodumpIsLeftOutUnlessTheBuiltInRuleIsOff)
     ASSERT_TRUE(result.bSucceeded);
     EXPECT_EQ(FilesBelow(dir.Path("copy")), std::set<std::string>{"notes.txt"});
     EXPECT_EQ(result.counts.nLeftOut, 2U);
-    const auto quiet = [](const std::string&, std::uint64_t) {};
-    EXPECT_EQ(CompareTrees(dir.Path("source"), dir.Path("copy"), quiet, SystemCalls(), SystemCalls(), &rules).differences,
+    EXPECT_EQ(FindDifferences(dir.Path("source"), dir.Path("copy"), SystemCalls(), SystemCalls(), &rules).differences,
               std::vector<CDifference>{})
         << "verify leaves them out too";
     const std::vector<CProfileItem> items = {{dir.Path("source"), dir.Path("copy"), EItemKind::Folder}};

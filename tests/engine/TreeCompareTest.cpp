@@ -14,12 +14,12 @@
 #include "engine/CTreeMirror.h"
 #include "engine/RemoveTree.h"
 #include "platform/CSystemCalls.h"
-#include "engine/TreeCompare.h"
 #include "platform/CFd.h"
 #include "support/CRecordingMonitor.h"
 #include "support/CTempDir.h"
 #include "support/Faults.h"
 #include "support/TimesKept.h"
+#include "support/TreeDifferences.h"
 
 namespace {
 
@@ -76,14 +76,14 @@ std::string Lines(const std::vector<CDifference>& differences)
     return lines;
 }
 
-std::string Lines(const CTreeComparison& comparison)
+std::string Lines(const CFoundDifferences& found)
 {
-    return Lines(comparison.differences);
+    return Lines(found.differences);
 }
 
-CTreeComparison Compare(const std::string& original, const std::string& copy)
+CFoundDifferences Compare(const std::string& original, const std::string& copy)
 {
-    return CompareTrees(original, copy, [](const std::string&, std::uint64_t) {});
+    return FindDifferences(original, copy);
 }
 
 class TreeCompareTest : public ::testing::Test
@@ -152,6 +152,9 @@ TEST_F(TreeCompareTest, FindsEveryDifferenceABackupWouldHaveMendedAndNoneInAFres
         std::function<void()> fault;
         std::vector<CDifference> expected;
         bool bNeedsDevice = false;
+        // What is found instead where the folder lists the names the other way round: two names of one file
+        // are told apart at the second one met.
+        std::vector<CDifference> orListedTheOtherWay = {};
     } cases[] = {
         {"a user attribute changed",
          [&] { SetXattr(Copy("notes"), "user.note", "changed"); },
@@ -186,7 +189,9 @@ TEST_F(TreeCompareTest, FindsEveryDifferenceABackupWouldHaveMendedAndNoneInAFres
          [&] {
              KeepingTimes({m_strCopy, Copy("linked-b")}, [&] { SplitFromItsOtherNames(Copy("linked-b")); });
          },
-         {{"hard link", Original("linked-b"), "one file with " + Original("linked-a") + " / a file of its own"}}},
+         {{"hard link", Original("linked-b"), "one file with " + Original("linked-a") + " / a file of its own"}},
+         false,
+         {{"hard link", Original("linked-a"), "one file with " + Original("linked-b") + " / a file of its own"}}},
         {"two files became two names of one file",
          [&] {
              KeepingTimes({m_strCopy}, [&] {
@@ -194,7 +199,9 @@ TEST_F(TreeCompareTest, FindsEveryDifferenceABackupWouldHaveMendedAndNoneInAFres
                  ::link(Copy("twin-1").c_str(), Copy("twin-2").c_str());
              });
          },
-         {{"hard link", Original("twin-2"), "a file of its own / one file with " + Original("twin-1")}}},
+         {{"hard link", Original("twin-2"), "a file of its own / one file with " + Original("twin-1")}},
+         false,
+         {{"hard link", Original("twin-1"), "a file of its own / one file with " + Original("twin-2")}}},
         {"a device's numbers changed",
          [&] {
              KeepingTimes({m_strCopy, Copy("device")}, [&] {
@@ -215,8 +222,10 @@ TEST_F(TreeCompareTest, FindsEveryDifferenceABackupWouldHaveMendedAndNoneInAFres
         MakeCopy();
         ASSERT_EQ(Lines(Compare(m_strOriginal, m_strCopy)), "") << "a fresh copy is whole";
         c.fault();
-        const CTreeComparison found = Compare(m_strOriginal, m_strCopy);
-        EXPECT_EQ(found.overlap, EOverlap::None);
+        const CFoundDifferences found = Compare(m_strOriginal, m_strCopy);
+        EXPECT_EQ(found.comparison.overlap, EOverlap::None);
+        if (!c.orListedTheOtherWay.empty() && Lines(found) == Lines(c.orListedTheOtherWay))
+            continue;
         EXPECT_EQ(Lines(found), Lines(c.expected));
     }
 }
@@ -239,8 +248,8 @@ TEST_F(TreeCompareTest, RefusesACopyThatIsTheOriginalOrLiesInsideOrAroundIt)
         {"the copy holds the original", m_dir.Path(), EOverlap::SourceInsideDestination},
     };
     for (const auto& c : cases) {
-        const CTreeComparison found = Compare(m_strOriginal, c.copy);
-        EXPECT_EQ(found.overlap, c.expected) << c.name;
+        const CFoundDifferences found = Compare(m_strOriginal, c.copy);
+        EXPECT_EQ(found.comparison.overlap, c.expected) << c.name;
         EXPECT_EQ(Lines(found), "") << c.name;
     }
 }
@@ -254,12 +263,12 @@ TEST_F(TreeCompareTest, ABindMountOfTheOriginalIsRefusedAtTheRootAndFoundInsideT
     const std::string mounted = m_dir.CreateDir("mounted");
     if (::mount(m_strOriginal.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
-    const CTreeComparison atTheRoot = Compare(m_strOriginal, mounted);
+    const CFoundDifferences atTheRoot = Compare(m_strOriginal, mounted);
     ::umount2(mounted.c_str(), MNT_DETACH);
-    EXPECT_EQ(atTheRoot.overlap, EOverlap::Same);
+    EXPECT_EQ(atTheRoot.comparison.overlap, EOverlap::Same);
 
     ASSERT_EQ(::mount(Original("sub").c_str(), Copy("sub").c_str(), nullptr, MS_BIND, nullptr), 0);
-    const CTreeComparison inside = Compare(m_strOriginal, m_strCopy);
+    const CFoundDifferences inside = Compare(m_strOriginal, m_strCopy);
     ::umount2(Copy("sub").c_str(), MNT_DETACH);
     EXPECT_EQ(Lines(inside), Lines({{"same", Original("sub"), "the copy is the original itself"}}));
 }

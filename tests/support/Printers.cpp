@@ -2,8 +2,14 @@
 
 #include <ostream>
 
+#include "engine/Difference.h"
 #include "store/CBackupLog.h"
 #include "store/ProfileFile.h"
+
+void PrintTo(const CDifference& difference, std::ostream* out)
+{
+    *out << "{\"" << difference.strWhat << "\", \"" << difference.strPath << "\", \"" << difference.strDetail << "\"}";
+}
 
 void PrintTo(const CLogRecord& record, std::ostream* out)
 {
