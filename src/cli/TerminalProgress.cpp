@@ -21,6 +21,9 @@ void CTerminalProgress::Clear()
 
 void CTerminalProgress::OnProgress(const CCopyProgress& progress)
 {
+    // Told of every file: nothing is formatted that will not be drawn.
+    if (!IsDue())
+        return;
     char counts[128];
     if (!progress.bTotalsKnown) {
         std::snprintf(counts, sizeof counts, "%llu files, %.1f MiB  ",
@@ -37,17 +40,26 @@ void CTerminalProgress::OnProgress(const CCopyProgress& progress)
 
 void CTerminalProgress::ShowBytes(std::uint64_t bytes, const std::string& path)
 {
+    if (!IsDue())
+        return;
     char counts[64];
     std::snprintf(counts, sizeof counts, "%.1f MiB compared  ", static_cast<double>(bytes) / 1048576.0);
     Draw(counts, path);
 }
 
+bool CTerminalProgress::IsDue()
+{
+    if (!m_bEnabled)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastDrawn < std::chrono::milliseconds(200))
+        return false;
+    m_lastDrawn = now;
+    return true;
+}
+
 void CTerminalProgress::Draw(const char* counts, const std::string& path)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_bEnabled || now - m_lastDrawn < std::chrono::milliseconds(200))
-        return;
-    m_lastDrawn = now;
     m_bDrawn = true;
     m_err << "\r\033[K" << counts << path.substr(0, 60) << std::flush;
 }

@@ -22,6 +22,8 @@ public:
     bool WantsTotals() const override { return m_bEnabled; }
 
 private:
+    // Whether the line is drawn now: on a terminal, a few times a second at most.
+    bool IsDue();
     void Draw(const char* counts, const std::string& path);
 
     std::ostream& m_err;

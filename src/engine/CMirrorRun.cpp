@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "engine/ExtendedAttributes.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -50,8 +51,12 @@ bool CMirrorRun::OpenCopyFolder(const CPlace& copy, const std::string& name, CFd
 
 EAttributeSync CMirrorRun::NewEntrySync(const CWalk& walk) const
 {
-    const bool inherits = walk.frames.empty() ? bParentHasDefaultAcl : walk.frames.back().bDefaultAcl;
-    return inherits ? EAttributeSync::Both : EAttributeSync::SourceOnly;
+    if (walk.frames.empty())
+        return bParentHasDefaultAcl ? EAttributeSync::Both : EAttributeSync::SourceOnly;
+    const CFolderFrame& folder = walk.frames.back();
+    if (!folder.defaultAcl)
+        folder.defaultAcl = folder.bCopyOpen && HasDefaultAcl(walk.destinationFolders.Top().folder.Get(), destinationCalls);
+    return *folder.defaultAcl ? EAttributeSync::Both : EAttributeSync::SourceOnly;
 }
 
 EChange ChangeFor(const struct stat* destinationStat, mode_t sourceMode)

@@ -251,14 +251,14 @@ void CMirrorWriter::CompleteFolder(CWalk& walk, const CFolderFrame& frame)
     // The folder gets its own mode and times once nothing more is written into it.
     if (frame.pWork->nOpen == 1) {
         FinishFolder(sourceFolder.folder.Get(), sourceFolder.st, destinationFd, frame.bNew, frame.found,
-                     frame.bDefaultAcl, walk.strDestinationPath);
+                     frame.defaultAcl.value_or(false), walk.strDestinationPath);
     } else {
         const auto sourceDup =
             std::make_shared<CFd>(m_run.sourceCalls.Dup(sourceFolder.folder.Get()), m_run.sourceCalls);
         const auto destinationDup =
             std::make_shared<CFd>(m_run.destinationCalls.Dup(destinationFd), m_run.destinationCalls);
         frame.pWork->finish = [this, sourceDup, destinationDup, sourceStat = sourceFolder.st, isNew = frame.bNew,
-                               found = frame.found, inheritsAcl = frame.bDefaultAcl,
+                               found = frame.found, inheritsAcl = frame.defaultAcl.value_or(false),
                                path = walk.strDestinationPath] {
             FinishFolder(sourceDup->Get(), sourceStat, destinationDup->Get(), isNew, found, inheritsAcl, path);
         };

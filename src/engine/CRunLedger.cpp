@@ -66,12 +66,6 @@ void CRunLedger::CountBytesWritten(std::uint64_t bytes)
     m_result.counts.nBytesWritten += bytes;
 }
 
-void CRunLedger::CountKept()
-{
-    const CMutexLock lock(m_mutex);
-    ++m_result.counts.nKept;
-}
-
 void CRunLedger::CountRemoved()
 {
     const CMutexLock lock(m_mutex);
@@ -110,6 +104,18 @@ bool CRunLedger::CountBytesRead(const std::string& path, std::int64_t bytes)
 void CRunLedger::FileDone(const std::string& path)
 {
     const CMutexLock lock(m_mutex);
+    NoteFileDone(path);
+}
+
+void CRunLedger::FileKept(const std::string& path)
+{
+    const CMutexLock lock(m_mutex);
+    ++m_result.counts.nKept;
+    NoteFileDone(path);
+}
+
+void CRunLedger::NoteFileDone(const std::string& path)
+{
     StartTotalsIfWanted();
     ++m_progress.nFilesDone;
     m_progress.strCurrentPath = path;

@@ -33,7 +33,6 @@ public:
     // A file put in place (created or replaced), and bytes written into the copy.
     void CountPlaced(EChange change) EXCLUDES(m_mutex);
     void CountBytesWritten(std::uint64_t bytes) EXCLUDES(m_mutex);
-    void CountKept() EXCLUDES(m_mutex);
     void CountRemoved() EXCLUDES(m_mutex);
     void CountLeftOut() EXCLUDES(m_mutex);
     void CountAttributesNotKept() EXCLUDES(m_mutex);
@@ -43,6 +42,8 @@ public:
     // Progress: bytes of path read (fewer when a copy was undone); false when the copy is to stop.
     bool CountBytesRead(const std::string& path, std::int64_t bytes) EXCLUDES(m_mutex);
     void FileDone(const std::string& path) EXCLUDES(m_mutex);
+    // A file kept as it was: counted, and done. Called for nearly every file of a repeat, so with one lock.
+    void FileKept(const std::string& path) EXCLUDES(m_mutex);
     void ShowProgress() EXCLUDES(m_mutex);
 
     // Counting the totals costs a walk of its own: start is called once, the first time the monitor wants
@@ -61,6 +62,7 @@ private:
         REQUIRES(m_mutex);
     bool CancelledLocked() REQUIRES(m_mutex);
     void StartTotalsIfWanted() REQUIRES(m_mutex);
+    void NoteFileDone(const std::string& path) REQUIRES(m_mutex);
 
     CCopyMonitor& m_monitor;
     CChangeSink* const m_pChanges;

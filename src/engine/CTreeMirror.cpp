@@ -392,8 +392,7 @@ void CTreeMirror::KeepFile(const CPlace& source, const struct stat& sourceStat, 
     now.st_mtim = sourceStat.st_mtim;
     m_pApplier->KeepEntry(source, sourceStat, destination, now);
     m_run.Record(source.strPath, sourceStat);
-    m_run.ledger.CountKept();
-    m_run.ledger.FileDone(source.strPath);
+    m_run.ledger.FileKept(source.strPath);
 }
 
 void CTreeMirror::RecordLinkName(CWalk& walk, const CPlace& source, const struct stat& sourceStat,
@@ -599,7 +598,8 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
         return;
     if (walk.frames.empty())
         m_destinationRoot = toStat;
-    const bool hasDefaultAcl = to.IsOpen() && HasDefaultAcl(to.Get(), m_run.destinationCalls);
+    const std::optional<bool> hasDefaultAcl =
+        isNew ? std::optional<bool>(to.IsOpen() && HasDefaultAcl(to.Get(), m_run.destinationCalls)) : std::nullopt;
 
     walk.frames.push_back({walk.strSourcePath.size(), walk.strDestinationPath.size(), walk.strRelative.size(), isNew,
                            to.IsOpen(), toStat, destinationExists && isNew ? destination.strName : std::string(),

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -42,7 +43,9 @@ struct CFolderFrame
     bool bCopyOpen;             // the copy's folder is open on the walk's stack (not in a plan's new folder)
     struct stat found;          // the copy's folder as found: its mode is given back if the walk stops
     std::string strStandsInFor; // made under a temporary name to replace the entry of this name
-    bool bDefaultAcl;           // entries made in it inherit an ACL
+    // Entries made in it inherit an ACL: known at once for a folder this run made, looked up when the first
+    // entry is made in one it found.
+    mutable std::optional<bool> defaultAcl;
     std::shared_ptr<CFolderWork> pWork;
     bool bPart = false; // a part of the folder's entries, handed over by the walk that went into it
 };

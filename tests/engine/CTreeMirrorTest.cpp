@@ -782,6 +782,13 @@ TEST_F(MirrorTest, AFileWithSeveralNamesGetsOnlyItsOwnAttributesInAFolderWithADe
     EXPECT_EQ(AttributesOf(copy + "/folder/a"), AttributesOf(file));
     EXPECT_EQ(AttributesOf(copy + "/folder"), AttributesOf(m_dir.Path("source/folder")));
     EXPECT_EQ(InodeOf(copy + "/folder/a"), InodeOf(copy + "/folder/b"));
+
+    // A file new in a folder the copy has already, without the ACL its folder would give it: what it
+    // inherits there is looked up too, and taken away.
+    const std::string added = m_dir.CreateFile("source/folder/c", "new");
+    ASSERT_TRUE(SetFacl({"-b", added}));
+    ASSERT_TRUE(Mirror(source, copy).bSucceeded);
+    EXPECT_EQ(AttributesOf(copy + "/folder/c"), AttributesOf(added));
 }
 
 TEST_F(MirrorTest, ReadingTheSourceLeavesItsAccessTimeAlone)
