@@ -201,7 +201,8 @@ void CMirrorWriter::SendFiles(CWalk& walk)
             const CPlace destination{batch->destination.Get(), job.strName,
                                      JoinPath(batch->strDestinationPath, job.strName)};
             std::string temp;
-            if (CopyFile(source, job.sourceStat, destination, &temp, batch->newEntrySync) &&
+            if (CopyFile(source, job.sourceStat, destination, job.change == EChange::Created, &temp,
+                         batch->newEntrySync) &&
                 PutInPlace(destination, temp, nullptr, job.change)) {
                 m_run.ledger.CountPlaced(job.change);
                 m_run.Record(source.strPath, job.sourceStat);
@@ -225,7 +226,7 @@ CMirrorWriter::CopyFileInPlace(const CPlace& source, const struct stat& sourceSt
     const bool destinationIsFolder = destinationStat != nullptr && S_ISDIR(destinationStat->st_mode);
     const EChange change = ChangeFor(destinationStat, sourceStat.st_mode);
     std::string temp;
-    if (!CopyFile(source, sourceStat, destination, &temp, newEntrySync) ||
+    if (!CopyFile(source, sourceStat, destination, change == EChange::Created, &temp, newEntrySync) ||
         !PutInPlace(destination, temp, destinationIsFolder ? &folderRelative : nullptr, change))
         return std::nullopt;
     m_run.ledger.CountPlaced(change);
@@ -290,13 +291,13 @@ void CMirrorWriter::FinishFolder(int sourceFd, const struct stat& sourceStat, in
     }
 }
 
-bool CMirrorWriter::CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination,
+bool CMirrorWriter::CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, bool newName,
                            std::string* tempName, EAttributeSync newEntrySync)
 {
     // A file that changed while it was copied is copied once more; the copy must match one version of it.
     struct stat expected = listed;
     for (int attempt = 1;; ++attempt) {
-        const EVersionCopy outcome = CopyOneVersion(source, expected, destination, tempName, newEntrySync);
+        const EVersionCopy outcome = CopyOneVersion(source, expected, destination, newName, tempName, newEntrySync);
         if (outcome == EVersionCopy::NoRoom) {
             --attempt; // room was made: the same version is tried again
             continue;
@@ -320,8 +321,8 @@ bool CMirrorWriter::CopyFile(const CPlace& source, const struct stat& listed, co
 }
 
 CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, const struct stat& expected,
-                                                      const CPlace& destination, std::string* tempName,
-                                                      EAttributeSync newEntrySync)
+                                                      const CPlace& destination, bool newName,
+                                                      std::string* tempName, EAttributeSync newEntrySync)
 {
     // Never through a link, and never waiting on a FIFO or a device that was swapped in: it is not read.
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -345,15 +346,19 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     m_run.ReadThroughRecords(source.strPath, &original);
     if (!IsSameEntry(original, expected))
         return EVersionCopy::Changed;
+    // Never readable by more than either the drive or the records allow, while it is written.
+    const mode_t mode = before.st_mode & expected.st_mode & 0777;
     CFd to;
-    do {
+    tempName->clear();
+    const bool unnamed = newName && OpenUnnamed(destination, mode, &to);
+    while (!unnamed && !to.IsOpen()) {
         *tempName = m_run.tempNames.Next();
-        // Never readable by more than either the drive or the records allow, while it is written.
         to.Reset(m_run.destinationCalls.OpenAt(destination.nDirFd, tempName->c_str(),
-                                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                               before.st_mode & expected.st_mode & 0777),
+                                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode),
                  m_run.destinationCalls);
-    } while (!to.IsOpen() && errno == EEXIST);
+        if (errno != EEXIST)
+            break;
+    }
     if (!to.IsOpen()) {
         m_run.ledger.Fail(errno, destination.strPath);
         return EVersionCopy::Failed;
@@ -373,14 +378,21 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         if (m_run.destinationCalls.Fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get(), m_run.sourceCalls), original,
                           CEntryRef::Open(to.Get(), m_run.destinationCalls), now, newEntrySync, destination.strPath);
-        error = m_run.options.bFlushEachFile ? to.FlushAndClose(m_run.destinationCalls)
-                                             : to.Close(m_run.destinationCalls);
+        if (unnamed && m_run.options.bFlushEachFile && m_run.destinationCalls.Fsync(to.Get()) != 0)
+            error = errno;
+        // A file without a name is named before it is closed: closed, it would be gone.
+        if (unnamed && error == 0)
+            error = !NoteCreated(destination.strPath) ? ECANCELED : NameUnnamed(to, destination, tempName);
+        if (error == 0)
+            error = m_run.options.bFlushEachFile && !unnamed ? to.FlushAndClose(m_run.destinationCalls)
+                                                             : to.Close(m_run.destinationCalls);
         // Only the copy is written to here: a write that failed on another machine is answered here.
         copysFault = error != 0;
     }
     if (error != 0 || changed) {
         to.Reset();
-        m_run.destinationCalls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
+        if (!tempName->empty())
+            m_run.destinationCalls.UnlinkAt(destination.nDirFd, tempName->c_str(), 0);
         m_run.ledger.CountBytesRead(source.strPath, -static_cast<std::int64_t>(copied));
         return changed ? EVersionCopy::Changed : CopyFailed(error, copysFault, source, destination);
     }
@@ -389,6 +401,39 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     return EVersionCopy::Copied;
 }
 
+
+bool CMirrorWriter::OpenUnnamed(const CPlace& destination, mode_t mode, CFd* file)
+{
+    // A new file takes its name whole in one step, without a temporary name to rename: half the changes to
+    // a folder that may hold a million entries. Drives through FUSE and other machines make none.
+    if (m_bNoUnnamedFiles || m_run.drive.kind != EDriveKind::Posix)
+        return false;
+    file->Reset(m_run.destinationCalls.OpenUnnamedAt(destination.nDirFd, mode), m_run.destinationCalls);
+    if (file->IsOpen())
+        return true;
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+        m_bNoUnnamedFiles = true;
+    return false; // any other failure is met again, and reported, the usual way
+}
+
+int CMirrorWriter::NameUnnamed(const CFd& file, const CPlace& destination, std::string* tempName)
+{
+    CSystemCalls& calls = m_run.destinationCalls;
+    if (calls.GiveNameAt(file.Get(), destination.nDirFd, destination.strName.c_str()) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    // Something was put there since the walk looked: the file waits under a temporary name, as any other,
+    // for what stands there to be dealt with.
+    do {
+        *tempName = m_run.tempNames.Next();
+        if (calls.GiveNameAt(file.Get(), destination.nDirFd, tempName->c_str()) == 0)
+            return 0;
+    } while (errno == EEXIST);
+    const int error = errno;
+    tempName->clear();
+    return error;
+}
 
 int CMirrorWriter::MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target)
 {
@@ -457,6 +502,8 @@ bool CMirrorWriter::NoteAttributes(const std::string& path, const struct stat& b
 bool CMirrorWriter::PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative,
                                EChange change)
 {
+    if (tempName.empty())
+        return true;
     // A folder that gives way to something else is a removal: it waits for the end of the item.
     if (folderRelative != nullptr) {
         AddPending({*folderRelative, destination.strName, tempName, destination.strPath});

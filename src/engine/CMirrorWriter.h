@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,13 +61,20 @@ private:
     std::optional<CLinkedCopy> CopyFileInPlace(const CPlace& source, const struct stat& sourceStat,
                                                const CPlace& destination, const struct stat* destinationStat,
                                                const std::string& folderRelative, EAttributeSync newEntrySync);
-    bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, std::string* tempName,
-                  EAttributeSync newEntrySync);
+    // Copies a file beside its place, under *tempName, for PutInPlace. Where nothing stands at its place
+    // (newName) the file may take its name at once, whole: *tempName is then empty.
+    bool CopyFile(const CPlace& source, const struct stat& listed, const CPlace& destination, bool newName,
+                  std::string* tempName, EAttributeSync newEntrySync);
     EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
-                                std::string* tempName, EAttributeSync newEntrySync);
+                                bool newName, std::string* tempName, EAttributeSync newEntrySync);
+    // Opens a file without a name in destination's folder, where the drive makes them; false otherwise.
+    bool OpenUnnamed(const CPlace& destination, mode_t mode, CFd* file);
+    // Gives the file open at file, without a name, its name at destination; where something stands there
+    // since, a temporary name instead (*tempName). 0 or errno.
+    int NameUnnamed(const CFd& file, const CPlace& destination, std::string* tempName);
     // A small file holding the link's target, in the link's place on a drive without links. 0 or errno.
     int MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target);
-    // Renames tempName into place; a folder at its place (folderRelative: the folder it is in, below the
+    // Renames tempName into place (empty: in place already); a folder at its place (folderRelative: the folder it is in, below the
     // copy's folder) gives way only at the end of the item.
     bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative,
                     EChange change);
@@ -97,6 +105,7 @@ private:
     void SaveRecords(const std::string& destination);
 
     CMirrorRun& m_run;
+    std::atomic<bool> m_bNoUnnamedFiles{false}; // the copy's drive cannot make them
     CMutex m_pendingMutex;
     std::vector<CPendingChange> m_pending GUARDED_BY(m_pendingMutex);
 };

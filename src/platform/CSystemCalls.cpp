@@ -236,6 +236,18 @@ int CSystemCalls::OpenAt(int dirFd, const char* name, int flags, mode_t mode)
     return ::openat(dirFd, name, flags, mode);
 }
 
+int CSystemCalls::OpenUnnamedAt(int dirFd, mode_t mode)
+{
+    return OpenAt(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+int CSystemCalls::GiveNameAt(int fd, int dirFd, const char* name)
+{
+    // Linking a file without a name takes its path in /proc; AT_EMPTY_PATH would need a privilege.
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+    return LinkAt(AT_FDCWD, unnamed.c_str(), dirFd, name, AT_SYMLINK_FOLLOW);
+}
+
 int CSystemCalls::SymlinkAt(const char* target, int dirFd, const char* name)
 {
     return ::symlinkat(target, dirFd, name);

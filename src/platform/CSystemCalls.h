@@ -77,6 +77,12 @@ public:
     virtual int MkdirAt(int dirFd, const char* name, mode_t mode);
     // openat; flags with O_CREAT when it makes a file.
     virtual int OpenAt(int dirFd, const char* name, int flags, mode_t mode);
+    // A new file in the folder dirFd, open for writing, without a name until GiveNameAt gives it one
+    // (O_TMPFILE): nothing of it is seen before, and nothing is left of it if the process dies first. -1
+    // with errno set where the drive cannot make one (EOPNOTSUPP, or EISDIR from an older kernel).
+    virtual int OpenUnnamedAt(int dirFd, mode_t mode);
+    // Gives the file open at fd, made by OpenUnnamedAt, the name in dirFd; EEXIST when something stands there.
+    virtual int GiveNameAt(int fd, int dirFd, const char* name);
     virtual int SymlinkAt(const char* target, int dirFd, const char* name);
     virtual int MknodAt(int dirFd, const char* name, mode_t mode, dev_t device);
     virtual int SetXattr(int fd, const char* entry, const char* name, const void* value, std::size_t size);

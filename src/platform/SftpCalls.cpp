@@ -291,6 +291,11 @@ int CSftpCalls::List(int folderFd, const std::function<void(const char*, const s
     return error;
 }
 
+int CSftpCalls::OpenUnnamedAt(int, mode_t)
+{
+    return Result(EOPNOTSUPP);
+}
+
 ssize_t CSftpCalls::GetXattr(int, const char*, const char*, void*, std::size_t)
 {
     return Result(ENOTSUP);

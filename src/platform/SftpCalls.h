@@ -69,6 +69,8 @@ public:
     int UnlinkAt(int dirFd, const char* name, int flags) override;
     int MkdirAt(int dirFd, const char* name, mode_t mode) override;
     int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override;
+    // SFTP has no file without a name.
+    int OpenUnnamedAt(int dirFd, mode_t mode) override;
     int SymlinkAt(const char* target, int dirFd, const char* name) override;
     int MknodAt(int dirFd, const char* name, mode_t mode, dev_t device) override;
     int SetXattr(int fd, const char* entry, const char* name, const void* value, std::size_t size) override;

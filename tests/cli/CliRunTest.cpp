@@ -303,12 +303,13 @@ TEST_F(CliRunTest, AKilledBackupLeavesNoPartialFileUnderARealNameAndTheNextRunTi
         m_files.CreateFile("tree/small/" + std::to_string(i), std::string(1000 + i, 's'));
     SaveItems({{m_files.Path("tree"), m_files.Path("save/tree")}});
     const std::string copy = m_files.Path("save/tree");
-    // Killed while some file is still being written under its temporary name.
+    // Killed once the first small file is in place, while the big one is still being written (without a
+    // name, or under a temporary one where the drive cannot make files without names).
     const bool killed =
         KillProgramWhen(ZC_CLI_PATH, {"--database", m_db.Path(), "backup", "Docs"},
                         {{"XDG_CONFIG_HOME", m_files.Path("config")}, {"XDG_DATA_HOME", m_files.Path("data")}},
-                        [&] { return ListFolder(copy).find(".zc-tmp-") != std::string::npos; });
-    if (!killed)
+                        [&] { return !ListFolder(copy + "/small").empty(); });
+    if (!killed || FileExists(copy + "/big"))
         GTEST_SKIP() << "the backup ended before it could be killed midway";
     std::vector<std::string> names{"big"};
     for (int i = 0; i < 50; ++i)

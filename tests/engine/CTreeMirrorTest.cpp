@@ -364,6 +364,39 @@ TEST_F(MirrorTest, NewFilesTakeTheirNamesOnlyWhenWhole)
     EXPECT_EQ(ListTree(destination), ListTree(source));
 }
 
+namespace {
+
+// Someone puts a file at the place of each new file just before the run names it.
+class CSomeoneGetsThereFirst final : public CSystemCalls
+{
+public:
+    int GiveNameAt(int fd, int dirFd, const char* name) override
+    {
+        if (std::string(name).starts_with("new")) {
+            const int theirs = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ::write(theirs, "theirs", 6);
+            ::close(theirs);
+        }
+        return CSystemCalls::GiveNameAt(fd, dirFd, name);
+    }
+};
+
+} // namespace
+
+TEST_F(MirrorTest, ANewFileWhosePlaceIsTakenMeanwhileIsPutInPlaceAsAReplacement)
+{
+    const std::string source = m_dir.CreateDir("source");
+    m_dir.CreateFile("source/new 1", "ours");
+    m_dir.CreateFile("source/new 2", std::string(100000, 'o'));
+    CSomeoneGetsThereFirst calls;
+    CMirrorOptions options;
+    options.pDestinationCalls = &calls;
+    const std::string copy = m_dir.Path("copy");
+    const CMirrorResult result = CTreeMirror(m_monitor, options).Mirror(source, copy);
+    ASSERT_TRUE(result.bSucceeded) << result.FirstError().strPath << ": " << result.FirstError().nError;
+    EXPECT_EQ(ListTree(copy), ListTree(source)) << "a mirror makes its copy what the source is, and leaves no name of its own";
+}
+
 TEST_F(MirrorTest, OnlyLeftoversOfRecordedRunsThatEndedAreSweptAndNamesAlikeAreKept)
 {
     const CScopedEnv state("XDG_STATE_HOME", m_dir.Path("state"));

@@ -191,6 +191,12 @@ int CElsewhereCalls::OpenAt(int dirFd, const char* name, int flags, mode_t mode)
     return real == -1 ? -1 : Ours(CSystemCalls::OpenAt(real, Here(dirFd, name).c_str(), flags, mode));
 }
 
+int CElsewhereCalls::OpenUnnamedAt(int, mode_t)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 int CElsewhereCalls::SymlinkAt(const char* target, int dirFd, const char* name)
 {
     const int real = Real(dirFd);

@@ -110,7 +110,8 @@ int CFaultyCalls::MkdirAt(int dirFd, const char* name, mode_t mode)
 
 int CFaultyCalls::OpenAt(int dirFd, const char* name, int flags, mode_t mode)
 {
-    if ((flags & O_CREAT) != 0 && Fails(ESystemCall::Create, name))
+    const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    if (creates && Fails(ESystemCall::Create, name))
         return -1;
     return CSystemCalls::OpenAt(dirFd, name, flags, mode);
 }

@@ -19,7 +19,7 @@ enum class ESystemCall
     Link,
     Unlink,
     MakeFolder,
-    Create, // openat with O_CREAT, symlinkat, mknodat
+    Create, // openat with O_CREAT or O_TMPFILE, symlinkat, mknodat
     SetAttribute // extended attributes, mode, owner, times
 };
 
