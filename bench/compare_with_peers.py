@@ -71,6 +71,8 @@ def parse_arguments():
                         help="first backups and restores with a cold cache too, not only the repeats (as --large)")
     parser.add_argument("--scale", type=float, default=1.0, help="file counts times this, for a quick try")
     parser.add_argument("--parts", nargs="+", choices=PARTS, default=list(PARTS))
+    parser.add_argument("--shapes", nargs="+", choices=[tree[0].key for tree in TREES],
+                        help="only these trees of the trees part (those marked large still need --large)")
     return parser.parse_args()
 
 
@@ -144,10 +146,11 @@ def run_trees(arguments, cli, work, report, rng, cold):
     baseline = memory.baseline_peak(cli, work, rng)
     print("memory baseline: zephyrcask-cli backup of %s peaks at %.1f MB" % (memory.BASELINE_SHAPE.label,
                                                                            baseline))
-    ran_million = False
+    ran = set()
     for shape, targets, warm_rounds, fresh_rounds, cold_rounds, large_only in TREES:
-        if large_only and not arguments.large:
+        if (large_only and not arguments.large) or (arguments.shapes and shape.key not in arguments.shapes):
             continue
+        ran.add(shape.key)
         if arguments.scale != 1.0:
             shape.files = max(100, int(shape.files * arguments.scale))
             shape.label += " (scaled to %d)" % shape.files
@@ -160,7 +163,6 @@ def run_trees(arguments, cli, work, report, rng, cold):
             memory.report_per_entry(report, tables, baseline, len(os.listdir(bench.src)))
         if shape.key == MILLION_KEY:
             memory.report_million(report, tables)
-            ran_million = True
         if shape.key == FLAT_MILLION_KEY:
             memory.report_flat_million(report, tables)
         rounds = cold_rounds if arguments.cold_rounds is None else arguments.cold_rounds
@@ -169,14 +171,19 @@ def run_trees(arguments, cli, work, report, rng, cold):
         procs.remove(os.path.dirname(bench.src))
         for path in bench.copies.values():
             procs.remove(path)
-    if not ran_million:
-        memory.million_not_run(report)
-        memory.flat_million_not_run(report)
-        for short, targets in (("1M nested", MILLION_TARGETS), ("1M flat", FLAT_MILLION_TARGETS)):
-            for key, target, peer in (("first backup", targets.first, "cp -a"),
-                                      ("unchanged repeat", targets.unchanged, "rsync -aHAX --delete"),
-                                      ("1% changed", targets.changed, "rsync -aHAX --delete")):
-                report.not_run("%s, %s, warm: ours / %s" % (key, short, peer), target, "needs --large (BENCH_LARGE=1)")
+    why = "needs --large (BENCH_LARGE=1)" if not arguments.large else "left out by --shapes"
+    if MILLION_KEY not in ran:
+        memory.million_not_run(report, why)
+    if FLAT_MILLION_KEY not in ran:
+        memory.flat_million_not_run(report, why)
+    for key_of_shape, short, targets in ((MILLION_KEY, "1M nested", MILLION_TARGETS),
+                                         (FLAT_MILLION_KEY, "1M flat", FLAT_MILLION_TARGETS)):
+        if key_of_shape in ran:
+            continue
+        for key, target, peer in (("first backup", targets.first, "cp -a"),
+                                  ("unchanged repeat", targets.unchanged, "rsync -aHAX --delete"),
+                                  ("1% changed", targets.changed, "rsync -aHAX --delete")):
+            report.not_run("%s, %s, warm: ours / %s" % (key, short, peer), target, why)
 
 
 if __name__ == "__main__":

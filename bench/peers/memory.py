@@ -56,8 +56,8 @@ def report_per_entry(report, tables, baseline_mib, entries):
         PER_ENTRY_TARGET.describe(), status))
 
 
-def million_not_run(report):
-    report.not_run("memory at 1,000,000 files (peak MB)", MILLION_TARGET, "needs --large (BENCH_LARGE=1)")
+def million_not_run(report, why):
+    report.not_run("memory at 1,000,000 files (peak MB)", MILLION_TARGET, why)
 
 
 def report_flat_million(report, tables):
@@ -70,5 +70,5 @@ def report_flat_million(report, tables):
         peak, ", ".join("%s %.1f" % item for item in peaks.items()), FLAT_MILLION_TARGET.describe(), status))
 
 
-def flat_million_not_run(report):
-    report.not_run(FLAT_MILLION_WHAT, FLAT_MILLION_TARGET, "needs --large (BENCH_LARGE=1)")
+def flat_million_not_run(report, why):
+    report.not_run(FLAT_MILLION_WHAT, FLAT_MILLION_TARGET, why)
