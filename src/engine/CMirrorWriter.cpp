@@ -347,18 +347,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     if (!IsSameEntry(original, expected))
         return EVersionCopy::Changed;
     // Never readable by more than either the drive or the records allow, while it is written.
-    const mode_t mode = before.st_mode & expected.st_mode & 0777;
-    CFd to;
-    tempName->clear();
-    const bool unnamed = newName && OpenUnnamed(destination, mode, &to);
-    while (!unnamed && !to.IsOpen()) {
-        *tempName = m_run.tempNames.Next();
-        to.Reset(m_run.destinationCalls.OpenAt(destination.nDirFd, tempName->c_str(),
-                                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode),
-                 m_run.destinationCalls);
-        if (errno != EEXIST)
-            break;
-    }
+    CFd to = OpenForCopy(destination, before.st_mode & expected.st_mode & 0777, newName, tempName);
     if (!to.IsOpen()) {
         m_run.ledger.Fail(errno, destination.strPath);
         return EVersionCopy::Failed;
@@ -378,14 +367,7 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
         if (m_run.destinationCalls.Fstat(to.Get(), &now) == 0)
             ApplyMetadata(CEntryRef::Open(from.Get(), m_run.sourceCalls), original,
                           CEntryRef::Open(to.Get(), m_run.destinationCalls), now, newEntrySync, destination.strPath);
-        if (unnamed && m_run.options.bFlushEachFile && m_run.destinationCalls.Fsync(to.Get()) != 0)
-            error = errno;
-        // A file without a name is named before it is closed: closed, it would be gone.
-        if (unnamed && error == 0)
-            error = !NoteCreated(destination.strPath) ? ECANCELED : NameUnnamed(to, destination, tempName);
-        if (error == 0)
-            error = m_run.options.bFlushEachFile && !unnamed ? to.FlushAndClose(m_run.destinationCalls)
-                                                             : to.Close(m_run.destinationCalls);
+        error = CloseCopy(to, destination, tempName);
         // Only the copy is written to here: a write that failed on another machine is answered here.
         copysFault = error != 0;
     }
@@ -401,6 +383,36 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     return EVersionCopy::Copied;
 }
 
+
+CFd CMirrorWriter::OpenForCopy(const CPlace& destination, mode_t mode, bool newName, std::string* tempName)
+{
+    CFd file;
+    tempName->clear();
+    if (newName && OpenUnnamed(destination, mode, &file))
+        return file;
+    do {
+        *tempName = m_run.tempNames.Next();
+        file.Reset(m_run.destinationCalls.OpenAt(destination.nDirFd, tempName->c_str(),
+                                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode),
+                   m_run.destinationCalls);
+    } while (!file.IsOpen() && errno == EEXIST);
+    return file;
+}
+
+int CMirrorWriter::CloseCopy(CFd& file, const CPlace& destination, std::string* tempName)
+{
+    CSystemCalls& calls = m_run.destinationCalls;
+    if (!tempName->empty())
+        return m_run.options.bFlushEachFile ? file.FlushAndClose(calls) : file.Close(calls);
+    // A file without a name is named before it is closed: closed, it would be gone.
+    if (m_run.options.bFlushEachFile && calls.Fsync(file.Get()) != 0)
+        return errno;
+    if (!NoteCreated(destination.strPath))
+        return ECANCELED; // reported
+    if (const int error = NameUnnamed(file, destination, tempName); error != 0)
+        return error;
+    return file.Close(calls);
+}
 
 bool CMirrorWriter::OpenUnnamed(const CPlace& destination, mode_t mode, CFd* file)
 {

@@ -67,6 +67,12 @@ private:
                   std::string* tempName, EAttributeSync newEntrySync);
     EVersionCopy CopyOneVersion(const CPlace& source, const struct stat& expected, const CPlace& destination,
                                 bool newName, std::string* tempName, EAttributeSync newEntrySync);
+    // Opens the file a copy is written into: without a name where nothing stands at its place and the drive
+    // makes such files (*tempName then empty), else under a new temporary name (*tempName).
+    CFd OpenForCopy(const CPlace& destination, mode_t mode, bool newName, std::string* tempName);
+    // Closes the file a copy was written into, flushed where the run asks; one without a name is named first.
+    // 0 or errno (ECANCELED: reported already).
+    int CloseCopy(CFd& file, const CPlace& destination, std::string* tempName);
     // Opens a file without a name in destination's folder, where the drive makes them; false otherwise.
     bool OpenUnnamed(const CPlace& destination, mode_t mode, CFd* file);
     // Gives the file open at file, without a name, its name at destination; where something stands there
