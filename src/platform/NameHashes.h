@@ -23,7 +23,6 @@ public:
     // Done adding: makes the note ready for Holds.
     void Seal();
     bool Holds(std::string_view name) const;
-    std::size_t size() const { return m_hashes.size(); }
 
 private:
     std::vector<std::uint64_t> m_hashes; // sorted once sealed

@@ -23,15 +23,6 @@ void CNameList::Sort()
     });
 }
 
-bool CNameList::Contains(std::string_view name) const
-{
-    const auto found =
-        std::lower_bound(m_starts.begin(), m_starts.end(), name, [this](std::uint32_t start, std::string_view wanted) {
-            return std::string_view(m_pChars->data() + start) < wanted;
-        });
-    return found != m_starts.end() && std::string_view(m_pChars->data() + *found) == name;
-}
-
 bool CNameList::Holds(std::string_view name) const
 {
     return std::any_of(m_starts.begin(), m_starts.end(),

@@ -29,10 +29,8 @@ public:
     // Valid until the next Add.
     std::string_view operator[](std::size_t index) const;
 
-    // Puts the names in byte order, for Contains.
+    // Puts the names in byte order.
     void Sort();
-    // Whether the sorted list holds name.
-    bool Contains(std::string_view name) const;
     // Whether the list holds name, in whatever order it is: a look at each name.
     bool Holds(std::string_view name) const;
     // Takes out the names leaveOut picks; the others keep their order.

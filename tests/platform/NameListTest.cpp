@@ -1,20 +1,35 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/NameHashes.h"
 #include "platform/NameList.h"
 
-// The packed list finds exactly the names it holds, however alike, and splits without losing one.
-TEST(NameList, SortedListFindsExactNamesAndASplitKeepsEveryName)
+namespace {
+
+const char* const kHeld[] = {"b", "ab", "a", "a b", "\xFF\xFEnot utf-8", "with\nnewline", "ä", "a\tb"};
+
+} // namespace
+
+// The note of a folder's names finds exactly the names it holds, however alike.
+TEST(NameList, TheNoteOfNamesFindsExactNames)
+{
+    CNameHashes noted;
+    for (const char* name : kHeld)
+        noted.Add(name);
+    noted.Seal();
+    for (const char* name : kHeld)
+        EXPECT_TRUE(noted.Holds(name)) << name;
+    for (const char* name : {"", "A", "a ", "abc", "\xFF", "c"})
+        EXPECT_FALSE(noted.Holds(name)) << name;
+}
+
+// The packed list sorts in byte order, and splits without losing one.
+TEST(NameList, ASortedListSplitsKeepingEveryName)
 {
     CNameList names;
-    const char* const held[] = {"b", "ab", "a", "a b", "\xFF\xFEnot utf-8", "with\nnewline", "ä", "a\tb"};
-    for (const char* name : held)
+    for (const char* name : kHeld)
         names.Add(name);
     names.Sort();
-    for (const char* name : held)
-        EXPECT_TRUE(names.Contains(name)) << name;
-    for (const char* name : {"", "A", "a ", "abc", "\xFF", "c"})
-        EXPECT_FALSE(names.Contains(name)) << name;
 
     CNameList taken = names.TakeFrom(3);
     EXPECT_EQ(names.size(), 3u);
