@@ -383,7 +383,6 @@ CMirrorWriter::EVersionCopy CMirrorWriter::CopyOneVersion(const CPlace& source, 
     return EVersionCopy::Copied;
 }
 
-
 CFd CMirrorWriter::OpenForCopy(const CPlace& destination, mode_t mode, bool newName, std::string* tempName)
 {
     CFd file;

@@ -80,8 +80,8 @@ private:
     int NameUnnamed(const CFd& file, const CPlace& destination, std::string* tempName);
     // A small file holding the link's target, in the link's place on a drive without links. 0 or errno.
     int MakeLinkStandIn(int dirFd, const std::string& tempName, const std::string& target);
-    // Renames tempName into place (empty: in place already); a folder at its place (folderRelative: the folder it is in, below the
-    // copy's folder) gives way only at the end of the item.
+    // Renames tempName into place (empty: in place already); a folder at its place (folderRelative: the
+    // folder it is in, below the copy's folder) gives way only at the end of the item.
     bool PutInPlace(const CPlace& destination, const std::string& tempName, const std::string* folderRelative,
                     EChange change);
     // Tells options.noteCreated of a new entry about to be made; false when it failed, reported.

@@ -572,7 +572,7 @@ void CTreeMirror::EnterFolder(CWalk& walk, const CPlace& source, const struct st
     m_run.ReadThroughRecords(source.strPath, &fromStat);
     // A large folder is read a piece at a time, unless the copy's drive needs every name at once to find
     // those it cannot hold.
-    const bool inPieces = NamesFitAsTheyAre() && !m_run.sourceDrive.bFoldsCase;
+    const bool inPieces = NamesFitAsTheyAre() && !FoldsCase();
     CFirstPiece piece;
     const int error =
         ReadFirstPiece(from.Get(), static_cast<std::uint64_t>(fromStat.st_size),
@@ -621,14 +621,10 @@ void CTreeMirror::ReadNextPiece(CWalk& walk, CFolderStack::CLevel& folder)
 {
     // A piece may hold nothing but leftovers.
     while (folder.nNext == folder.names.size() && folder.pReading) {
-        const std::shared_ptr<CFolderReading> reading = folder.pReading;
+        const std::shared_ptr<CFolderReading> reading = folder.pReading; // kept for the copy's entries
         bool last = false;
-        folder.nNext = 0;
-        const int error = reading->ReadPiece(&folder.names, &last);
-        if (error != 0)
+        if (const int error = folder.ReadNextPiece(&last); error != 0)
             m_run.ledger.Fail(error, walk.strSourcePath);
-        if (last || error != 0 || folder.names.empty())
-            folder.pReading.reset();
         DropSourceLeftovers(&folder.names);
         // The walks that share the folder read its pieces in turn; the one that reads the last judges the
         // copy's entries, with every source name noted.
@@ -643,7 +639,7 @@ void CTreeMirror::DropSourceLeftovers(CNameList* names) const
     if (!m_run.options.bLeaveOutLeftovers)
         return;
     names->RemoveIf([this](std::string_view name) {
-        return name.starts_with(m_run.tempNames.Prefix()) && m_run.tempNames.IsLeftover(std::string(name));
+        return m_run.tempNames.IsLeftover(name);
     });
 }
 
@@ -713,8 +709,7 @@ void CTreeMirror::FindStaleEntries(CWalk& walk, int copyFd, const CFolderReading
             return true;
         if (foldsCase)
             return folded.count(FoldCase(name)) != 0;
-        return source.Noted().Holds(name) || spared.count(name) != 0 ||
-               (name[0] == m_run.tempNames.Prefix()[0] && m_run.tempNames.IsOwn(name));
+        return source.Noted().Holds(name) || spared.count(name) != 0 || m_run.tempNames.IsOwn(name);
     };
     std::vector<std::string> stale;
     const int error = ForEachFolderName(

@@ -59,7 +59,7 @@ bool CExclusionRules::LeavesOutFolder(CSystemCalls& calls, int folderFd) const
 {
     if (!bCacheDirTags)
         return false;
-    const CFd tag(calls.OpenAt(folderFd, std::string(kCacheDirTag).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0), calls);
+    const CFd tag(calls.OpenAt(folderFd, kCacheDirTag, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0), calls);
     char start[kCacheDirSignature.size()];
     std::size_t got = 0;
     while (tag.IsOpen() && got < sizeof start) {

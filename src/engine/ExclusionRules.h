@@ -33,8 +33,8 @@ public:
     // Whether the folder open at folderFd (read through calls), below an item's root, is left out whatever
     // its name: one that holds a cache directory tag, a CACHEDIR.TAG with the standard signature.
     bool LeavesOutFolder(CSystemCalls& calls, int folderFd) const;
-    // The name of the tag that file: a folder whose listing lacks it is looked into no further.
-    static constexpr std::string_view kCacheDirTag = "CACHEDIR.TAG";
+    // The name of the tag file: a folder whose listing lacks it is not looked into for one.
+    static constexpr char kCacheDirTag[] = "CACHEDIR.TAG";
     // The same for the folder name inside the folder open at parentFd; false when it cannot be opened.
     bool LeavesOutFolderAt(CSystemCalls& calls, int parentFd, const std::string& name) const;
     // Whether the entry at relative, found in the folder open at parentFd with the stat st, is left out: by

@@ -199,22 +199,23 @@ private:
                       const std::string& path)
     {
         // Through its records, a copy on a drive without hard links tells which names were one file.
-        std::vector<CDifference> differences;
-        if (m_copyDrive.bKeepsHardLinks || !m_copyRecords.empty())
-            m_hardLinks.Compare(a, b, path, differences);
+        if (m_copyDrive.bKeepsHardLinks || !m_copyRecords.empty()) {
+            std::vector<CDifference> linked;
+            m_hardLinks.Compare(a, b, path, linked);
+            HandOn(linked);
+        }
         const CFd originalFile(OpenForReading(original), original.Calls());
         const CFd copyFile(originalFile.IsOpen() ? OpenForReading(copy) : -1, copy.Calls());
-        if (!originalFile.IsOpen() || !copyFile.IsOpen()) {
-            const int error = errno;
-            HandOn(differences);
-            return Add("unreadable", path, std::strerror(error));
-        }
+        if (!originalFile.IsOpen() || !copyFile.IsOpen())
+            return Add("unreadable", path, std::strerror(errno));
         const CEntryRef originalOpen = CEntryRef::Open(originalFile.Get(), m_originalCalls);
         const CEntryRef copyOpen = CEntryRef::Open(copyFile.Get(), m_copyCalls);
         CompareAttributes(originalOpen, copyOpen, path);
-        if (a.st_size == b.st_size)
-            m_contents.Compare(originalOpen, copyOpen, path, differences);
-        HandOn(differences);
+        if (a.st_size == b.st_size) {
+            std::vector<CDifference> content;
+            m_contents.Compare(originalOpen, copyOpen, path, content);
+            HandOn(content);
+        }
     }
 
     void Enter(const CEntryRef& original, const struct stat& a, const CEntryRef& copy, const struct stat& b,

@@ -17,6 +17,18 @@ void CFolderStack::Push(CFd folder, const struct stat& st, CNameList names, std:
     m_levels.push_back({std::move(folder), st, std::move(names), 0, std::move(reading)});
 }
 
+int CFolderStack::CLevel::ReadNextPiece(bool* last)
+{
+    *last = false;
+    if (!pReading)
+        return 0;
+    nNext = 0;
+    const int error = pReading->ReadPiece(&names, last);
+    if (*last || error != 0 || names.empty())
+        pReading.reset();
+    return error;
+}
+
 int CFolderStack::Pop()
 {
     const CLevel done = std::move(m_levels.back());

@@ -26,6 +26,10 @@ public:
         CNameList names; // still to visit from nNext on: the folder's, or a piece of them
         std::size_t nNext = 0;
         std::shared_ptr<CFolderReading> pReading; // the pieces still to come, when the folder is read in pieces
+
+        // Replaces names with the folder's next piece (empty once it ended), where pieces are still to come,
+        // and lets the reading go once none are. 0 or errno; *last when this piece was the folder's last.
+        int ReadNextPiece(bool* last);
     };
 
     static constexpr std::size_t kOpenLevels = 16;

@@ -22,7 +22,7 @@ std::string CRunTempNames::Next()
     return m_pszPrefix + m_pRecord->Id() + "-" + std::to_string(++m_nCounter);
 }
 
-std::string_view CRunTempNames::RunIdOf(const std::string& name) const
+std::string_view CRunTempNames::RunIdOf(std::string_view name) const
 {
     const std::size_t prefixLength = std::strlen(m_pszPrefix);
     const std::size_t counterAt = prefixLength + kIdLength + 1;
@@ -31,16 +31,16 @@ std::string_view CRunTempNames::RunIdOf(const std::string& name) const
         !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(counterAt), name.end(),
                      [](char c) { return c >= '0' && c <= '9'; }))
         return {};
-    return std::string_view(name).substr(prefixLength, kIdLength);
+    return name.substr(prefixLength, kIdLength);
 }
 
-bool CRunTempNames::IsLeftover(const std::string& name) const
+bool CRunTempNames::IsLeftover(std::string_view name) const
 {
     const std::string_view id = RunIdOf(name);
     return !id.empty() && RunHasEnded(std::string(id));
 }
 
-bool CRunTempNames::IsOwn(const std::string& name) const
+bool CRunTempNames::IsOwn(std::string_view name) const
 {
     // Before its first name a run has no record, and no names to find.
     const std::string_view id = RunIdOf(name);

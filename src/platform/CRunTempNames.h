@@ -29,13 +29,13 @@ public:
 
     // Whether name is one of these names, given by a run that has ended: nobody will put it in place
     // any more.
-    bool IsLeftover(const std::string& name) const;
+    bool IsLeftover(std::string_view name) const;
     // Whether name is one this run gave, found in a folder it lists while it writes there.
-    bool IsOwn(const std::string& name) const;
+    bool IsOwn(std::string_view name) const;
 
 private:
     // The id of the run that gave name, empty when name is not one of these names.
-    std::string_view RunIdOf(const std::string& name) const;
+    std::string_view RunIdOf(std::string_view name) const;
 
     const char* m_pszPrefix;
     std::once_flag m_recorded;

@@ -55,14 +55,10 @@ bool CTreeWalk::HasNext()
     CFolderStack::CLevel& level = m_folders.Top();
     if (level.nNext < level.names.size())
         return true;
-    if (!level.pReading)
-        return false;
     bool last = false;
-    level.nNext = 0;
-    m_nListingError = level.pReading->ReadPiece(&level.names, &last);
-    if (last || m_nListingError != 0)
-        level.pReading.reset();
-    return !level.names.empty();
+    if (const int error = level.ReadNextPiece(&last); error != 0)
+        m_nListingError = error;
+    return level.nNext < level.names.size();
 }
 
 std::string_view CTreeWalk::PeekName() const
